@@ -1,0 +1,32 @@
+# The Debian libraries, found once and named as imported targets under vq::.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(SDL2 REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(PNG REQUIRED)
+find_package(CURL REQUIRED)
+find_package(ZLIB REQUIRED)
+
+find_package(OpenSSL REQUIRED)
+find_package(glm REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+# libzip's CMake package names its command-line tools, which Debian ships separately.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+
+add_library(vq::sdl2 INTERFACE IMPORTED)
+target_link_libraries(vq::sdl2 INTERFACE SDL2::SDL2)
+add_library(vq::epoxy ALIAS PkgConfig::EPOXY)
+add_library(vq::glm INTERFACE IMPORTED)
+target_link_libraries(vq::glm INTERFACE glm::glm)
+add_library(vq::freetype ALIAS Freetype::Freetype)
+add_library(vq::png ALIAS PNG::PNG)
+add_library(vq::curl ALIAS CURL::libcurl)
+add_library(vq::zlib ALIAS ZLIB::ZLIB)
+add_library(vq::zip ALIAS PkgConfig::LIBZIP)
+add_library(vq::crypto ALIAS OpenSSL::Crypto)
+add_library(vq::threads ALIAS Threads::Threads)
+# cpp-httplib is header-only; the tests use it as a fake web server on loopback.
+add_library(vq::httplib INTERFACE IMPORTED)
+target_link_libraries(vq::httplib INTERFACE Threads::Threads)

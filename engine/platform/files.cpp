@@ -1,0 +1,70 @@
+#include "engine/platform/files.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace engine::platform {
+
+namespace {
+std::string os_error(int err) { return std::strerror(err); }
+
+// Closes the descriptor and removes the temporary file unless the write was committed.
+struct TempFile {
+  std::filesystem::path path;
+  int fd = -1;
+  bool committed = false;
+  ~TempFile() {
+    if (fd >= 0) ::close(fd);
+    if (!committed) {
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);
+    }
+  }
+};
+}  // namespace
+
+ReadResult read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {std::nullopt, os_error(errno != 0 ? errno : ENOENT)};
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return {std::nullopt, os_error(errno != 0 ? errno : EIO)};
+  return {std::move(buffer).str(), {}};
+}
+
+std::optional<std::string> write_file_atomic(const std::filesystem::path& target,
+                                             std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  TempFile temp;
+  temp.path = target;
+  temp.path += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  temp.fd = ::open(temp.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (temp.fd < 0) return os_error(errno);
+
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(temp.fd, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return os_error(errno);
+    }
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::fsync(temp.fd) != 0) return os_error(errno);
+  const int fd = temp.fd;
+  temp.fd = -1;
+  if (::close(fd) != 0) return os_error(errno);
+  if (::rename(temp.path.c_str(), target.c_str()) != 0) return os_error(errno);
+  temp.committed = true;
+  return std::nullopt;
+}
+
+}  // namespace engine::platform

@@ -1,0 +1,24 @@
+#pragma once
+// Whole-file reading and crash-safe writing. Expected failures come back as the operating
+// system's error text.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine::platform {
+
+struct ReadResult {
+  std::optional<std::string> bytes;  // set on success
+  std::string error;                 // the operating system's text otherwise
+};
+
+ReadResult read_file(const std::filesystem::path& path);
+
+// Writes `bytes` to a temporary file in the target's folder, flushes it to disk and renames
+// it over the target, so a crash or a full disk never leaves a half-written or lost file.
+// Returns the operating system's error text on failure; the old file is then untouched.
+std::optional<std::string> write_file_atomic(const std::filesystem::path& target,
+                                             std::string_view bytes);
+
+}  // namespace engine::platform

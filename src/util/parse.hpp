@@ -1,0 +1,24 @@
+#pragma once
+// Strict number parsing for outside input (map files, settings, network texts): the whole text
+// must be the number, with no blanks, no '+', no hex and no "nan" or "inf".
+#include <charconv>
+#include <concepts>
+#include <optional>
+#include <string_view>
+
+namespace util {
+
+std::optional<float> parse_f32(std::string_view text);
+std::optional<double> parse_f64(std::string_view text);
+
+template <std::integral T>
+std::optional<T> parse_int(std::string_view text) {
+  T value{};
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  const auto [end, ec] = std::from_chars(first, last, value, 10);
+  if (text.empty() || ec != std::errc{} || end != last) return std::nullopt;
+  return value;
+}
+
+}  // namespace util

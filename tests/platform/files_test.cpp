@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/platform/files.hpp"
+#include "engine/platform/text.hpp"
+
+namespace fs = std::filesystem;
+namespace pf = engine::platform;
+
+namespace {
+
+fs::path fresh_dir(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / ("vq_" + name + "_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+TEST(Files, AtomicWriteReplacesAndLeavesNoTemporaryFiles) {
+  const fs::path dir = fresh_dir("atomic");
+  const fs::path file = dir / "einstellungen.txt";
+  ASSERT_FALSE(pf::write_file_atomic(file, "erste\n"));
+  ASSERT_FALSE(pf::write_file_atomic(file, "zweite\n"));
+  EXPECT_EQ(pf::read_file(file).bytes, "zweite\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
+  fs::remove_all(dir);
+}
+
+TEST(Files, FailedWriteReportsTheSystemTextAndKeepsNothing) {
+  const fs::path dir = fresh_dir("atomic_fail");
+  const auto error = pf::write_file_atomic(dir / "fehlt" / "datei.txt", "x");
+  ASSERT_TRUE(error);
+  EXPECT_FALSE(error->empty());
+  EXPECT_FALSE(fs::exists(dir / "fehlt"));
+
+  const auto read = pf::read_file(dir / "nicht_da.txt");
+  EXPECT_FALSE(read.bytes);
+  EXPECT_FALSE(read.error.empty());
+  fs::remove_all(dir);
+}
+
+TEST(Text, Utf8Validity) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"Größe – „Zitat“ ✓", true},
+      {"\xF0\x9F\x9A\x80", true},       // U+1F680
+      {"\xC3", false},                  // truncated
+      {"\xC0\xAF", false},              // overlong '/'
+      {"\xED\xA0\x80", false},          // surrogate
+      {"\xF4\x90\x80\x80", false},      // above U+10FFFF
+      {"\x80", false},                  // lone continuation
+  };
+  for (const Case& c : cases) EXPECT_EQ(pf::is_valid_utf8(c.bytes), c.valid) << c.bytes;
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "util/mathf.hpp"
+#include "util/numfmt.hpp"
+#include "util/parse.hpp"
+
+namespace {
+
+TEST(NumFmt, FixedRoundsTheExactBinaryValueAndKeepsNegativeZero) {
+  EXPECT_EQ(util::fixed(0.25, 1), "0.2");   // exact tie: to even
+  EXPECT_EQ(util::fixed(0.35f, 1), "0.3");  // 0.35f is 0.3499999940...
+  EXPECT_EQ(util::fixed(-0.0f, 1), "-0.0");
+  EXPECT_EQ(util::fixed(-0.04f, 1), "-0.0");
+  EXPECT_EQ(util::fixed(1234.5678f, 2), "1234.57");
+  EXPECT_EQ(util::fixed(1e20, 0), "100000000000000000000");
+}
+
+TEST(NumFmt, ShortestReadsBackWithoutExponent) {
+  EXPECT_EQ(util::shortest(0.1f), "0.1");
+  EXPECT_EQ(util::shortest(1e10f), "10000000000");
+  EXPECT_EQ(util::shortest(-2.5f), "-2.5");
+  EXPECT_EQ(util::shortest(3.0f), "3");
+  EXPECT_EQ(util::shortest(1e-7f), "0.0000001");
+}
+
+TEST(Parse, FloatsAreStrict) {
+  struct Case {
+    const char* text;
+    bool ok;
+    float value;
+  };
+  const Case cases[] = {
+      {"1.5", true, 1.5f},  {"-3", true, -3.0f},   {"1e3", true, 1000.0f}, {".5", true, 0.5f},
+      {"", false, 0},       {" 1", false, 0},      {"1 ", false, 0},       {"+1", false, 0},
+      {"0x10", false, 0},   {"nan", false, 0},     {"inf", false, 0},      {"-inf", false, 0},
+      {"1e39", false, 0},   {"1,5", false, 0},     {"--1", false, 0},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = util::parse_f32(c.text);
+    EXPECT_EQ(parsed.has_value(), c.ok) << c.text;
+    if (c.ok && parsed) EXPECT_EQ(*parsed, c.value) << c.text;
+  }
+}
+
+TEST(Parse, IntegersAreStrictAndRangeChecked) {
+  EXPECT_EQ(util::parse_int<int>("42"), 42);
+  EXPECT_EQ(util::parse_int<int>("-7"), -7);
+  EXPECT_FALSE(util::parse_int<int>("+7"));
+  EXPECT_FALSE(util::parse_int<int>("7x"));
+  EXPECT_FALSE(util::parse_int<int>(""));
+  EXPECT_FALSE(util::parse_int<std::uint8_t>("256"));
+  EXPECT_FALSE(util::parse_int<unsigned>("-1"));
+}
+
+TEST(MathF, SaturatingCastNeverSeesUndefinedValues) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(util::sat_cast<int>(nan), 0);
+  EXPECT_EQ(util::sat_cast<int>(inf), std::numeric_limits<int>::max());
+  EXPECT_EQ(util::sat_cast<int>(-inf), std::numeric_limits<int>::min());
+  EXPECT_EQ(util::sat_cast<int>(3e9f), std::numeric_limits<int>::max());
+  EXPECT_EQ(util::sat_cast<int>(-2.7f), -2);
+  EXPECT_EQ(util::sat_cast<std::uint8_t>(300.0f), 255);
+  EXPECT_EQ(util::sat_cast<std::uint8_t>(-4.0f), 0);
+  EXPECT_EQ(util::sat_cast<std::int64_t>(1e30), std::numeric_limits<std::int64_t>::max());
+}
+
+TEST(MathF, SingleRoundingOfDoubleResult) {
+  // Rounded once from the double result; the float library may differ in the last bit.
+  for (float x : {0.5f, 1.0f, 100.0f, 12345.678f, -3.25f}) {
+    EXPECT_EQ(util::sin_f(x), static_cast<float>(std::sin(static_cast<double>(x))));
+  }
+  EXPECT_EQ(util::round_f(2.5f), 3.0f);
+  EXPECT_EQ(util::round_f(-2.5f), -3.0f);
+}
+
+}  // namespace
