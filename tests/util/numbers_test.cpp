@@ -42,7 +42,9 @@ TEST(Parse, FloatsAreStrict) {
   for (const Case& c : cases) {
     const auto parsed = util::parse_f32(c.text);
     EXPECT_EQ(parsed.has_value(), c.ok) << c.text;
-    if (c.ok && parsed) EXPECT_EQ(*parsed, c.value) << c.text;
+    if (c.ok && parsed) {
+      EXPECT_EQ(*parsed, c.value) << c.text;
+    }
   }
 }
 
