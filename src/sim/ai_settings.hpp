@@ -14,7 +14,7 @@ enum Aggression : std::uint8_t {
 };
 
 struct AiSettings {
-  std::uint64_t reaction = 2;             // 0 … 3
+  std::uint64_t reaction = 2;  // 0 … 3
   std::uint32_t first_attack_minutes = 5;
   std::uint32_t income_percent = 100;
   std::uint32_t army_max = 200;
