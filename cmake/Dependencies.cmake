@@ -27,6 +27,7 @@ add_library(vq::zlib ALIAS ZLIB::ZLIB)
 add_library(vq::zip ALIAS PkgConfig::LIBZIP)
 add_library(vq::crypto ALIAS OpenSSL::Crypto)
 add_library(vq::threads ALIAS Threads::Threads)
-# cpp-httplib is header-only; the tests use it as a fake web server on loopback.
+# cpp-httplib (Debian builds it as a shared library); the tests use it as a fake web server.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(vq::httplib INTERFACE IMPORTED)
-target_link_libraries(vq::httplib INTERFACE Threads::Threads)
+target_link_libraries(vq::httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)

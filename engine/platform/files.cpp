@@ -9,10 +9,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/platform/result.hpp"
+
 namespace engine::platform {
 
 namespace {
-std::string os_error(int err) { return std::strerror(err); }
 
 // Closes the descriptor and removes the temporary file unless the write was committed.
 struct TempFile {
@@ -31,10 +32,10 @@ struct TempFile {
 
 ReadResult read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return {std::nullopt, os_error(errno != 0 ? errno : ENOENT)};
+  if (!in) return {std::nullopt, os_error_text(errno != 0 ? errno : ENOENT)};
   std::ostringstream buffer;
   buffer << in.rdbuf();
-  if (in.bad()) return {std::nullopt, os_error(errno != 0 ? errno : EIO)};
+  if (in.bad()) return {std::nullopt, os_error_text(errno != 0 ? errno : EIO)};
   return {std::move(buffer).str(), {}};
 }
 
@@ -45,7 +46,7 @@ std::optional<std::string> write_file_atomic(const std::filesystem::path& target
   temp.path = target;
   temp.path += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   temp.fd = ::open(temp.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (temp.fd < 0) return os_error(errno);
+  if (temp.fd < 0) return os_error_text(errno);
 
   const char* data = bytes.data();
   std::size_t left = bytes.size();
@@ -53,16 +54,16 @@ std::optional<std::string> write_file_atomic(const std::filesystem::path& target
     const ssize_t n = ::write(temp.fd, data, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return os_error(errno);
+      return os_error_text(errno);
     }
     data += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (::fsync(temp.fd) != 0) return os_error(errno);
+  if (::fsync(temp.fd) != 0) return os_error_text(errno);
   const int fd = temp.fd;
   temp.fd = -1;
-  if (::close(fd) != 0) return os_error(errno);
-  if (::rename(temp.path.c_str(), target.c_str()) != 0) return os_error(errno);
+  if (::close(fd) != 0) return os_error_text(errno);
+  if (::rename(temp.path.c_str(), target.c_str()) != 0) return os_error_text(errno);
   temp.committed = true;
   return std::nullopt;
 }

@@ -38,3 +38,18 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 }  // namespace engine::platform
+
+#include <cstring>
+
+#include "engine/platform/result.hpp"
+
+namespace engine::platform {
+
+std::string os_error_text(int err) {
+  char buffer[256];
+  // GNU strerror_r may return a static text instead of filling the buffer.
+  const char* text = strerror_r(err, buffer, sizeof buffer);
+  return text;
+}
+
+}  // namespace engine::platform

@@ -9,23 +9,41 @@
 
 namespace util {
 
-inline float sin_f(float x) { return static_cast<float>(std::sin(static_cast<double>(x))); }
-inline float cos_f(float x) { return static_cast<float>(std::cos(static_cast<double>(x))); }
-inline float tan_f(float x) { return static_cast<float>(std::tan(static_cast<double>(x))); }
-inline float asin_f(float x) { return static_cast<float>(std::asin(static_cast<double>(x))); }
-inline float acos_f(float x) { return static_cast<float>(std::acos(static_cast<double>(x))); }
-inline float atan_f(float x) { return static_cast<float>(std::atan(static_cast<double>(x))); }
+inline float sin_f(float x) {
+  return static_cast<float>(std::sin(static_cast<double>(x)));
+}
+inline float cos_f(float x) {
+  return static_cast<float>(std::cos(static_cast<double>(x)));
+}
+inline float tan_f(float x) {
+  return static_cast<float>(std::tan(static_cast<double>(x)));
+}
+inline float asin_f(float x) {
+  return static_cast<float>(std::asin(static_cast<double>(x)));
+}
+inline float acos_f(float x) {
+  return static_cast<float>(std::acos(static_cast<double>(x)));
+}
+inline float atan_f(float x) {
+  return static_cast<float>(std::atan(static_cast<double>(x)));
+}
 inline float atan2_f(float y, float x) {
   return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
 }
 inline float pow_f(float x, float y) {
   return static_cast<float>(std::pow(static_cast<double>(x), static_cast<double>(y)));
 }
-inline float exp_f(float x) { return static_cast<float>(std::exp(static_cast<double>(x))); }
-inline float log_f(float x) { return static_cast<float>(std::log(static_cast<double>(x))); }
+inline float exp_f(float x) {
+  return static_cast<float>(std::exp(static_cast<double>(x)));
+}
+inline float log_f(float x) {
+  return static_cast<float>(std::log(static_cast<double>(x)));
+}
 
 // "round": half away from zero.
-inline float round_f(float x) { return std::round(x); }
+inline float round_f(float x) {
+  return std::round(x);
+}
 
 // Float to integer without undefined behaviour: NaN becomes 0, everything else is clamped to
 // the target's range.

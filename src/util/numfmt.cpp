@@ -23,7 +23,11 @@ std::string shortest_fixed(F value) {
 }
 }  // namespace
 
-std::string shortest(float value) { return shortest_fixed(value); }
-std::string shortest(double value) { return shortest_fixed(value); }
+std::string shortest(float value) {
+  return shortest_fixed(value);
+}
+std::string shortest(double value) {
+  return shortest_fixed(value);
+}
 
 }  // namespace util

@@ -11,8 +11,8 @@ std::optional<F> parse_float(std::string_view text) {
   if (text.empty()) return std::nullopt;
   // from_chars accepts "inf", "nan" and exponents; only plain decimal digits are ours.
   for (char c : text) {
-    const bool ok = std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '.' ||
-                    c == 'e' || c == 'E';
+    const bool ok =
+        std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == 'e' || c == 'E';
     if (!ok) return std::nullopt;
   }
   F value{};
@@ -25,7 +25,11 @@ std::optional<F> parse_float(std::string_view text) {
 }
 }  // namespace
 
-std::optional<float> parse_f32(std::string_view text) { return parse_float<float>(text); }
-std::optional<double> parse_f64(std::string_view text) { return parse_float<double>(text); }
+std::optional<float> parse_f32(std::string_view text) {
+  return parse_float<float>(text);
+}
+std::optional<double> parse_f64(std::string_view text) {
+  return parse_float<double>(text);
+}
 
 }  // namespace util

@@ -19,16 +19,36 @@ struct Vec3 {
   friend bool operator==(const Vec3&, const Vec3&) = default;
 };
 
-constexpr Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.z + b.z}; }
-constexpr Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.z - b.z}; }
-constexpr Vec2 operator*(Vec2 a, float s) { return {a.x * s, a.z * s}; }
-constexpr float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.z * b.z; }
-constexpr float length_sq(Vec2 a) { return a.x * a.x + a.z * a.z; }
+constexpr Vec2 operator+(Vec2 a, Vec2 b) {
+  return {a.x + b.x, a.z + b.z};
+}
+constexpr Vec2 operator-(Vec2 a, Vec2 b) {
+  return {a.x - b.x, a.z - b.z};
+}
+constexpr Vec2 operator*(Vec2 a, float s) {
+  return {a.x * s, a.z * s};
+}
+constexpr float dot(Vec2 a, Vec2 b) {
+  return a.x * b.x + a.z * b.z;
+}
+constexpr float length_sq(Vec2 a) {
+  return a.x * a.x + a.z * a.z;
+}
 
-constexpr Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-constexpr Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-constexpr Vec3 operator*(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-constexpr float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-constexpr float length_sq(Vec3 a) { return a.x * a.x + a.y * a.y + a.z * a.z; }
+constexpr Vec3 operator+(Vec3 a, Vec3 b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+constexpr Vec3 operator-(Vec3 a, Vec3 b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+constexpr Vec3 operator*(Vec3 a, float s) {
+  return {a.x * s, a.y * s, a.z * s};
+}
+constexpr float dot(Vec3 a, Vec3 b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+constexpr float length_sq(Vec3 a) {
+  return a.x * a.x + a.y * a.y + a.z * a.z;
+}
 
 }  // namespace util

@@ -1,9 +1,10 @@
+#include "engine/platform/files.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "engine/platform/files.hpp"
 #include "engine/platform/text.hpp"
 
 namespace fs = std::filesystem;
@@ -12,7 +13,8 @@ namespace pf = engine::platform;
 namespace {
 
 fs::path fresh_dir(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("vq_" + name + "_" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("vq_" + name + "_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
@@ -49,12 +51,12 @@ TEST(Text, Utf8Validity) {
   const Case cases[] = {
       {"", true},
       {"Größe – „Zitat“ ✓", true},
-      {"\xF0\x9F\x9A\x80", true},       // U+1F680
-      {"\xC3", false},                  // truncated
-      {"\xC0\xAF", false},              // overlong '/'
-      {"\xED\xA0\x80", false},          // surrogate
-      {"\xF4\x90\x80\x80", false},      // above U+10FFFF
-      {"\x80", false},                  // lone continuation
+      {"\xF0\x9F\x9A\x80", true},   // U+1F680
+      {"\xC3", false},              // truncated
+      {"\xC0\xAF", false},          // overlong '/'
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+      {"\x80", false},              // lone continuation
   };
   for (const Case& c : cases) EXPECT_EQ(pf::is_valid_utf8(c.bytes), c.valid) << c.bytes;
 }

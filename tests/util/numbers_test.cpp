@@ -34,10 +34,10 @@ TEST(Parse, FloatsAreStrict) {
     float value;
   };
   const Case cases[] = {
-      {"1.5", true, 1.5f},  {"-3", true, -3.0f},   {"1e3", true, 1000.0f}, {".5", true, 0.5f},
-      {"", false, 0},       {" 1", false, 0},      {"1 ", false, 0},       {"+1", false, 0},
-      {"0x10", false, 0},   {"nan", false, 0},     {"inf", false, 0},      {"-inf", false, 0},
-      {"1e39", false, 0},   {"1,5", false, 0},     {"--1", false, 0},
+      {"1.5", true, 1.5f}, {"-3", true, -3.0f}, {"1e3", true, 1000.0f}, {".5", true, 0.5f},
+      {"", false, 0},      {" 1", false, 0},    {"1 ", false, 0},       {"+1", false, 0},
+      {"0x10", false, 0},  {"nan", false, 0},   {"inf", false, 0},      {"-inf", false, 0},
+      {"1e39", false, 0},  {"1,5", false, 0},   {"--1", false, 0},
   };
   for (const Case& c : cases) {
     const auto parsed = util::parse_f32(c.text);

@@ -1,0 +1,258 @@
+#include "engine/platform/http.hpp"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "engine/platform/text.hpp"
+
+namespace engine::platform {
+
+namespace {
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string trim(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+// What one request collects while libcurl runs it.
+struct Transfer {
+  CURL* curl = nullptr;
+  HttpResponse response;
+  std::size_t max_body = 0;
+  bool too_large = false;
+  const HttpAgent::Sink* sink = nullptr;
+  const std::function<void(const HttpResponse&)>* on_headers = nullptr;
+  bool streaming = false;  // decided with the first body bytes: success status and a sink
+  bool decided = false;
+  bool sink_aborted = false;
+};
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    t.response.headers.clear();  // a redirect or an interim answer: start over
+  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+    t.response.headers.emplace_back(lower(trim(line.substr(0, colon))),
+                                    trim(line.substr(colon + 1)));
+  }
+  return size * count;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  if (!t.decided) {
+    t.decided = true;
+    curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &t.response.status);
+    t.streaming = t.sink != nullptr && t.response.status < 400;
+    if (t.streaming && t.on_headers != nullptr) (*t.on_headers)(t.response);
+  }
+  if (t.streaming) {
+    if (!(*t.sink)(std::span(reinterpret_cast<const std::uint8_t*>(data), n))) {
+      t.sink_aborted = true;
+      return 0;
+    }
+    return n;
+  }
+  if (t.response.body.size() + n > t.max_body) {
+    t.too_large = true;
+    return 0;
+  }
+  t.response.body.append(data, n);
+  return n;
+}
+
+}  // namespace
+
+std::optional<std::string> HttpResponse::header(std::string_view lower_name) const {
+  for (const auto& [name, value] : headers) {
+    if (name == lower_name) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> body_text(const std::string& body, std::size_t max_bytes) {
+  if (body.size() > max_bytes || !is_valid_utf8(body)) return std::nullopt;
+  return body;
+}
+
+std::string form_encode(const std::vector<std::pair<std::string, std::string>>& fields) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto encode = [](std::string& out, std::string_view text) {
+    for (const char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+        out += ch;
+      } else if (c == ' ') {
+        out += '+';
+      } else {
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      }
+    }
+  };
+  std::string out;
+  for (const auto& [name, value] : fields) {
+    if (!out.empty()) out += '&';
+    encode(out, name);
+    out += '=';
+    encode(out, value);
+  }
+  return out;
+}
+
+struct HttpAgent::Impl {
+  HttpConfig config;
+  CURL* curl = nullptr;
+
+  enum class Method { Get, Post };
+
+  HttpResult perform(const std::string& url, Method method, const std::string* body,
+                     curl_slist* headers, Transfer& t) {
+    curl_easy_reset(curl);
+    char error_buffer[CURL_ERROR_SIZE] = {};
+    t.curl = curl;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, config.connect_timeout_ms);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, config.overall_timeout_ms);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, config.user_agent.c_str());
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    if (method == Method::Post) {
+      curl_easy_setopt(curl, CURLOPT_POST, 1L);
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(body != nullptr ? body->size() : 0));
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body != nullptr ? body->data() : "");
+    }
+    if (headers != nullptr) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+    const CURLcode rc = curl_easy_perform(curl);
+    if (rc != CURLE_OK) {
+      HttpError error;
+      if (t.too_large) {
+        error.kind = HttpError::Kind::TooLarge;
+        error.text = "Antwort zu groß";
+      } else {
+        error.text = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(rc);
+      }
+      return error;
+    }
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &t.response.status);
+    if (t.response.status >= 400) {
+      HttpError error;
+      error.kind = HttpError::Kind::Status;
+      error.status = t.response.status;
+      error.body = std::move(t.response.body);
+      error.text = "HTTP-Status " + std::to_string(error.status);
+      return error;
+    }
+    return std::move(t.response);
+  }
+
+  HttpResult run(const std::string& url, Method method, const std::string* body,
+                 curl_slist* headers, std::size_t max_body) {
+    Transfer t;
+    t.max_body = max_body;
+    return perform(url, method, body, headers, t);
+  }
+};
+
+HttpAgent::HttpAgent(HttpConfig config) : impl_(new Impl{std::move(config), nullptr}) {
+  global_init();
+  impl_->curl = curl_easy_init();
+  if (impl_->curl == nullptr) {
+    std::fputs("fatal: libcurl could not create a handle\n", stderr);
+    std::abort();
+  }
+}
+
+HttpAgent::HttpAgent(HttpAgent&& other) noexcept : impl_(std::exchange(other.impl_, nullptr)) {}
+
+HttpAgent& HttpAgent::operator=(HttpAgent&& other) noexcept {
+  std::swap(impl_, other.impl_);
+  return *this;
+}
+
+HttpAgent::~HttpAgent() {
+  if (impl_ == nullptr) return;
+  curl_easy_cleanup(impl_->curl);
+  delete impl_;
+}
+
+HttpResult HttpAgent::get(const std::string& url, std::size_t max_body) {
+  return impl_->run(url, Impl::Method::Get, nullptr, nullptr, max_body);
+}
+
+HttpResult HttpAgent::post_empty(const std::string& url, std::size_t max_body) {
+  return impl_->run(url, Impl::Method::Post, nullptr, nullptr, max_body);
+}
+
+HttpResult HttpAgent::post_bytes(const std::string& url, std::span<const std::uint8_t> body,
+                                 const std::vector<std::pair<std::string, std::string>>& headers,
+                                 std::size_t max_body) {
+  const std::string data(reinterpret_cast<const char*>(body.data()), body.size());
+  curl_slist* list = nullptr;
+  for (const auto& [name, value] : headers) {
+    list = curl_slist_append(list, (name + ": " + value).c_str());
+  }
+  HttpResult result = impl_->run(url, Impl::Method::Post, &data, list, max_body);
+  curl_slist_free_all(list);
+  return result;
+}
+
+HttpResult HttpAgent::post_form(const std::string& url,
+                                const std::vector<std::pair<std::string, std::string>>& fields,
+                                std::size_t max_body) {
+  const std::string data = form_encode(fields);
+  curl_slist* list = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+  HttpResult result = impl_->run(url, Impl::Method::Post, &data, list, max_body);
+  curl_slist_free_all(list);
+  return result;
+}
+
+HttpResult HttpAgent::get_stream(const std::string& url,
+                                 const std::function<void(const HttpResponse&)>& on_headers,
+                                 const Sink& sink) {
+  Transfer t;
+  t.max_body = kDefaultMaxBody;
+  t.sink = &sink;
+  t.on_headers = &on_headers;
+  HttpResult result = impl_->perform(url, Impl::Method::Get, nullptr, nullptr, t);
+  if (result.ok() && !t.decided) {
+    on_headers(*result);  // an empty body: the headers were never announced
+  }
+  if (!result.ok() && t.sink_aborted) {
+    HttpError error = result.error();
+    error.text = "Übertragung abgebrochen";
+    return error;
+  }
+  return result;
+}
+
+}  // namespace engine::platform

@@ -1,0 +1,79 @@
+#pragma once
+// Blocking HTTP client on libcurl, one agent per worker thread. An answer with an error status
+// (400 and above) is a failure of its own kind that still carries the status and the body, so
+// callers can show the server's message; transport failures carry libcurl's text.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/platform/result.hpp"
+
+namespace engine::platform {
+
+struct HttpConfig {
+  long connect_timeout_ms = 5000;   // establishing the connection, TLS included
+  long overall_timeout_ms = 30000;  // the whole exchange, body included
+  std::string user_agent;
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
+
+  std::optional<std::string> header(std::string_view lower_name) const;
+};
+
+struct HttpError {
+  enum class Kind { Status, Transport, TooLarge };
+  Kind kind = Kind::Transport;
+  long status = 0;   // for Kind::Status
+  std::string body;  // for Kind::Status: the response body as received
+  std::string text;  // a text for the user: libcurl's for transport failures
+};
+
+using HttpResult = Result<HttpResponse, HttpError>;
+
+// A body as text: valid UTF-8 and at most `max_bytes` long, else nothing.
+std::optional<std::string> body_text(const std::string& body, std::size_t max_bytes);
+
+class HttpAgent {
+ public:
+  explicit HttpAgent(HttpConfig config);
+  HttpAgent(HttpAgent&&) noexcept;
+  HttpAgent& operator=(HttpAgent&&) noexcept;
+  ~HttpAgent();
+
+  // Bodies larger than `max_body` end the request with Kind::TooLarge.
+  static constexpr std::size_t kDefaultMaxBody = 0xA00000;
+
+  HttpResult get(const std::string& url, std::size_t max_body = kDefaultMaxBody);
+  HttpResult post_empty(const std::string& url, std::size_t max_body = kDefaultMaxBody);
+  HttpResult post_bytes(const std::string& url, std::span<const std::uint8_t> body,
+                        const std::vector<std::pair<std::string, std::string>>& headers,
+                        std::size_t max_body = kDefaultMaxBody);
+  HttpResult post_form(const std::string& url,
+                       const std::vector<std::pair<std::string, std::string>>& fields,
+                       std::size_t max_body = kDefaultMaxBody);
+
+  // Streams a successful GET's body into `sink` piece by piece (the response handed to
+  // `on_headers` has status and headers but no body). The sink returns false to abort, which
+  // fails the request with its transport text. An error status is reported with its body.
+  using Sink = std::function<bool(std::span<const std::uint8_t>)>;
+  Result<HttpResponse, HttpError> get_stream(
+      const std::string& url, const std::function<void(const HttpResponse&)>& on_headers,
+      const Sink& sink);
+
+ private:
+  struct Impl;
+  Impl* impl_ = nullptr;
+};
+
+// Percent-encoding of a form field (application/x-www-form-urlencoded).
+std::string form_encode(const std::vector<std::pair<std::string, std::string>>& fields);
+
+}  // namespace engine::platform

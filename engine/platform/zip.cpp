@@ -1,0 +1,136 @@
+#include "engine/platform/zip.hpp"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace engine::platform {
+
+namespace {
+zip_t* za(void* p) {
+  return static_cast<zip_t*>(p);
+}
+zip_file_t* zf(void* p) {
+  return static_cast<zip_file_t*>(p);
+}
+
+Error zip_error_text(zip_error_t* error) {
+  return Error{zip_error_strerror(error)};
+}
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool is_device_name(std::string_view component) {
+  // Windows resolves "NUL.txt" to the device too: compare the part before the first dot,
+  // trailing blanks removed.
+  std::string_view stem = component.substr(0, component.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  const std::string name = upper(stem);
+  static constexpr std::array<std::string_view, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
+  if (std::find(kPlain.begin(), kPlain.end(), name) != kPlain.end()) return true;
+  return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) &&
+         name[3] >= '1' && name[3] <= '9';
+}
+}  // namespace
+
+ZipEntryReader::ZipEntryReader(ZipEntryReader&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)) {}
+
+ZipEntryReader::~ZipEntryReader() {
+  if (file_ != nullptr) zip_fclose(zf(file_));
+}
+
+Result<std::size_t> ZipEntryReader::read(std::span<std::uint8_t> out) {
+  const zip_int64_t n = zip_fread(zf(file_), out.data(), out.size());
+  if (n < 0) return zip_error_text(zip_file_get_error(zf(file_)));
+  return static_cast<std::size_t>(n);
+}
+
+Result<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
+  int code = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  if (archive == nullptr) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    Error out = zip_error_text(&error);
+    zip_error_fini(&error);
+    return out;
+  }
+  return ZipArchive(archive);
+}
+
+ZipArchive::ZipArchive(ZipArchive&& other) noexcept
+    : archive_(std::exchange(other.archive_, nullptr)) {}
+
+ZipArchive::~ZipArchive() {
+  if (archive_ != nullptr) zip_discard(za(archive_));
+}
+
+std::size_t ZipArchive::entry_count() const {
+  const zip_int64_t n = zip_get_num_entries(za(archive_), 0);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+Result<ZipEntryInfo> ZipArchive::entry(std::size_t index) const {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(za(archive_), index, ZIP_FL_ENC_RAW, &st) != 0) {
+    return zip_error_text(zip_get_error(za(archive_)));
+  }
+  ZipEntryInfo info;
+  info.name = st.name != nullptr ? st.name : "";
+  info.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+  info.crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
+  info.is_dir = !info.name.empty() && info.name.back() == '/';
+  return info;
+}
+
+std::optional<std::size_t> ZipArchive::find(std::string_view exact_name) const {
+  const std::string name(exact_name);
+  const zip_int64_t index = zip_name_locate(za(archive_), name.c_str(), ZIP_FL_ENC_RAW);
+  if (index < 0) return std::nullopt;
+  return static_cast<std::size_t>(index);
+}
+
+Result<ZipEntryReader> ZipArchive::open_entry(std::size_t index) {
+  zip_file_t* file = zip_fopen_index(za(archive_), index, 0);
+  if (file == nullptr) return zip_error_text(zip_get_error(za(archive_)));
+  return ZipEntryReader(file);
+}
+
+Result<std::string> ZipArchive::read_entry(std::size_t index, std::size_t max_bytes) {
+  Result<ZipEntryReader> reader = open_entry(index);
+  if (!reader) return reader.error();
+  std::string out;
+  std::array<std::uint8_t, 16384> chunk{};
+  for (;;) {
+    Result<std::size_t> n = reader->read(chunk);
+    if (!n) return n.error();
+    if (*n == 0) return out;
+    if (out.size() + *n > max_bytes) return Error{"Eintrag zu groß"};
+    out.append(reinterpret_cast<const char*>(chunk.data()), *n);
+  }
+}
+
+bool is_safe_entry_name(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
+  if (name.find(':') != std::string_view::npos) return false;
+  if (name.find('\0') != std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view component = name.substr(start, end - start);
+    if (component == ".." || is_device_name(component)) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace engine::platform

@@ -1,0 +1,143 @@
+#include "engine/platform/http.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/fake_web_server.hpp"
+
+namespace pf = engine::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+pf::HttpAgent agent(long overall_ms = 5000) {
+  return pf::HttpAgent({2000, overall_ms, "Vantorquel/0.14.2"});
+}
+
+TEST(Http, GetSendsTheUserAgentAndReadsBodyAndHeaders) {
+  vq_test::FakeWebServer server;
+  server.on("GET", "/updates/latest.txt",
+            vq_test::FakeReply{200, "version=0.15\n", "text/plain", {{"X-Probe", "1"}}, {}});
+  auto a = agent();
+  auto r = a.get(server.base_url() + "/updates/latest.txt");
+  ASSERT_TRUE(r.ok()) << r.error().text;
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, "version=0.15\n");
+  EXPECT_EQ(r->header("x-probe"), "1");
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].header("User-Agent"), "Vantorquel/0.14.2");
+}
+
+TEST(Http, ErrorStatusIsToldFromTransportFailure) {
+  vq_test::FakeWebServer server;
+  server.on("POST", "/api/relay.php",
+            vq_test::FakeReply{403, "fehler=Raum voll", "text/plain", {}, {}});
+  auto a = agent();
+  auto refused = a.post_empty(server.base_url() + "/api/relay.php?a=join&raum=abc");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, pf::HttpError::Kind::Status);
+  EXPECT_EQ(refused.error().status, 403);
+  EXPECT_EQ(refused.error().body, "fehler=Raum voll");
+  EXPECT_EQ(server.requests()[0].param("raum"), "abc");
+
+  const int port = server.port();
+  // A port where nobody listens any more, and an empty address: transport failures.
+  auto closed = [&] {
+    vq_test::FakeWebServer other;
+    return other.base_url();
+  }();
+  for (const std::string& url : {closed + "/x", std::string()}) {
+    auto r = a.get(url);
+    ASSERT_FALSE(r.ok()) << url;
+    EXPECT_EQ(r.error().kind, pf::HttpError::Kind::Transport) << url;
+    EXPECT_FALSE(r.error().text.empty());
+  }
+  (void)port;
+}
+
+TEST(Http, OverallTimeoutAndBodySizeLimit) {
+  vq_test::FakeWebServer server;
+  server.on("GET", "/langsam", vq_test::FakeReply{200, "spät", "text/plain", {}, 600ms});
+  server.on("GET", "/gross", vq_test::FakeReply{200, std::string(5000, 'g'), "text/plain", {}, {}});
+  auto impatient = agent(200);
+  auto slow = impatient.get(server.base_url() + "/langsam");
+  ASSERT_FALSE(slow.ok());
+  EXPECT_EQ(slow.error().kind, pf::HttpError::Kind::Transport);
+
+  auto a = agent();
+  auto big = a.get(server.base_url() + "/gross", 4999);
+  ASSERT_FALSE(big.ok());
+  EXPECT_EQ(big.error().kind, pf::HttpError::Kind::TooLarge);
+  auto fits = a.get(server.base_url() + "/gross", 5000);
+  ASSERT_TRUE(fits.ok());
+
+  EXPECT_EQ(pf::body_text("grüß", 10), "grüß");
+  EXPECT_FALSE(pf::body_text("grüß", 4));
+  EXPECT_FALSE(pf::body_text("\xff", 10));
+}
+
+TEST(Http, FormAndRawBodies) {
+  vq_test::FakeWebServer server;
+  server.on("POST", "/api/lobby.php", [](const vq_test::FakeRequest& req) {
+    return vq_test::FakeReply{
+        200, "ok=" + req.param("a") + "|" + req.param("name"), "text/plain", {}, {}};
+  });
+  server.on("POST", "/api/relay.php", [](const vq_test::FakeRequest& req) {
+    return vq_test::FakeReply{
+        200, req.header("X-Token") + ":" + std::to_string(req.body.size()), "text/plain", {}, {}};
+  });
+  auto a = agent();
+  auto form =
+      a.post_form(server.base_url() + "/api/lobby.php", {{"a", "host"}, {"name", "Jörg & Co=1"}});
+  ASSERT_TRUE(form.ok()) << form.error().text;
+  EXPECT_EQ(form->body, "ok=host|Jörg & Co=1");
+
+  const std::uint8_t raw[] = {0, 1, 2, 255, 0};
+  auto bytes = a.post_bytes(server.base_url() + "/api/relay.php", raw,
+                            {{"X-Token", "t0k"}, {"Content-Type", "application/octet-stream"}});
+  ASSERT_TRUE(bytes.ok()) << bytes.error().text;
+  EXPECT_EQ(bytes->body, "t0k:5");
+}
+
+TEST(Http, StreamedBodyArrivesWholeAndCanBeAborted) {
+  vq_test::FakeWebServer server;
+  std::string payload;
+  for (int i = 0; i < 300000; ++i) payload += static_cast<char>('a' + i % 26);
+  server.on("GET", "/updates/paket.zip",
+            vq_test::FakeReply{200, payload, "application/zip", {}, {}});
+  auto a = agent();
+  std::string received;
+  std::optional<std::string> length;
+  auto r = a.get_stream(
+      server.base_url() + "/updates/paket.zip",
+      [&](const pf::HttpResponse& head) { length = head.header("content-length"); },
+      [&](std::span<const std::uint8_t> chunk) {
+        received.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+        return true;
+      });
+  ASSERT_TRUE(r.ok()) << r.error().text;
+  EXPECT_EQ(received, payload);
+  EXPECT_EQ(length, std::to_string(payload.size()));
+
+  std::size_t seen = 0;
+  auto aborted = a.get_stream(
+      server.base_url() + "/updates/paket.zip", [](const pf::HttpResponse&) {},
+      [&](std::span<const std::uint8_t> chunk) {
+        seen += chunk.size();
+        return seen < 1000;
+      });
+  EXPECT_FALSE(aborted.ok());
+
+  auto missing = a.get_stream(
+      server.base_url() + "/updates/fehlt.zip", [](const pf::HttpResponse&) {},
+      [](std::span<const std::uint8_t>) { return true; });
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().status, 404);
+}
+
+TEST(Http, FormEncoding) {
+  EXPECT_EQ(pf::form_encode({{"a", "b c"}, {"ü", "&="}}), "a=b+c&%C3%BC=%26%3D");
+}
+
+}  // namespace
