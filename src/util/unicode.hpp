@@ -1,0 +1,26 @@
+#pragma once
+// Unicode text helpers for outside input (names, map texts, chat lines, settings values):
+// walking UTF-8 text by code point and the two character classes the game's text rules use.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace util {
+
+// The code point that starts at `pos`, advancing `pos` past it. A malformed or truncated
+// sequence gives U+FFFD and advances by one byte, so any byte string can be walked safely.
+char32_t next_code_point(std::string_view text, std::size_t& pos);
+
+// Appends `cp` as UTF-8; surrogates and values above U+10FFFF become U+FFFD.
+void append_utf8(std::string& out, char32_t cp);
+
+// The White_Space property: tabs, line ends, blanks and the wide and narrow spaces.
+bool is_white_space(char32_t cp);
+
+// A letter or digit of any script: Alphabetic, or a number of the categories Nd, Nl or No.
+bool is_alphanumeric(char32_t cp);
+
+// `text` without white space at either end.
+std::string_view trim_white_space(std::string_view text);
+
+}  // namespace util

@@ -1,0 +1,65 @@
+#include "util/unicode.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<char32_t> code_points(std::string_view text) {
+  std::vector<char32_t> out;
+  for (std::size_t pos = 0; pos < text.size();) out.push_back(util::next_code_point(text, pos));
+  return out;
+}
+
+TEST(Unicode, WalksCodePointsAndReplacesMalformedBytesOneByOne) {
+  EXPECT_EQ(code_points("aä€\xF0\x9F\x9A\x80"),
+            (std::vector<char32_t>{U'a', 0xE4, 0x20AC, 0x1F680}));
+  // Truncated, overlong, surrogate and stray continuation bytes each give one U+FFFD per byte
+  // that cannot start a character, and the walk goes on.
+  EXPECT_EQ(code_points("\xC3"), (std::vector<char32_t>{0xFFFD}));
+  EXPECT_EQ(code_points("\xC0\xAFx"), (std::vector<char32_t>{0xFFFD, 0xFFFD, U'x'}));
+  EXPECT_EQ(code_points("\xED\xA0\x80"), (std::vector<char32_t>{0xFFFD, 0xFFFD, 0xFFFD}));
+  EXPECT_EQ(code_points("\x80z"), (std::vector<char32_t>{0xFFFD, U'z'}));
+}
+
+TEST(Unicode, AppendWritesUtf8AndRefusesSurrogates) {
+  std::string out;
+  for (const char32_t cp : {U'A', char32_t{0xDF}, char32_t{0x20AC}, char32_t{0x1F680},
+                            char32_t{0xD800}, char32_t{0x110000}}) {
+    util::append_utf8(out, cp);
+  }
+  EXPECT_EQ(out, "Aß€\xF0\x9F\x9A\x80\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(Unicode, LettersAndDigitsOfEveryScript) {
+  struct Case {
+    char32_t cp;
+    bool alnum;
+  };
+  const Case cases[] = {
+      {U'a', true},     {U'Z', true},    {U'7', true},    {0xE4, true},     // ä
+      {0xDF, true},     {0x3A9, true},   {0x416, true},   {0x5D0, true},    // ß Ω Ж א
+      {0x4E2D, true},   {0x0663, true},  {0x2167, true},  {0xB2, true},     // 中 ٣ Ⅷ ²
+      {0x0345, true},   {0x1D400, true}, {U' ', false},   {U'-', false},    // combining iota, 𝐀
+      {U'_', false},    {U'!', false},   {U'#', false},   {0x20AC, false},  // €
+      {0x1F600, false}, {0x300, false},  {0xFFFD, false}, {0x10FFFF, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(util::is_alphanumeric(c.cp), c.alnum) << std::hex << static_cast<unsigned>(c.cp);
+  }
+}
+
+TEST(Unicode, TrimRemovesUnicodeWhiteSpaceAtBothEndsOnly) {
+  EXPECT_EQ(util::trim_white_space(" \t a b \r\n"), "a b");
+  EXPECT_EQ(util::trim_white_space("\xC2\xA0x\xE3\x80\x80"), "x");      // no-break and ideographic
+  EXPECT_EQ(util::trim_white_space("\xE2\x80\x8Bx"), "\xE2\x80\x8Bx");  // zero width: no space
+  EXPECT_EQ(util::trim_white_space(" \t "), "");
+  EXPECT_EQ(util::trim_white_space(""), "");
+  EXPECT_TRUE(util::is_white_space(0x85));
+  EXPECT_TRUE(util::is_white_space(0x2009));
+  EXPECT_FALSE(util::is_white_space(0x200B));
+}
+
+}  // namespace
