@@ -50,5 +50,14 @@ constexpr float dot(Vec3 a, Vec3 b) {
 constexpr float length_sq(Vec3 a) {
   return a.x * a.x + a.y * a.y + a.z * a.z;
 }
+constexpr Vec3 operator-(Vec3 a) {
+  return {-a.x, -a.y, -a.z};
+}
+constexpr Vec3 operator/(Vec3 a, float s) {
+  return {a.x / s, a.y / s, a.z / s};
+}
+constexpr Vec3 cross(Vec3 a, Vec3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 
 }  // namespace util
