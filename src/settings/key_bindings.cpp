@@ -15,38 +15,10 @@ constexpr std::array<std::string_view, 12> kPlainNames = {
     "Pause", "Attack",  "Stop",    "Hold",     "Mine",    "Patrol",
 };
 
-constexpr std::array<std::string_view, kKeyActionCount> kLabels = {
-    "Kamera vor",
-    "Kamera zurück",
-    "Kamera links",
-    "Kamera rechts",
-    "Kamera drehen links",
-    "Kamera drehen rechts",
-    "Pause",
-    "Angriffsbewegung",
-    "Stopp / Abbrechen",
-    "Position halten",
-    "Abbauen",
-    "Patrouille",
-    "Bauen: Hauptbasis",
-    "Bauen: Versorgung",
-    "Bauen: Werft",
-    "Bauen: Großwerft",
-    "Bauen: Verteidigung",
-    "Bauen: Forschung",
-    "Bauen: Raffinerie",
-    "Produzieren: Bergbauschiff",
-    "Produzieren: Aufklärer",
-    "Produzieren: Abfangjäger",
-    "Produzieren: Flakfregatte",
-    "Produzieren: Torpedoboot",
-    "Produzieren: Kampfschiff",
-    "Produzieren: Bomber",
-    "Produzieren: Reparaturschiff",
-    "Produzieren: Schildkreuzer",
-    "Produzieren: Schlachtkreuzer",
-    "Produzieren: Träger",
-    "Produzieren: Schlachtschiff",
+constexpr std::array<std::string_view, 12> kPlainLabels = {
+    "Kamera vor",          "Kamera zurück",        "Kamera links", "Kamera rechts",
+    "Kamera drehen links", "Kamera drehen rechts", "Pause",        "Angriffsbewegung",
+    "Stopp / Abbrechen",   "Position halten",      "Abbauen",      "Patrouille",
 };
 
 // The only lock-guarded global of the program. Built on first use, so static initialisers of
@@ -135,9 +107,16 @@ std::optional<KeyAction> key_action_by_name(std::string_view name) {
   return std::nullopt;
 }
 
-std::string_view key_action_label(KeyAction action) {
-  const auto slot = key_slot(action);
-  return slot ? kLabels[*slot] : std::string_view{};
+std::string key_action_label(KeyAction action) {
+  if (!key_slot(action)) return {};
+  switch (action.tag) {
+    case KeyTag::Build:
+      return "Bauen: " + std::string(sim::kind_role_word(action.kind));
+    case KeyTag::Train:
+      return "Produzieren: " + std::string(sim::kind_role_word(action.kind));
+    default:
+      return std::string(kPlainLabels[static_cast<std::size_t>(action.tag)]);
+  }
 }
 
 }  // namespace settings

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "sim/kinds.hpp"
+
 namespace settings {
 
 enum class KeyTag : std::uint8_t {
@@ -31,10 +33,10 @@ enum class KeyTag : std::uint8_t {
 
 struct KeyAction {
   KeyTag tag = KeyTag::CamUp;
-  std::uint8_t kind = 0;  // object kind, for Build and Train only
+  sim::ObjectKind kind = 0;  // for Build and Train only
 
-  static constexpr KeyAction build(std::uint8_t kind) { return {KeyTag::Build, kind}; }
-  static constexpr KeyAction train(std::uint8_t kind) { return {KeyTag::Train, kind}; }
+  static constexpr KeyAction build(sim::ObjectKind kind) { return {KeyTag::Build, kind}; }
+  static constexpr KeyAction train(sim::ObjectKind kind) { return {KeyTag::Train, kind}; }
 
   // The kind of a plain action carries no meaning and takes no part.
   friend constexpr bool operator==(KeyAction a, KeyAction b) {
@@ -87,8 +89,8 @@ std::string key_action_name(KeyAction action);
 // The action of the 31 whose name is exactly `name`.
 std::optional<KeyAction> key_action_by_name(std::string_view name);
 
-// The action's label on the settings screen ("Kamera vor", "Bauen: Werft"); empty for an
-// action without a slot.
-std::string_view key_action_label(KeyAction action);
+// The action's label on the settings screen: "Kamera vor", or the kind's role word after
+// "Bauen: " or "Produzieren: "; empty for an action without a slot.
+std::string key_action_label(KeyAction action);
 
 }  // namespace settings

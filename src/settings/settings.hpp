@@ -3,6 +3,7 @@
 // "einstellungen.txt" in the data folder, and written whole whenever a setting changes.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -68,7 +68,9 @@ TEST_F(KeyBindings, LabelsOfTheSettingsScreen) {
   EXPECT_EQ(settings::key_action_label(KeyAction::build(13)), "Bauen: Großwerft");
   EXPECT_EQ(settings::key_action_label(KeyAction::train(2)), "Produzieren: Abfangjäger");
   EXPECT_EQ(settings::key_action_label(KeyAction::train(8)), "Produzieren: Schlachtschiff");
-  std::set<std::string_view> labels;
+  EXPECT_EQ(settings::key_action_label(KeyAction::train(17)), "Produzieren: Torpedoboot");
+  EXPECT_EQ(settings::key_action_label(KeyAction::build(16)), "Bauen: Raffinerie");
+  std::set<std::string> labels;
   for (const KeyAction a : settings::KEY_ACTIONS) labels.insert(settings::key_action_label(a));
   EXPECT_EQ(labels.size(), settings::kKeyActionCount);
   EXPECT_EQ(settings::key_action_label(KeyAction::build(9)), "");
