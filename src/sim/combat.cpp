@@ -59,6 +59,30 @@ float shot_size(ObjectKind kind) {
   }
 }
 
+struct VolleyShape {
+  int shots = 1;
+  float spread = 0.0f;  // lateral half-width of the default muzzle's fan
+};
+
+VolleyShape volley_shape(ObjectKind kind, bool heavy_strike) {
+  switch (kind) {
+    case kKindGunship:
+    case kKindTorpedoBoat:
+      return {2, 1.1f};
+    case kKindBattleship:
+      return {4, 2.2f};
+    case kKindBattlecruiser:
+      return heavy_strike ? VolleyShape{} : VolleyShape{3, 2.2f};
+    default:
+      return {};
+  }
+}
+
+struct ShotLook {
+  float speed;
+  float size;
+};
+
 // Damage of one volley before it is split over its shots.
 float volley_damage(const SimObject& s, const SimObject& t) {
   const float m = s.damage;
@@ -136,32 +160,13 @@ void fire_weapon(MatchState& game, SimObject& s, std::uint64_t shooter_index,
     m = m * 4.0f;
   }
 
-  int n = 1;
-  float spread = 0.0f;
-  switch (s.kind) {
-    case kKindGunship:
-    case kKindTorpedoBoat:
-      n = 2, spread = 1.1f;
-      break;
-    case kKindBattleship:
-      n = 4, spread = 2.2f;
-      break;
-    case kKindBattlecruiser:
-      if (!heavy) n = 3, spread = 2.2f;
-      break;
-    default:
-      break;
-  }
-
-  float speed = fc.shot_speed;
-  float size = shot_size(s.kind);
-  if (heavy) {
-    speed = 60.0f, size = 3.4f;
-  } else if (s.kind == kKindBomber) {
-    speed = 55.0f, size = 2.2f;
-  } else if (s.kind == kKindTorpedoBoat) {
-    speed = 48.0f, size = 1.7f;
-  }
+  const VolleyShape shape = volley_shape(s.kind, heavy);
+  const int n = shape.shots;
+  const float spread = shape.spread;
+  const ShotLook look = heavy                        ? ShotLook{60.0f, 3.4f}
+                        : s.kind == kKindBomber      ? ShotLook{55.0f, 2.2f}
+                        : s.kind == kKindTorpedoBoat ? ShotLook{48.0f, 1.7f}
+                                                     : ShotLook{fc.shot_speed, shot_size(s.kind)};
 
   static const std::vector<MuzzlePoint> kNoMuzzles;
   const std::vector<MuzzlePoint>& muzzles = ship ? muzzle_points(s.faction, s.kind) : kNoMuzzles;
@@ -189,8 +194,8 @@ void fire_weapon(MatchState& game, SimObject& s, std::uint64_t shooter_index,
                               .pos = start,
                               .dir = normalize_or_zero(aim - start),
                               .damage = m / static_cast<float>(n),
-                              .speed = speed,
-                              .size = size,
+                              .speed = look.speed,
+                              .size = look.size,
                               .faction = s.faction,
                               .done = false});
   }
