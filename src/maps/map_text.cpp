@@ -5,10 +5,10 @@
 #include <limits>
 
 #include "engine/platform/text.hpp"
-#include "maps/utf8.hpp"
 #include "util/mathf.hpp"
 #include "util/numfmt.hpp"
 #include "util/parse.hpp"
+#include "util/unicode.hpp"
 
 namespace maps {
 
@@ -22,19 +22,27 @@ constexpr std::size_t kMaxEntries = 4096;
 // Trimmed, with every control character turned into a blank, then trimmed again: a line break
 // inside a name must not start a line of its own in the file.
 std::string clean_line(std::string_view text) {
-  const std::string_view trimmed = utf8::trim(text);
+  const std::string_view trimmed = util::trim_white_space(text);
   std::string out;
   out.reserve(trimmed.size());
   for (std::size_t pos = 0; pos < trimmed.size();) {
-    const utf8::Decoded d = utf8::decode(trimmed, pos);
-    if (utf8::is_control(d.cp)) {
+    const std::size_t start = pos;
+    const char32_t cp = util::next_code_point(trimmed, pos);
+    const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+    if (control) {
       out += ' ';
     } else {
-      out.append(trimmed.substr(pos, d.len));
+      out.append(trimmed.substr(start, pos - start));
     }
-    pos += d.len;
   }
-  return std::string(utf8::trim(out));
+  return std::string(util::trim_white_space(out));
+}
+
+// The first `max_chars` characters; a cut never splits one.
+std::string_view take_chars(std::string_view text, std::size_t max_chars) {
+  std::size_t pos = 0;
+  for (std::size_t n = 0; n < max_chars && pos < text.size(); ++n) util::next_code_point(text, pos);
+  return text.substr(0, pos);
 }
 
 std::string f1(float v) {
@@ -115,25 +123,25 @@ ParseResult parse_map_file(std::string_view text) {
     ++line_no;
     std::size_t end = text.find('\n', begin);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = utf8::trim(text.substr(begin, end - begin));
+    const std::string_view line = util::trim_white_space(text.substr(begin, end - begin));
     begin = end + 1;
     if (line.empty() || line.front() == '#') continue;
 
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) return {std::nullopt, line_error(line_no, "'=' fehlt")};
-    const std::string_view key = utf8::trim(line.substr(0, eq));
+    const std::string_view key = util::trim_white_space(line.substr(0, eq));
     const std::string_view value = line.substr(eq + 1);
 
     if (key == "name") {
-      map.name = utf8::take_chars(utf8::trim(value), kMaxNameChars);
+      map.name = take_chars(util::trim_white_space(value), kMaxNameChars);
       continue;
     }
     if (key == "beschreibung") {
-      map.description = utf8::take_chars(utf8::trim(value), kMaxDescriptionChars);
+      map.description = take_chars(util::trim_white_space(value), kMaxDescriptionChars);
       continue;
     }
     if (key == "groesse") {
-      const auto size = parse_number(utf8::trim(value));
+      const auto size = parse_number(util::trim_white_space(value));
       if (!size) return {std::nullopt, "Ungültige Zahl: " + std::string(value)};
       map.half_size = std::clamp(*size, 150.0f, 700.0f);
       continue;
@@ -154,7 +162,7 @@ ParseResult parse_map_file(std::string_view text) {
     const std::size_t used = key == "gas" ? std::min<std::size_t>(pieces.size(), 3) : needed;
     float v[5] = {};
     for (std::size_t i = 0; i < used; ++i) {
-      const auto number = parse_number(utf8::trim(pieces[i]));
+      const auto number = parse_number(util::trim_white_space(pieces[i]));
       if (!number) return {std::nullopt, "Ungültige Zahl: " + std::string(pieces[i])};
       v[i] = *number;
     }
@@ -162,7 +170,7 @@ ParseResult parse_map_file(std::string_view text) {
     if (key == "start") {
       if (map.starts.size() < kMaxEntries) map.starts.push_back({v[0], v[1]});
     } else if (key == "feld") {
-      const bool ring = pieces.size() >= 5 && utf8::trim(pieces[4]) == "1";
+      const bool ring = pieces.size() >= 5 && util::trim_white_space(pieces[4]) == "1";
       if (map.fields.size() < kMaxEntries) {
         map.fields.push_back(
             {v[0], v[1], clamp_count(v[2]), std::clamp(v[3], 100.0f, 10000.0f), ring});
@@ -219,7 +227,7 @@ std::optional<std::string> validate_map(const MapDef& map) {
       }
     }
   }
-  if (utf8::trim(map.name).empty()) return "Die Karte braucht einen Namen.";
+  if (util::trim_white_space(map.name).empty()) return "Die Karte braucht einen Namen.";
   if (start_near_wall(map.starts, map.walls)) {
     return "Ein Startpunkt liegt in oder zu nah an einer Felswand.";
   }
