@@ -1,0 +1,208 @@
+#include "maps/map_files.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include "maps/builtin.hpp"
+#include "maps/map_text.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(MapFileStem, Cases) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Weite Leere", "weite_leere"},
+      {"Asteroidengürtel", "asteroidengurtel"},
+      {"Trümmerkreuz", "trummerkreuz"},
+      {"Windmühle", "windmuhle"},
+      {"Straße 7", "strase_7"},
+      {"--Mein Feld!--", "mein_feld"},
+      {"Éclair", "clair"},
+      {"A  B", "a__b"},
+      {"ÄÖÜ", "aou"},
+      {"GROSS\u1E9E", "grosss"},
+      {"\u212Aelvin", "kelvin"},
+      {"\u0130stanbul", "i_stanbul"},
+      {"Karte 1", "karte_1"},
+      {"karte-1", "karte_1"},
+      {"---", ""},
+      {"", ""},
+      {"日本", ""},
+  };
+  for (const auto& [name, stem] : cases) {
+    EXPECT_EQ(maps::map_file_stem(name), stem) << name;
+  }
+}
+
+class MapsFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("vq-maps-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    folder_ = root_ / "a" / "maps";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void put(const std::string& file, const std::string& text) {
+    fs::create_directories(folder_);
+    std::ofstream(folder_ / file, std::ios::binary) << text;
+  }
+  static std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static maps::MapDef two_player(const std::string& name) {
+    maps::MapDef m;
+    m.name = name;
+    m.starts = {{-100, -100}, {100, 100}};
+    return m;
+  }
+
+  fs::path root_;
+  fs::path folder_;
+};
+
+TEST_F(MapsFolder, SaveCreatesTheFolderAndWritesTheMapText) {
+  const maps::MapDef map = maps::builtin_maps()[8];
+  const maps::SaveResult saved = maps::save_map_file(map, folder_);
+  ASSERT_TRUE(saved.path) << saved.error;
+  EXPECT_EQ(*saved.path, folder_ / "weite_leere.vqmap");
+  EXPECT_EQ(slurp(*saved.path), maps::write_map_file(map));
+  // Nothing but the map file is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+TEST_F(MapsFolder, InvalidMapIsNotWritten) {
+  maps::MapDef bad = two_player("Nah");
+  bad.starts[1] = {-100, -50};
+  const maps::SaveResult saved = maps::save_map_file(bad, folder_);
+  EXPECT_FALSE(saved.path);
+  EXPECT_EQ(saved.error, "Die Startpunkte liegen zu nah beieinander (mind. 80).");
+  EXPECT_FALSE(fs::exists(folder_));
+}
+
+TEST_F(MapsFolder, NameWithoutUsableCharactersIsRefused) {
+  const maps::SaveResult saved = maps::save_map_file(two_player("---"), folder_);
+  EXPECT_FALSE(saved.path);
+  EXPECT_EQ(saved.error, "Der Kartenname enthält keine gültigen Zeichen.");
+  EXPECT_FALSE(fs::exists(folder_ / ".vqmap"));
+}
+
+TEST_F(MapsFolder, SameStemOverwrites) {
+  ASSERT_TRUE(maps::save_map_file(two_player("Karte 1"), folder_).path);
+  const maps::SaveResult second = maps::save_map_file(two_player("karte-1"), folder_);
+  ASSERT_TRUE(second.path);
+  EXPECT_EQ(*second.path, folder_ / "karte_1.vqmap");
+  EXPECT_NE(slurp(*second.path).find("name=karte-1\n"), std::string::npos);
+}
+
+TEST_F(MapsFolder, FolderThatCannotBeMadeIsReported) {
+  fs::create_directories(root_);
+  std::ofstream(root_ / "a") << "a file where the folder's parent should be";
+  const maps::SaveResult saved = maps::save_map_file(two_player("X"), folder_);
+  EXPECT_FALSE(saved.path);
+  EXPECT_EQ(saved.error.rfind("Ordner " + folder_.string() + ": ", 0), 0u) << saved.error;
+}
+
+TEST_F(MapsFolder, FailedWriteKeepsTheOldMap) {
+  ASSERT_TRUE(maps::save_map_file(two_player("Alt"), folder_).path);
+  const std::string before = slurp(folder_ / "alt.vqmap");
+  maps::MapDef changed = two_player("Alt");
+  changed.description = "eine neue Beschreibung, die die Datei wachsen lässt";
+  // A file-size limit makes the write fail part way, for any user.
+  rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const maps::SaveResult saved = maps::save_map_file(changed, folder_);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(saved.path);
+  EXPECT_EQ(saved.error.rfind("Speichern fehlgeschlagen: ", 0), 0u) << saved.error;
+  EXPECT_EQ(slurp(folder_ / "alt.vqmap"), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+TEST_F(MapsFolder, ListingTakesOnlyVqmapNames) {
+  put("a.vqmap", "");
+  put("Karte.VQMAP", "");
+  put(".vqmap", "");
+  put("b.vqmap.txt", "");
+  put("x.vqmap", "");
+  auto paths = maps::list_map_files(folder_);
+  ASSERT_TRUE(paths);
+  std::sort(paths->begin(), paths->end());
+  EXPECT_EQ(*paths, (std::vector<fs::path>{folder_ / "a.vqmap", folder_ / "x.vqmap"}));
+  EXPECT_FALSE(maps::list_map_files(root_ / "missing"));
+}
+
+TEST_F(MapsFolder, MissingFolderGivesTheBuiltinMaps) {
+  EXPECT_EQ(maps::load_map_list(root_ / "missing"), maps::builtin_maps());
+}
+
+TEST_F(MapsFolder, ListMergeRules) {
+  const auto builtin = maps::builtin_maps();
+  // A built-in name with all eight starts replaces the built-in map in place.
+  maps::MapDef full = builtin[2];
+  full.description = "aus der Datei";
+  put("m1.vqmap", maps::write_map_file(full));
+  // Two starts equal to Kreuzweg's first two: dropped.
+  maps::MapDef same = builtin[1];
+  same.starts.resize(2);
+  same.description = "gleich";
+  put("m2.vqmap", maps::write_map_file(same));
+  // Two starts, one 0.5 away from Goldader's: replaces it.
+  maps::MapDef moved = builtin[3];
+  moved.starts.resize(2);
+  moved.starts[1].x += 0.5f;
+  moved.description = "verschoben";
+  put("m3.vqmap", maps::write_map_file(moved));
+  // New names are appended in path order; the second file of one name meets the first.
+  maps::MapDef neu = two_player("Neuland");
+  neu.description = "erste";
+  put("z2.vqmap", maps::write_map_file(neu));
+  neu.description = "zweite";
+  put("z1.vqmap", maps::write_map_file(neu));
+  // Unreadable, unparsable and invalid files are left out.
+  put("karte.vqmap", "");
+  put("kaputt.vqmap", "name=Kaputt\nstart=a,b\n");
+  put("latin1.vqmap",
+      "name=Gr\xF6\xDF"
+      "e\nstart=-100,0\nstart=100,0\n");
+  fs::create_directories(folder_ / "ordner.vqmap");
+
+  const auto list = maps::load_map_list(folder_);
+  ASSERT_EQ(list.size(), 23u);
+  EXPECT_EQ(list[2].description, "aus der Datei");
+  EXPECT_EQ(list[1], builtin[1]);
+  EXPECT_EQ(list[3].description, "verschoben");
+  EXPECT_EQ(list[3].starts.size(), 2u);
+  for (std::size_t i = 4; i < 22; ++i) EXPECT_EQ(list[i], builtin[i]);
+  // z1 comes first; z2 has as many starts, so it replaces it.
+  EXPECT_EQ(list[22].name, "Neuland");
+  EXPECT_EQ(list[22].description, "erste");
+}
+
+TEST_F(MapsFolder, ExactNameMatchOnly) {
+  maps::MapDef lower = maps::builtin_maps()[0];
+  lower.name = "zwillingsringe";
+  put("a.vqmap", maps::write_map_file(lower));
+  const auto list = maps::load_map_list(folder_);
+  ASSERT_EQ(list.size(), 23u);
+  EXPECT_EQ(list[0].name, "Zwillingsringe");
+  EXPECT_EQ(list[22].name, "zwillingsringe");
+}
+
+}  // namespace
