@@ -1,0 +1,76 @@
+#include "main/entry.hpp"
+
+#include <iostream>
+#include <string>
+
+#include "engine/platform/process.hpp"
+#include "maps/builtin.hpp"
+#include "maps/map_files.hpp"
+#include "util/unicode.hpp"
+
+namespace shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Paths are shown as text: bytes that are no UTF-8 become U+FFFD.
+std::string display(const fs::path& path) {
+  const std::string& bytes = path.native();
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    util::append_utf8(out, util::next_code_point(bytes, pos));
+  }
+  return out;
+}
+
+}  // namespace
+
+ConsoleMode console_mode(const std::vector<std::string_view>& args) {
+  for (std::string_view arg : args) {
+    if (arg == "--karten-exportieren") return ConsoleMode::ExportMaps;
+  }
+  return ConsoleMode::None;
+}
+
+fs::path leftover_exe_path(const fs::path& exe) {
+  fs::path old = exe;
+  old.replace_extension("old");
+  return old;
+}
+
+void remove_leftover_exe() {
+  const auto exe = engine::platform::current_exe();
+  if (!exe) return;
+  std::error_code ignored;
+  fs::remove(leftover_exe_path(*exe), ignored);
+}
+
+int export_maps(const fs::path& folder, std::ostream& out, std::ostream& err) {
+  int code = 0;
+  for (const maps::MapDef& map : maps::builtin_maps()) {
+    const maps::SaveResult saved = maps::save_map_file(map, folder);
+    if (saved.path) {
+      out << display(*saved.path) << '\n';
+    } else {
+      err << map.name << ": " << saved.error << '\n';
+      code = 1;
+    }
+  }
+  out.flush();
+  return code;
+}
+
+int run(int argc, char** argv) {
+  remove_leftover_exe();
+  std::vector<std::string_view> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  if (console_mode(args) == ConsoleMode::ExportMaps) {
+    return export_maps(maps::maps_folder(), std::cout, std::cerr);
+  }
+  std::cerr << "Das Spielfenster ist noch nicht gebaut.\n";
+  return 1;
+}
+
+}  // namespace shell

@@ -1,0 +1,30 @@
+#pragma once
+// The program's entry before any window exists: the removal of a copy of the executable that
+// an update left behind, and the console modes that run without a window.
+#include <filesystem>
+#include <iosfwd>
+#include <string_view>
+#include <vector>
+
+namespace shell {
+
+enum class ConsoleMode { None, ExportMaps };
+
+// An option counts only as a whole argument, exactly as written, anywhere on the command line.
+ConsoleMode console_mode(const std::vector<std::string_view>& args);
+
+// The executable's path with its extension replaced by "old".
+std::filesystem::path leftover_exe_path(const std::filesystem::path& exe);
+
+// Deletes the leftover copy next to the running executable; every failure is ignored.
+void remove_leftover_exe();
+
+// Writes every built-in map into `folder`: each written path on `out`, each failure as
+// "{name}: {error}" on `err`. One failure does not stop the others. Returns the exit code:
+// 1 when any map failed, else 0.
+int export_maps(const std::filesystem::path& folder, std::ostream& out, std::ostream& err);
+
+// The whole entry; returns the process's exit code.
+int run(int argc, char** argv);
+
+}  // namespace shell
