@@ -1,0 +1,149 @@
+#include "engine/ui/text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+#include "engine/ui/atlas.hpp"
+
+namespace engine::ui {
+namespace {
+
+struct Fonts {
+  FontLibrary lib;
+  FontId regular = 0, bold = 0;
+  Fonts() {
+    const std::string dir = std::string(VQ_SOURCE_DIR) + "/assets/fonts/";
+    auto r = lib.load_file(dir + "DejaVuSans.ttf");
+    auto b = lib.load_file(dir + "DejaVuSans-Bold.ttf");
+    if (!r.font || !b.font) std::abort();
+    regular = *r.font;
+    bold = *b.font;
+  }
+};
+
+Fonts& fonts() {
+  static Fonts f;
+  return f;
+}
+
+TextBlock block(const std::string& text, float size = 20.0f, FontId font = 0) {
+  return {{TextSpan{text, font, size, kWhite}}, TextJustify::Left, true};
+}
+
+float width_of(const std::string& text, float size = 20.0f) {
+  const ShapedText s = shape_text(fonts().lib, block(text, size), 1.0f);
+  return measure_text(s, INFINITY).w;
+}
+
+TEST(Text, EveryCharacterOfTheGameHasAGlyphInBothFonts) {
+  const std::u32string chars =
+      U"AZaz09äöüÄÖÜß–„“”…·×→▲▶◀●✓%€:/()[]!?";
+  for (FontId f : {fonts().regular, fonts().bold}) {
+    for (char32_t c : chars) {
+      EXPECT_NE(fonts().lib.glyph_index(f, c), 0u) << "U+" << std::hex << static_cast<int>(c);
+    }
+  }
+}
+
+TEST(Text, MeasuresAdvancesAndLineHeight) {
+  const ShapedText s = shape_text(fonts().lib, block("Hallo Welt", 20.0f), 1.0f);
+  const float sum = std::accumulate(s.glyphs.begin(), s.glyphs.end(), 0.0f,
+                                    [](float a, const ShapedGlyph& g) { return a + g.advance; });
+  const Size size = measure_text(s, INFINITY);
+  EXPECT_FLOAT_EQ(size.w, sum);
+  EXPECT_FLOAT_EQ(size.h, 24.0f);
+  EXPECT_GT(size.w, 80.0f);
+  EXPECT_LT(size.w, 140.0f);
+  // Bold is wider; a scale of 1.5 is the same as a 1.5 times larger font.
+  const ShapedText b = shape_text(fonts().lib, block("Hallo Welt", 20.0f, fonts().bold), 1.0f);
+  EXPECT_GT(measure_text(b, INFINITY).w, size.w);
+  const ShapedText scaled = shape_text(fonts().lib, block("Hallo Welt", 20.0f), 1.5f);
+  EXPECT_NEAR(measure_text(scaled, INFINITY).w, width_of("Hallo Welt", 30.0f), 1e-3);
+  EXPECT_FLOAT_EQ(measure_text(scaled, INFINITY).h, 36.0f);
+  EXPECT_EQ(measure_text(shape_text(fonts().lib, block(""), 1.0f), INFINITY).h, 0.0f);
+}
+
+TEST(Text, WrapsAtBlanksAndBreaksAtNewlines) {
+  struct Row {
+    std::string text;
+    float max_width;
+    int lines;
+    std::string widest;  // the line that sets the width
+  };
+  const float two = width_of("Größe der");
+  const std::vector<Row> rows = {
+      {"Größe der Oberfläche", INFINITY, 1, "Größe der Oberfläche"},
+      {"Größe der Oberfläche", two + 0.5f, 2, "Oberfläche"},
+      {"Größe der Oberfläche", 0.0f, 3, "Oberfläche"},
+      {"Größe   der", width_of("Größe") + 1.0f, 2, "Größe"},  // blanks at a break vanish
+      {"Zeile eins\nZeile zwei", INFINITY, 2, "Zeile zwei"},
+      {"b\n\na", INFINITY, 3, "b"},
+      {"ÜBERLANGESWORT", 10.0f, 1, "ÜBERLANGESWORT"},  // overflows rather than splitting
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    const Size s = measure_text(shape_text(fonts().lib, block(r.text), 1.0f), r.max_width);
+    EXPECT_FLOAT_EQ(s.h, 24.0f * static_cast<float>(r.lines));
+    EXPECT_NEAR(s.w, width_of(r.widest), 1e-3);
+  }
+  TextBlock nowrap = block("Größe der Oberfläche");
+  nowrap.wrap = false;
+  EXPECT_FLOAT_EQ(measure_text(shape_text(fonts().lib, nowrap, 1.0f), 10.0f).h, 24.0f);
+}
+
+TEST(Text, ArrangesCentredLinesAndMixedSpans) {
+  TextBlock b = block("ab\nabcd");
+  b.justify = TextJustify::Center;
+  const ShapedText s = shape_text(fonts().lib, b, 1.0f);
+  const TextLayout l = arrange_text(s, INFINITY, 200.0f);
+  ASSERT_EQ(l.glyphs.size(), 6u);
+  EXPECT_NEAR(l.glyphs[0].x, (200.0f - width_of("ab")) / 2, 1e-3);
+  EXPECT_NEAR(l.glyphs[2].x, (200.0f - width_of("abcd")) / 2, 1e-3);
+  EXPECT_GT(l.glyphs[2].baseline, l.glyphs[0].baseline + 20.0f);
+
+  TextBlock mixed{{TextSpan{"Chat: ", fonts().regular, 15.0f, srgb(0.7f, 0.7f, 0.7f)},
+                   TextSpan{"hallo", fonts().bold, 30.0f, kWhite}},
+                  TextJustify::Left, true};
+  const ShapedText m = shape_text(fonts().lib, mixed, 1.0f);
+  const TextLayout ml = arrange_text(m, INFINITY, 0.0f);
+  EXPECT_FLOAT_EQ(ml.size.h, 36.0f);
+  EXPECT_EQ(ml.glyphs.front().span, 0);
+  EXPECT_EQ(ml.glyphs.back().span, 1);
+  // One baseline for the line, whatever the span's size.
+  EXPECT_FLOAT_EQ(ml.glyphs.front().baseline, ml.glyphs.back().baseline);
+}
+
+TEST(Text, DecodesUtf8AndReplacesBrokenBytes) {
+  EXPECT_EQ(decode_utf8("Ä→✓"), U"Ä→✓");
+  EXPECT_EQ(decode_utf8(std::string("a\xC3") + "b"), U"a\uFFFDb");
+  EXPECT_EQ(decode_utf8("\xE0\x80\x80"), U"\uFFFD\uFFFD\uFFFD");  // overlong
+  EXPECT_EQ(decode_utf8("\xED\xA0\x80"), U"\uFFFD\uFFFD\uFFFD");  // surrogate
+}
+
+TEST(Text, AtlasRasterisesEachGlyphOnce) {
+  GlyphAtlas atlas(256, 64, 256);
+  const std::uint32_t g = fonts().lib.glyph_index(fonts().regular, U'ß');
+  const AtlasGlyph a = atlas.glyph(fonts().lib, fonts().regular, 20.0f, g);
+  const AtlasGlyph b = atlas.glyph(fonts().lib, fonts().regular, 20.0f, g);
+  EXPECT_EQ(atlas.rasterised(), 1u);
+  EXPECT_EQ(a.x, b.x);
+  EXPECT_GT(a.w, 5);
+  EXPECT_GT(a.h, 10);
+  int ink = 0;
+  for (int y = a.y; y < a.y + a.h; ++y) {
+    for (int x = a.x; x < a.x + a.w; ++x) ink += atlas.pixels()[y * atlas.width() + x] > 128;
+  }
+  EXPECT_GT(ink, 20);
+  atlas.glyph(fonts().lib, fonts().regular, 21.0f, g);
+  EXPECT_EQ(atlas.rasterised(), 2u);
+  // Filling it grows it, then starts it over.
+  for (std::uint32_t i = 30; i < 400; ++i) atlas.glyph(fonts().lib, fonts().bold, 40.0f, i);
+  EXPECT_LE(atlas.height(), 256);
+  EXPECT_GE(atlas.generation(), 1u);
+  EXPECT_EQ(atlas.pixels().size(), static_cast<std::size_t>(atlas.width() * atlas.height()));
+}
+
+}  // namespace
+}  // namespace engine::ui
