@@ -11,7 +11,7 @@ namespace engine::ui {
 
 struct AtlasGlyph {
   std::uint16_t x = 0, y = 0, w = 0, h = 0;  // in atlas pixels; w or h 0 for blank glyphs
-  std::int16_t left = 0, top = 0;             // bitmap offset from the pen on the baseline
+  std::int16_t left = 0, top = 0;            // bitmap offset from the pen on the baseline
 };
 
 class GlyphAtlas {

@@ -85,7 +85,9 @@ FontLoad FontLibrary::load_memory(std::string bytes, const std::string& name) {
   return {static_cast<FontId>(impl_->faces.size() - 1), {}};
 }
 
-std::size_t FontLibrary::count() const { return impl_->faces.size(); }
+std::size_t FontLibrary::count() const {
+  return impl_->faces.size();
+}
 
 std::uint32_t FontLibrary::glyph_index(FontId font, char32_t ch) {
   return FT_Get_Char_Index(impl_->face(font).face, static_cast<FT_ULong>(ch));
@@ -132,7 +134,8 @@ GlyphBitmap FontLibrary::rasterise(FontId font, float size, std::uint32_t glyph)
   out.coverage.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
   for (int y = 0; y < out.height; ++y) {
     const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
-    std::copy(src, src + out.width, out.coverage.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
+    std::copy(src, src + out.width,
+              out.coverage.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
   }
   return out;
 }

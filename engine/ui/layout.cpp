@@ -13,10 +13,14 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-bool defined(float v) { return !std::isnan(v); }
+bool defined(float v) {
+  return !std::isnan(v);
+}
 
 // Cache keys compare bit for bit, so that "unknown" (NaN) matches "unknown".
-bool same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same(float a, float b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "ui layout: %s\n", what);
@@ -185,7 +189,9 @@ NodeId LayoutTree::create(const Style& style) {
   return id;
 }
 
-bool LayoutTree::alive(NodeId node) const { return node < nodes_.size() && nodes_[node].alive; }
+bool LayoutTree::alive(NodeId node) const {
+  return node < nodes_.size() && nodes_[node].alive;
+}
 
 void LayoutTree::detach(NodeId node) {
   Node& n = nodes_[node];
@@ -261,7 +267,9 @@ void LayoutTree::set_children(NodeId parent, std::span<const NodeId> children) {
   invalidate(parent);
 }
 
-NodeId LayoutTree::parent(NodeId node) const { return nodes_.at(node).parent; }
+NodeId LayoutTree::parent(NodeId node) const {
+  return nodes_.at(node).parent;
+}
 
 const std::vector<NodeId>& LayoutTree::children(NodeId node) const {
   return nodes_.at(node).children;
@@ -294,8 +302,8 @@ float LayoutTree::intrinsic_width(NodeId id, bool max_mode) {
   if (!defined(fixed)) return content_width(id, max_mode);
   const Edges pad = edges(s.padding, kNaN, scale_);
   const Edges bor = edges(s.border, kNaN, scale_);
-  const float w = clamp_size(fixed, resolve(s.min_width, kNaN, scale_),
-                             resolve(s.max_width, kNaN, scale_));
+  const float w =
+      clamp_size(fixed, resolve(s.min_width, kNaN, scale_), resolve(s.max_width, kNaN, scale_));
   return std::max(w, pad.h() + bor.h());
 }
 
@@ -329,9 +337,10 @@ float LayoutTree::content_width(NodeId id, bool max_mode) {
   if (!any && nodes_[id].measured && measure_ != nullptr) {
     content = measure_->measure(id, max_mode ? kInf : 0.0f).w;
   }
-  const float result = std::max(clamp_size(content + pad.h() + bor.h(), resolve(s.min_width, kNaN, scale_),
-                                           resolve(s.max_width, kNaN, scale_)),
-                                pad.h() + bor.h());
+  const float result =
+      std::max(clamp_size(content + pad.h() + bor.h(), resolve(s.min_width, kNaN, scale_),
+                          resolve(s.max_width, kNaN, scale_)),
+               pad.h() + bor.h());
   cached = result;
   return result;
 }
@@ -351,8 +360,7 @@ float LayoutTree::layout(NodeId id, float w, float known_h, float pct_w, float p
                          bool perform) {
   Node& n = nodes_[id];
   auto matches = [&](const Cached& c) {
-    return same(c.w, w) && same(c.known_h, known_h) && same(c.pct_w, pct_w) &&
-           same(c.pct_h, pct_h);
+    return same(c.w, w) && same(c.known_h, known_h) && same(c.pct_w, pct_w) && same(c.pct_h, pct_h);
   };
   if (perform) {
     if (n.has_performed && matches(n.performed)) return n.performed.h;
@@ -404,7 +412,8 @@ float LayoutTree::layout_uncached(NodeId id, float w, float known_h, float pct_w
     }
   } else {
     const bool row = s.direction == FlexDirection::Row;
-    const float main_gap = resolve0(row ? s.column_gap : s.row_gap, row ? inner_w : inner_h, scale_);
+    const float main_gap =
+        resolve0(row ? s.column_gap : s.row_gap, row ? inner_w : inner_h, scale_);
     const float cross_gap =
         resolve0(row ? s.row_gap : s.column_gap, row ? inner_h : inner_w, scale_);
 
@@ -530,8 +539,8 @@ float LayoutTree::layout_uncached(NodeId id, float w, float known_h, float pct_w
         const Style& cs = nodes_[it.id].style;
         const float factor = growing ? cs.grow : cs.shrink;
         it.main = it.hyp;
-        it.frozen = factor <= 0.0f || (growing && it.base > it.hyp) ||
-                    (!growing && it.base < it.hyp);
+        it.frozen =
+            factor <= 0.0f || (growing && it.base > it.hyp) || (!growing && it.base < it.hyp);
       }
       auto free_space = [&] {
         float f = inner_main - gaps;
@@ -645,10 +654,12 @@ float LayoutTree::layout_uncached(NodeId id, float w, float known_h, float pct_w
       for (std::size_t i = l.begin; i < l.end; ++i) {
         Item& it = items[i];
         const Style& cs = nodes_[it.id].style;
-        const bool cross_is_auto = row ? cs.height.unit == Unit::Auto || !defined(resolve(cs.height, inner_h, scale_))
-                                       : cs.width.unit == Unit::Auto;
+        const bool cross_is_auto =
+            row ? cs.height.unit == Unit::Auto || !defined(resolve(cs.height, inner_h, scale_))
+                : cs.width.unit == Unit::Auto;
         if (it.align == AlignItems::Stretch && cross_is_auto) {
-          it.cross = std::max(0.0f, clamp_size(l.cross - cross_margin(it), it.min_cross, it.max_cross));
+          it.cross =
+              std::max(0.0f, clamp_size(l.cross - cross_margin(it), it.min_cross, it.max_cross));
         }
         it.main_pos = pos + (row ? it.margin.l : it.margin.t);
         it.cross_pos = l.pos + align_offset(it.align, l.cross - it.cross - cross_margin(it)) +
@@ -681,6 +692,11 @@ float LayoutTree::layout_uncached(NodeId id, float w, float known_h, float pct_w
   }
 
   if (perform) {
+    Node& self = nodes_[id];
+    self.in_l = pad.l + bor.l;
+    self.in_r = pad.r + bor.r;
+    self.in_t = pad.t + bor.t;
+    self.in_b = pad.b + bor.b;
     for (NodeId c : std::vector<NodeId>(nodes_[id].children)) {
       const Style& cs = nodes_[c].style;
       if (cs.display == Display::None || cs.position != PositionType::Absolute) continue;
@@ -704,8 +720,10 @@ void LayoutTree::place_absolute(NodeId id, const Style& ps, float w, float h, fl
   const float t = resolve(s.inset.top, cb_h, scale_);
   const float b = resolve(s.inset.bottom, cb_h, scale_);
 
-  const float min_w = resolve(s.min_width, cb_w, scale_), max_w = resolve(s.max_width, cb_w, scale_);
-  const float min_h = resolve(s.min_height, cb_h, scale_), max_h = resolve(s.max_height, cb_h, scale_);
+  const float min_w = resolve(s.min_width, cb_w, scale_),
+              max_w = resolve(s.max_width, cb_w, scale_);
+  const float min_h = resolve(s.min_height, cb_h, scale_),
+              max_h = resolve(s.max_height, cb_h, scale_);
   float cw = resolve(s.width, cb_w, scale_);
   if (defined(cw)) {
     cw = clamp_size(cw, min_w, max_w);
@@ -807,8 +825,20 @@ void LayoutTree::finish(NodeId id, float ox, float oy, const Rect& clip) {
   }
 }
 
-Rect LayoutTree::rect(NodeId node) const { return nodes_.at(node).abs; }
-Rect LayoutTree::clip(NodeId node) const { return nodes_.at(node).clip; }
-bool LayoutTree::displayed(NodeId node) const { return alive(node) && nodes_[node].displayed; }
+Rect LayoutTree::rect(NodeId node) const {
+  return nodes_.at(node).abs;
+}
+Rect LayoutTree::content_rect(NodeId node) const {
+  const Node& n = nodes_.at(node);
+  return {n.abs.x + n.in_l, n.abs.y + n.in_t, std::max(0.0f, n.abs.w - n.in_l - n.in_r),
+          std::max(0.0f, n.abs.h - n.in_t - n.in_b)};
+}
+
+Rect LayoutTree::clip(NodeId node) const {
+  return nodes_.at(node).clip;
+}
+bool LayoutTree::displayed(NodeId node) const {
+  return alive(node) && nodes_[node].displayed;
+}
 
 }  // namespace engine::ui

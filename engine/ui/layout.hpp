@@ -62,8 +62,9 @@ class LayoutTree {
   bool compute(float viewport_w, float viewport_h, float scale, ContentMeasure* measure);
 
   // Results of the last compute.
-  Rect rect(NodeId node) const;  // border box, window coordinates
-  Rect clip(NodeId node) const;  // where the node may paint (ancestors' clipping)
+  Rect rect(NodeId node) const;          // border box, window coordinates
+  Rect content_rect(NodeId node) const;  // inside padding and border
+  Rect clip(NodeId node) const;          // where the node may paint (ancestors' clipping)
   bool displayed(NodeId node) const;
   // Displayed nodes in tree order (roots in order, each depth first).
   const std::vector<NodeId>& tree_order() const { return order_; }
@@ -86,7 +87,8 @@ class LayoutTree {
     std::uint8_t entry_count = 0, entry_next = 0;
     bool has_performed = false;
     Cached performed{};
-    float x = 0, y = 0, w = 0, h = 0;  // relative to the parent's border box
+    float x = 0, y = 0, w = 0, h = 0;              // relative to the parent's border box
+    float in_l = 0, in_r = 0, in_t = 0, in_b = 0;  // padding plus border
     Rect abs, clip;
   };
 

@@ -13,8 +13,12 @@ struct Val {
   bool operator==(const Val&) const = default;
 };
 
-constexpr Val px(float v) { return {Unit::Px, v}; }
-constexpr Val pct(float v) { return {Unit::Percent, v}; }
+constexpr Val px(float v) {
+  return {Unit::Px, v};
+}
+constexpr Val pct(float v) {
+  return {Unit::Percent, v};
+}
 constexpr Val kAuto{};
 
 struct Sides {
@@ -22,9 +26,15 @@ struct Sides {
   bool operator==(const Sides&) const = default;
 };
 
-constexpr Sides all(Val v) { return {v, v, v, v}; }
-constexpr Sides xy(Val x, Val y) { return {x, x, y, y}; }
-constexpr Sides zero_sides() { return all(px(0)); }
+constexpr Sides all(Val v) {
+  return {v, v, v, v};
+}
+constexpr Sides xy(Val x, Val y) {
+  return {x, x, y, y};
+}
+constexpr Sides zero_sides() {
+  return all(px(0));
+}
 
 enum class Display : std::uint8_t { Flex, None };
 enum class PositionType : std::uint8_t { Relative, Absolute };

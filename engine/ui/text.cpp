@@ -179,7 +179,8 @@ TextLayout arrange_text(const ShapedText& text, float max_width, float box_width
     if (text.justify == TextJustify::Right) x = box_width - line.width;
     for (std::size_t i = line.begin; i < line.end; ++i) {
       const ShapedGlyph& g = text.glyphs[i];
-      if (g.kind == ShapedGlyph::Ink) out.glyphs.push_back({g.glyph, g.span, x, top + line.baseline});
+      if (g.kind == ShapedGlyph::Ink)
+        out.glyphs.push_back({g.glyph, g.span, x, top + line.baseline});
       x += g.advance;
     }
     out.size.w = std::max(out.size.w, line.width);

@@ -66,7 +66,8 @@ NodeId add(LayoutTree& t, NodeId parent, const Style& s) {
 
 std::vector<Case> cases() {
   std::vector<Case> c;
-  c.push_back({"row with padding, border and gap", 1.0f,
+  c.push_back({"row with padding, border and gap",
+               1.0f,
                [](LayoutTree& t, Words&, auto& n) {
                  Style r = screen();
                  r.padding = all(px(5));
@@ -78,7 +79,8 @@ std::vector<Case> cases() {
                  n["b"] = add(t, n["root"], box(px(30), px(40)));
                },
                {{"root", {0, 0, 400, 300}}, {"a", {7, 7, 50, 20}}, {"b", {67, 7, 30, 40}}}});
-  c.push_back({"grow shares the free space by factor", 1.0f,
+  c.push_back({"grow shares the free space by factor",
+               1.0f,
                [](LayoutTree& t, Words&, auto& n) {
                  n["root"] = add(t, kNoNode, box(px(300), px(50)));
                  Style a = box(px(50), kAuto);
@@ -89,7 +91,8 @@ std::vector<Case> cases() {
                  n["b"] = add(t, n["root"], b);
                },
                {{"a", {0, 0, 100, 50}}, {"b", {100, 0, 200, 50}}}});
-  c.push_back({"shrink weighted by base size, clamped by a minimum", 1.0f,
+  c.push_back({"shrink weighted by base size, clamped by a minimum",
+               1.0f,
                [](LayoutTree& t, Words&, auto& n) {
                  n["root"] = add(t, kNoNode, box(px(200), px(10)));
                  Style a = box(px(200), kAuto);
@@ -104,7 +107,8 @@ std::vector<Case> cases() {
                {{"a", {0, 0, 220.0f / 3, 10}},
                 {"b", {220.0f / 3, 0, 110.0f / 3, 10}},
                 {"m", {110, 0, 90, 10}}}});
-  c.push_back({"grow stops at a maximum, the rest goes to the others", 1.0f,
+  c.push_back({"grow stops at a maximum, the rest goes to the others",
+               1.0f,
                [](LayoutTree& t, Words&, auto& n) {
                  n["root"] = add(t, kNoNode, box(px(300), px(10)));
                  Style a = box(px(0), kAuto);
@@ -116,7 +120,8 @@ std::vector<Case> cases() {
                  n["b"] = add(t, n["root"], b);
                },
                {{"a", {0, 0, 60, 10}}, {"b", {60, 0, 240, 10}}}});
-  c.push_back({"justify and align: centre, end, space-between", 1.0f,
+  c.push_back({"justify and align: centre, end, space-between",
+               1.0f,
                [](LayoutTree& t, Words&, auto& n) {
                  Style col = box(px(100), px(300));
                  col.direction = FlexDirection::Column;
@@ -143,7 +148,8 @@ std::vector<Case> cases() {
                 {"s1", {0, 200, 20, 10}},
                 {"s2", {40, 200, 20, 10}},
                 {"s3", {80, 200, 20, 10}}}});
-  c.push_back({"wrap with row and column gaps", 1.0f,
+  c.push_back({"wrap with row and column gaps",
+               1.0f,
                [](LayoutTree& t, Words&, auto& n) {
                  Style r = box(px(130), kAuto);
                  r.wrap = FlexWrap::Wrap;
@@ -159,7 +165,8 @@ std::vector<Case> cases() {
                 {"i2", {90, 0, 40, 20}},
                 {"i3", {0, 24, 40, 20}},
                 {"i4", {45, 24, 40, 20}}}});
-  c.push_back({"percent sizes with minimum and maximum", 1.0f,
+  c.push_back({"percent sizes with minimum and maximum",
+               1.0f,
                [](LayoutTree& t, Words&, auto& n) {
                  Style r = screen();
                  r.align_items = AlignItems::Start;
@@ -173,7 +180,8 @@ std::vector<Case> cases() {
                  n["b"] = add(t, n["root"], b);
                },
                {{"a", {0, 0, 150, 30}}, {"b", {150, 0, 50, 150}}}});
-  c.push_back({"absolute by sides in pixels and percent", 1.0f,
+  c.push_back({"absolute by sides in pixels and percent",
+               1.0f,
                [](LayoutTree& t, Words&, auto& n) {
                  n["root"] = add(t, kNoNode, screen());
                  Style a;
@@ -192,24 +200,27 @@ std::vector<Case> cases() {
                  n["b"] = add(t, n["root"], b);
                },
                {{"a", {340, 250, 50, 30}}, {"b", {40, 120, 320, 10}}}});
-  c.push_back({"absolute with one side free sits where the parent aligns", 1.0f,
-               [](LayoutTree& t, Words&, auto& n) {
-                 Style bar = box(px(400), px(40));
-                 bar.align_items = AlignItems::Center;
-                 bar.justify_content = Justify::Center;
-                 n["bar"] = add(t, kNoNode, bar);
-                 Style line = box(px(100), px(10));
-                 line.position = PositionType::Absolute;
-                 line.inset.left = px(14);
-                 Style group = box(px(60), px(20));
-                 group.position = PositionType::Absolute;
-                 group.inset.right = px(10);
-                 n["line"] = add(t, n["bar"], line);
-                 n["group"] = add(t, n["bar"], group);
-                 n["mid"] = add(t, n["bar"], box(px(50), px(30)));
-               },
-               {{"line", {14, 15, 100, 10}}, {"group", {330, 10, 60, 20}}, {"mid", {175, 5, 50, 30}}}});
-  c.push_back({"display none takes no space, margins per side", 1.0f,
+  c.push_back(
+      {"absolute with one side free sits where the parent aligns",
+       1.0f,
+       [](LayoutTree& t, Words&, auto& n) {
+         Style bar = box(px(400), px(40));
+         bar.align_items = AlignItems::Center;
+         bar.justify_content = Justify::Center;
+         n["bar"] = add(t, kNoNode, bar);
+         Style line = box(px(100), px(10));
+         line.position = PositionType::Absolute;
+         line.inset.left = px(14);
+         Style group = box(px(60), px(20));
+         group.position = PositionType::Absolute;
+         group.inset.right = px(10);
+         n["line"] = add(t, n["bar"], line);
+         n["group"] = add(t, n["bar"], group);
+         n["mid"] = add(t, n["bar"], box(px(50), px(30)));
+       },
+       {{"line", {14, 15, 100, 10}}, {"group", {330, 10, 60, 20}}, {"mid", {175, 5, 50, 30}}}});
+  c.push_back({"display none takes no space, margins per side",
+               1.0f,
                [](LayoutTree& t, Words&, auto& n) {
                  Style r = box(px(300), px(100));
                  r.align_items = AlignItems::Start;
@@ -223,7 +234,8 @@ std::vector<Case> cases() {
                  n["b"] = add(t, n["root"], box(px(20), px(20)));
                },
                {{"a", {3, 11, 20, 20}}, {"b", {30, 0, 20, 20}}}});
-  c.push_back({"border box: stretched child gets the content box", 1.0f,
+  c.push_back({"border box: stretched child gets the content box",
+               1.0f,
                [](LayoutTree& t, Words&, auto& n) {
                  Style r = box(px(100), kAuto);
                  r.direction = FlexDirection::Column;
@@ -233,7 +245,8 @@ std::vector<Case> cases() {
                  n["a"] = add(t, n["root"], box(kAuto, px(15)));
                },
                {{"root", {0, 0, 100, 39}}, {"a", {12, 12, 76, 15}}}});
-  c.push_back({"auto sizes from content, text wraps at the container width", 1.0f,
+  c.push_back({"auto sizes from content, text wraps at the container width",
+               1.0f,
                [](LayoutTree& t, Words& w, auto& n) {
                  Style col = box(px(100), kAuto);
                  col.direction = FlexDirection::Column;
@@ -253,7 +266,8 @@ std::vector<Case> cases() {
                 {"label", {4, 2, 40, 10}},
                 {"para", {0, 14, 100, 20}},
                 {"col", {0, 0, 100, 34}}}});
-  c.push_back({"a row item shrinks no narrower than its longest word unless allowed", 1.0f,
+  c.push_back({"a row item shrinks no narrower than its longest word unless allowed",
+               1.0f,
                [](LayoutTree& t, Words& w, auto& n) {
                  n["row"] = add(t, kNoNode, box(px(60), kAuto));
                  n["a"] = add(t, n["row"], Style{});
@@ -266,7 +280,8 @@ std::vector<Case> cases() {
                  w.words[n["b"]] = {50, 50};
                },
                {{"a", {0, 0, 50, 20}}, {"b", {50, 0, 10, 20}}}});
-  c.push_back({"the scale multiplies every pixel value", 1.5f,
+  c.push_back({"the scale multiplies every pixel value",
+               1.5f,
                [](LayoutTree& t, Words&, auto& n) {
                  Style r = box(px(100), px(100));
                  r.padding = all(px(10));

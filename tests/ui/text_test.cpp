@@ -38,8 +38,7 @@ float width_of(const std::string& text, float size = 20.0f) {
 }
 
 TEST(Text, EveryCharacterOfTheGameHasAGlyphInBothFonts) {
-  const std::u32string chars =
-      U"AZaz09äöüÄÖÜß–„“”…·×→▲▶◀●✓%€:/()[]!?";
+  const std::u32string chars = U"AZaz09äöüÄÖÜß–„“”…·×→▲▶◀●✓%€:/()[]!?";
   for (FontId f : {fonts().regular, fonts().bold}) {
     for (char32_t c : chars) {
       EXPECT_NE(fonts().lib.glyph_index(f, c), 0u) << "U+" << std::hex << static_cast<int>(c);
@@ -105,7 +104,8 @@ TEST(Text, ArrangesCentredLinesAndMixedSpans) {
 
   TextBlock mixed{{TextSpan{"Chat: ", fonts().regular, 15.0f, srgb(0.7f, 0.7f, 0.7f)},
                    TextSpan{"hallo", fonts().bold, 30.0f, kWhite}},
-                  TextJustify::Left, true};
+                  TextJustify::Left,
+                  true};
   const ShapedText m = shape_text(fonts().lib, mixed, 1.0f);
   const TextLayout ml = arrange_text(m, INFINITY, 0.0f);
   EXPECT_FLOAT_EQ(ml.size.h, 36.0f);

@@ -1,0 +1,236 @@
+#include "engine/ui/document.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace engine::ui {
+namespace {
+
+struct Env {
+  FontLibrary fonts;
+  GlyphAtlas atlas;
+  FontId regular = 0;
+  Env() {
+    auto r = fonts.load_file(std::string(VQ_SOURCE_DIR) + "/assets/fonts/DejaVuSans.ttf");
+    if (!r.font) std::abort();
+    regular = *r.font;
+  }
+};
+
+Style abs_box(float l, float t, float w, float h) {
+  Style s;
+  s.position = PositionType::Absolute;
+  s.inset.left = px(l);
+  s.inset.top = px(t);
+  s.width = px(w);
+  s.height = px(h);
+  return s;
+}
+
+NodeLook filled(Color c) {
+  NodeLook l;
+  l.background = c;
+  return l;
+}
+
+// A screen with a panel holding a labelled button, an overlay of higher z spawned before it,
+// and a full-screen layer that opts out of picking.
+struct Scene {
+  Env env;
+  Document doc{env.fonts, env.atlas};
+  NodeId overlay, root, panel, button, label, ghost, hidden;
+
+  Scene() {
+    overlay = doc.create(abs_box(300, 0, 100, 100));
+    NodeLook ol = filled(srgb(0, 0, 0, 0.5f));
+    ol.global_z = 10;
+    doc.set_look(overlay, ol);
+
+    Style screen;
+    screen.position = PositionType::Absolute;
+    screen.width = pct(100);
+    screen.height = pct(100);
+    root = doc.create(screen);
+    Style ps = abs_box(0, 0, 400, 200);
+    ps.align_items = AlignItems::Start;
+    panel = doc.create(ps);
+    doc.set_look(panel, filled(srgb(0.03f, 0.03f, 0.035f, 0.88f)));
+    doc.add_child(root, panel);
+    Style b;
+    b.padding = all(px(10));
+    b.border = all(px(1));
+    button = doc.create(b);
+    NodeLook bl = filled(srgb(1.0f, 0.54f, 0.12f));
+    bl.border = border_all(srgb(1, 1, 1, 0.6f));
+    bl.button = true;
+    doc.set_look(button, bl);
+    doc.add_child(panel, button);
+    label = doc.create();
+    doc.set_text(label, {{TextSpan{"SPIEL STARTEN", env.regular, 18.0f, kWhite}}});
+    doc.add_child(button, label);
+    hidden = doc.create(Style{});
+    NodeLook hl = filled(kWhite);
+    hl.visibility = Visibility::Hidden;
+    hl.button = true;
+    doc.set_look(hidden, hl);
+    doc.add_child(panel, hidden);
+    doc.set_text(hidden, {{TextSpan{"UNSICHTBAR", env.regular, 18.0f, kWhite}}});
+
+    ghost = doc.create(screen);
+    NodeLook gl = filled(srgb(1, 0, 0, 0.2f));
+    gl.pickable = {false, false};
+    gl.global_z = 20;
+    doc.set_look(ghost, gl);
+    doc.update_layout(800, 600, 1.0f);
+  }
+};
+
+TEST(Document, PicksTheTopmostNodeAndHonoursOptOut) {
+  Scene s;
+  const Rect br = s.doc.tree().rect(s.button);
+  EXPECT_EQ(br.x, 0);
+  EXPECT_NEAR(br.h, 22 + 21.6, 1e-3);
+  const Rect lr = s.doc.tree().rect(s.label);
+  // Label over the button, button over the panel; the ghost layer is invisible to the pointer.
+  EXPECT_EQ(s.doc.pick(lr.x + 2, lr.y + 2), s.label);
+  EXPECT_EQ(s.doc.pick(br.x + 3, br.y + 3), s.button);
+  EXPECT_EQ(s.doc.pick(250, 190), s.panel);
+  // The overlay was created first but its z puts it on top.
+  EXPECT_EQ(s.doc.pick(350, 50), s.overlay);
+  // Nothing is hit where only transparent containers or the opted-out layer lie.
+  EXPECT_EQ(s.doc.pick(600, 400), std::nullopt);
+  EXPECT_FALSE(s.doc.blocks_pointer(600, 400));
+  EXPECT_TRUE(s.doc.blocks_pointer(250, 190));
+  // A hidden node keeps its place but is never hit.
+  const Rect hr = s.doc.tree().rect(s.hidden);
+  EXPECT_GT(hr.x, br.x + br.w - 1);
+  EXPECT_EQ(s.doc.pick(hr.x + 2, hr.y + 2), s.panel);
+  // A panel that lets the pointer through.
+  NodeLook pass = s.doc.look(s.panel);
+  pass.pickable.blocks = false;
+  s.doc.set_look(s.panel, pass);
+  EXPECT_FALSE(s.doc.blocks_pointer(250, 190));
+  EXPECT_EQ(s.doc.pick(250, 190), s.panel);
+  // Display none: neither laid out nor hit.
+  Style gone = s.doc.tree().style(s.panel);
+  gone.display = Display::None;
+  s.doc.set_style(s.panel, gone);
+  s.doc.update_layout(800, 600, 1.0f);
+  EXPECT_EQ(s.doc.pick(lr.x + 2, lr.y + 2), std::nullopt);
+}
+
+TEST(Document, ButtonInteractionChanges) {
+  Scene s;
+  const Rect lr = s.doc.tree().rect(s.label);
+  const float x = lr.x + 3, y = lr.y + 3;
+  struct Step {
+    PointerState pointer;
+    Interaction expect;
+    bool changed;
+  };
+  const std::vector<Step> steps = {
+      {{x, y, true, false, false}, Interaction::Hovered, true},
+      {{x, y, true, false, false}, Interaction::Hovered, false},
+      {{x, y, true, true, true}, Interaction::Pressed, true},  // acts on mouse-down
+      {{x, y, true, true, false}, Interaction::Pressed, false},
+      {{x, y, true, false, false}, Interaction::Hovered, true},
+      {{600, 400, true, false, false}, Interaction::None, true},
+      {{600, 400, true, true, true}, Interaction::None, false},
+      {{x, y, true, true, false}, Interaction::Hovered, true},  // pressed elsewhere, then moved in
+      {{x, y, false, false, false}, Interaction::None, true},   // left the window
+      {{350, 50, true, true, true}, Interaction::None, false},  // the overlay covers nothing here
+  };
+  int i = 0;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(i++);
+    const std::vector<NodeId> changed = s.doc.update_interaction(st.pointer);
+    EXPECT_EQ(s.doc.interaction(s.button), st.expect);
+    EXPECT_EQ(changed.size(), st.changed ? 1u : 0u);
+    EXPECT_EQ(s.doc.interaction(s.hidden), Interaction::None);
+  }
+}
+
+TEST(Document, DrawsInPaintOrderAndReusesUnchangedFrames) {
+  Scene s;
+  const std::vector<Quad> first = s.doc.draw();
+  ASSERT_FALSE(first.empty());
+  // Background of the overlay comes after the panel's but before the ghost's.
+  auto index_of = [&](Color c) {
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      if (first[i].texture == QuadTexture::Solid && first[i].color == c) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  const int panel = index_of(srgb(0.03f, 0.03f, 0.035f, 0.88f));
+  const int overlay = index_of(srgb(0, 0, 0, 0.5f));
+  const int ghost = index_of(srgb(1, 0, 0, 0.2f));
+  EXPECT_LT(panel, overlay);
+  EXPECT_LT(overlay, ghost);
+  std::size_t glyphs = 0;
+  for (const Quad& q : first) glyphs += q.texture == QuadTexture::Glyphs;
+  EXPECT_EQ(glyphs, 12u);  // "SPIEL STARTEN" without the blank; the hidden text is not drawn
+
+  const std::size_t rasterised = s.env.atlas.rasterised();
+  s.doc.set_text(s.label, {{TextSpan{"SPIEL STARTEN", s.env.regular, 18.0f, kWhite}}});
+  s.doc.update_layout(800, 600, 1.0f);
+  EXPECT_EQ(s.doc.shaped_last_update(), 0u);
+  EXPECT_EQ(s.doc.tree().work_last_compute(), 0u);
+  const std::vector<Quad>& again = s.doc.draw();
+  EXPECT_EQ(again.size(), first.size());
+  EXPECT_EQ(s.env.atlas.rasterised(), rasterised);
+
+  // A new colour is drawn without a new layout or new glyphs.
+  s.doc.set_text(s.label, {{TextSpan{"SPIEL STARTEN", s.env.regular, 18.0f, srgb(0, 0, 0)}}});
+  s.doc.update_layout(800, 600, 1.0f);
+  EXPECT_EQ(s.doc.tree().work_last_compute(), 0u);
+  bool black = false;
+  for (const Quad& q : s.doc.draw())
+    black |= q.texture == QuadTexture::Glyphs && q.color == srgb(0, 0, 0);
+  EXPECT_TRUE(black);
+  EXPECT_EQ(s.env.atlas.rasterised(), rasterised);
+
+  // The scale grows everything, text included.
+  s.doc.update_layout(800, 600, 1.5f);
+  EXPECT_NEAR(s.doc.tree().rect(s.button).h, 1.5f * (22 + 21.6f), 1e-3);
+  EXPECT_GT(s.doc.shaped_last_update(), 0u);
+}
+
+TEST(Document, ClipsQuadsToAClippingAncestor) {
+  Env env;
+  Document doc(env.fonts, env.atlas);
+  Style box = abs_box(10, 10, 50, 30);
+  box.overflow_x = Overflow::Clip;
+  box.overflow_y = Overflow::Clip;
+  const NodeId clip = doc.create(box);
+  Style wide;
+  wide.width = px(200);
+  wide.height = px(100);
+  wide.shrink = 0;
+  const NodeId inner = doc.create(wide);
+  doc.set_look(inner, filled(kWhite));
+  doc.add_child(clip, inner);
+  const NodeId text = doc.create();
+  doc.set_text(text,
+               {{TextSpan{"Noch keine Nachrichten – sag hallo!", env.regular, 14.0f, kWhite}}});
+  doc.add_child(clip, text);
+  doc.update_layout(800, 600, 1.0f);
+  for (const Quad& q : doc.draw()) {
+    EXPECT_GE(q.x0, 10);
+    EXPECT_LE(q.x1, 60);
+    EXPECT_GE(q.y0, 10);
+    EXPECT_LE(q.y1, 40);
+  }
+  EXPECT_EQ(doc.pick(100, 20), std::nullopt);  // outside the clip the child is not there
+  EXPECT_EQ(doc.pick(20, 20), inner);
+}
+
+TEST(Document, UiScaleStaysInItsRange) {
+  EXPECT_EQ(clamp_ui_scale(0.5f), 0.8f);
+  EXPECT_EQ(clamp_ui_scale(1.25f), 1.25f);
+  EXPECT_EQ(clamp_ui_scale(3.0f), 1.5f);
+  EXPECT_EQ(clamp_ui_scale(NAN), 1.0f);
+}
+
+}  // namespace
+}  // namespace engine::ui
