@@ -34,6 +34,8 @@ float aim_height(const SimObject& object, float time) {
   return object.altitude + 0.35f * util::sin_f(1.4f * time + object.bob_phase);
 }
 
+float length(Vec2 v) { return std::sqrt(length_sq(v)); }
+
 Vec2 normalize_or_zero(Vec2 v) {
   const float len = std::sqrt(length_sq(v));
   const float inv = 1.0f / len;

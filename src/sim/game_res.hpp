@@ -355,6 +355,8 @@ std::uint8_t team_of(const MatchState& game, std::uint64_t player);
 // The height at which an object is drawn, aimed at and hit.
 float aim_height(const SimObject& object, float time);
 
+float length(Vec2 v);
+
 // v / |v|, or zero when 1 / |v| is not a finite positive number.
 Vec2 normalize_or_zero(Vec2 v);
 Vec3 normalize_or_zero(Vec3 v);

@@ -1,0 +1,373 @@
+#include "nav/nav.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "util/mathf.hpp"
+
+namespace nav {
+namespace {
+
+constexpr float kUnknown = std::numeric_limits<float>::max();
+constexpr float kDiagonal = 1.4142f;
+constexpr float kBlockedClearance = 3.0f;
+
+float length(Vec2 v) { return std::sqrt(util::length_sq(v)); }
+
+// v / |v|, or zero when 1 / |v| is not a finite positive number.
+Vec2 unit_or_zero(Vec2 v) {
+  const float len = length(v);
+  const float inv = 1.0f / len;
+  if (!(std::isfinite(inv) && inv > 0.0f)) return {};
+  return {v.x / len, v.z / len};
+}
+
+struct Step {
+  int dx;
+  int dz;
+  float cost;
+};
+constexpr Step kSteps[8] = {
+    {1, 0, 1.0f},      {-1, 0, 1.0f},      {0, 1, 1.0f},       {0, -1, 1.0f},
+    {1, 1, kDiagonal}, {1, -1, kDiagonal}, {-1, 1, kDiagonal}, {-1, -1, kDiagonal},
+};
+
+// The point of the segment a–b closest to p.
+Vec2 closest_on_segment(Vec2 p, Vec2 a, Vec2 b) {
+  const Vec2 ab = b - a;
+  const float len_sq = util::length_sq(ab);
+  if (len_sq < 1e-6f) return a;
+  const float t = std::clamp(util::dot(p - a, ab) / len_sq, 0.0f, 1.0f);
+  return a + ab * t;
+}
+
+// --- Open list: a binary min-heap on cost, kept in the exact order the search relies on. ---
+
+void heap_push(std::vector<OpenEntry>& heap, OpenEntry entry) {
+  std::size_t pos = heap.size();
+  heap.push_back(entry);
+  while (pos > 0) {
+    const std::size_t parent = (pos - 1) / 2;
+    if (!(heap[parent].cost > entry.cost)) break;
+    heap[pos] = heap[parent];
+    pos = parent;
+  }
+  heap[pos] = entry;
+}
+
+// Takes the cheapest entry: the last entry goes to the root, sinks all the way down along the
+// cheaper child (the second one on a tie) and is then lifted while its parent costs more.
+OpenEntry heap_pop(std::vector<OpenEntry>& heap) {
+  const OpenEntry top = heap.front();
+  const OpenEntry last = heap.back();
+  heap.pop_back();
+  const std::size_t end = heap.size();
+  if (end == 0) return top;
+  std::size_t pos = 0;
+  std::size_t child = 1;
+  while (end >= 2 && child <= end - 2) {
+    if (heap[child].cost >= heap[child + 1].cost) ++child;
+    heap[pos] = heap[child];
+    pos = child;
+    child = 2 * pos + 1;
+  }
+  if (child == end - 1) {
+    heap[pos] = heap[child];
+    pos = child;
+  }
+  while (pos > 0) {
+    const std::size_t parent = (pos - 1) / 2;
+    if (!(heap[parent].cost > last.cost)) break;
+    heap[pos] = heap[parent];
+    pos = parent;
+  }
+  heap[pos] = last;
+  return top;
+}
+
+// --- Flow fields ---
+
+void reset_field(FlowField& field, std::uint64_t cells, std::uint64_t goal) {
+  field.cost.assign(cells, kUnknown);
+  field.settled.assign(cells, 0);
+  field.open.clear();
+  field.goal = goal;
+  field.cost[goal] = 0.0f;
+  field.open.push_back({goal, 0.0f});
+}
+
+// Dijkstra from the goal, resumed until `target` is settled or nothing is left to settle.
+void expand_toward(FlowField& field, const NavGrid& grid, std::uint64_t target) {
+  const auto n = static_cast<std::int64_t>(grid.n);
+  const std::uint8_t* blocked = grid.blocked.data();
+  while (!field.settled[target] && !field.open.empty()) {
+    const OpenEntry entry = heap_pop(field.open);
+    if (field.settled[entry.cell] || entry.cost > field.cost[entry.cell]) continue;
+    field.settled[entry.cell] = 1;
+    const auto x = static_cast<std::int64_t>(entry.cell % grid.n);
+    const auto z = static_cast<std::int64_t>(entry.cell / grid.n);
+    for (const Step& s : kSteps) {
+      const std::int64_t nx = x + s.dx;
+      const std::int64_t nz = z + s.dz;
+      if (nx < 0 || nz < 0 || nx >= n || nz >= n) continue;
+      const auto index = static_cast<std::uint64_t>(nz * n + nx);
+      if (blocked[index] || field.settled[index]) continue;
+      // Never cut a wall's corner.
+      if (s.dx != 0 && s.dz != 0 && (blocked[z * n + nx] || blocked[nz * n + x])) continue;
+      const float next = entry.cost + s.cost;
+      if (field.cost[index] > next) {
+        field.cost[index] = next;
+        heap_push(field.open, {index, next});
+      }
+    }
+  }
+}
+
+// The cached field for a goal cell, moved to the front; a new one when there is none, which
+// takes the place (and the memory) of the least recently used field when the cache is full.
+FlowField& field_for(NavGrid& grid, std::uint64_t goal) {
+  auto& fields = grid.flow_fields;
+  const auto found = std::find_if(fields.begin(), fields.end(),
+                                  [&](const FlowField& f) { return f.goal == goal; });
+  if (found != fields.end()) {
+    std::rotate(fields.begin(), found, found + 1);
+    return fields.front();
+  }
+  FlowField fresh;
+  if (fields.size() >= kFlowFieldCache) {
+    fresh = std::move(fields.back());
+    fields.pop_back();
+  }
+  reset_field(fresh, grid.n * grid.n, goal);
+  fields.insert(fields.begin(), std::move(fresh));
+  if (fields.size() > kFlowFieldCache) fields.resize(kFlowFieldCache);
+  return fields.front();
+}
+
+std::uint64_t index_of(const NavGrid& grid, Cell c) {
+  return c.z * grid.n + c.x;
+}
+
+// The nearest free cell to a blocked goal, in square rings around it; the goal itself when
+// the grid has none.
+Cell nearest_free(const NavGrid& grid, Cell goal) {
+  const auto n = static_cast<std::int64_t>(grid.n);
+  const auto gx = static_cast<std::int64_t>(goal.x);
+  const auto gz = static_cast<std::int64_t>(goal.z);
+  auto free_at = [&](std::int64_t x, std::int64_t z) {
+    return x >= 0 && z >= 0 && x < n && z < n && !grid.blocked[z * n + x];
+  };
+  for (std::int64_t k = 1; k < n; ++k) {
+    for (std::int64_t z = gz - k; z <= gz + k; ++z) {
+      if (z < 0 || z >= n) continue;
+      if (z == gz - k || z == gz + k) {
+        for (std::int64_t x = gx - k; x <= gx + k; ++x) {
+          if (free_at(x, z)) return {static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(z)};
+        }
+      } else {
+        if (free_at(gx - k, z))
+          return {static_cast<std::uint64_t>(gx - k), static_cast<std::uint64_t>(z)};
+        if (free_at(gx + k, z))
+          return {static_cast<std::uint64_t>(gx + k), static_cast<std::uint64_t>(z)};
+      }
+    }
+  }
+  return goal;
+}
+
+// Steps 7 of the search: where a ship in cell `start` should head for on the field to `goal`.
+Vec2 choose_waypoint(const NavGrid& grid, std::span<const WallSegment> walls,
+                     const FlowField& field, Vec2 pos, Vec2 destination, float clearance,
+                     Cell start, Cell goal) {
+  const auto n = static_cast<std::int64_t>(grid.n);
+  auto cost_at = [&](std::int64_t x, std::int64_t z) { return field.cost[z * n + x]; };
+  auto inside = [&](std::int64_t x, std::int64_t z) { return x >= 0 && z >= 0 && x < n && z < n; };
+  const auto sx = static_cast<std::int64_t>(start.x);
+  const auto sz = static_cast<std::int64_t>(start.z);
+
+  if (field.cost[index_of(grid, start)] == kUnknown) {
+    // Cut off from the goal: head for the cheapest reached cell close by, else straight on.
+    std::optional<Cell> best;
+    float best_cost = kUnknown;
+    for (std::int64_t z = sz - 2; z <= sz + 2; ++z) {
+      for (std::int64_t x = sx - 2; x <= sx + 2; ++x) {
+        if (!inside(x, z)) continue;
+        const float c = cost_at(x, z);
+        if (c < best_cost) {
+          best_cost = c;
+          best = Cell{static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(z)};
+        }
+      }
+    }
+    return best ? cell_centre(grid, *best) : destination;
+  }
+
+  Cell cur = start;
+  bool seen = false;
+  Vec2 last_seen;
+  for (int moves = 0; moves < kMaxWalk; ++moves) {
+    if (cur == goal) {
+      if (!segment_hits_wall(walls, pos, destination, clearance)) return destination;
+      return seen ? last_seen : cell_centre(grid, goal);
+    }
+    const auto cx = static_cast<std::int64_t>(cur.x);
+    const auto cz = static_cast<std::int64_t>(cur.z);
+    Cell best = cur;
+    float best_cost = cost_at(cx, cz);
+    for (std::int64_t z = cz - 1; z <= cz + 1; ++z) {
+      for (std::int64_t x = cx - 1; x <= cx + 1; ++x) {
+        if ((x == cx && z == cz) || !inside(x, z)) continue;
+        const float c = cost_at(x, z);
+        if (c < best_cost) {
+          best_cost = c;
+          best = Cell{static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(z)};
+        }
+      }
+    }
+    if (best == cur) return seen ? last_seen : cell_centre(grid, cur);
+    cur = best;
+    const Vec2 centre = cell_centre(grid, cur);
+    if (!segment_hits_wall(walls, pos, centre, clearance)) {
+      last_seen = centre;
+      seen = true;
+    } else if (seen) {
+      return last_seen;
+    }
+  }
+  return seen ? last_seen : cell_centre(grid, cur);
+}
+
+}  // namespace
+
+float distance_to_segment(Vec2 p, Vec2 a, Vec2 b) {
+  return length(p - closest_on_segment(p, a, b));
+}
+
+NavGrid build_grid(float half, std::span<const WallSegment> walls) {
+  NavGrid grid;
+  grid.half = half;
+  if (walls.empty()) return grid;
+  const float span = 2.0f * half;
+  const float cell = std::max(span / 130.0f, 5.0f);
+  const auto n = util::sat_cast<std::uint64_t>(std::ceil(span / cell));
+  grid.n = n;
+  grid.cell = cell;
+  grid.blocked.assign(n * n, 0);
+  for (std::uint64_t z = 0; z < n; ++z) {
+    for (std::uint64_t x = 0; x < n; ++x) {
+      const Vec2 c = cell_centre(grid, {x, z});
+      float clearance = std::numeric_limits<float>::infinity();
+      for (const WallSegment& w : walls) {
+        const float d = distance_to_segment(c, w.a, w.b) - w.radius;
+        if (d < clearance) clearance = d;  // a NaN distance takes no part
+      }
+      if (clearance < kBlockedClearance) grid.blocked[z * n + x] = 1;
+    }
+  }
+  return grid;
+}
+
+bool segment_hits_wall(std::span<const WallSegment> walls, Vec2 a, Vec2 b, float clearance) {
+  for (const WallSegment& w : walls) {
+    const Vec2 p1 = w.a;
+    const Vec2 p2 = w.b;
+    const float reach = w.radius + clearance;
+    if (std::min(p1.x, p2.x) - reach > std::max(a.x, b.x) ||
+        std::min(a.z, b.z) > std::max(p1.z, p2.z) + reach ||
+        std::min(a.x, b.x) > std::max(p1.x, p2.x) + reach ||
+        std::min(p1.z, p2.z) - reach > std::max(a.z, b.z)) {
+      continue;
+    }
+    const Vec2 d = b - a;
+    const Vec2 e = p2 - p1;
+    const float den = d.x * e.z - d.z * e.x;
+    bool crossing = false;
+    if (std::fabs(den) > 1e-6f) {
+      const Vec2 f = p1 - a;
+      const float t = (f.x * e.z - f.z * e.x) / den;
+      const float u = (f.x * d.z - f.z * d.x) / den;
+      crossing = t >= 0.0f && t <= 1.0f && u >= 0.0f && u <= 1.0f;
+    }
+    const float distance =
+        crossing
+            ? 0.0f
+            : std::min(std::min(distance_to_segment(a, p1, p2), distance_to_segment(b, p1, p2)),
+                       std::min(distance_to_segment(p1, a, b), distance_to_segment(p2, a, b)));
+    const float gap = distance - w.radius;
+    if (gap <= clearance || std::isnan(gap)) return true;
+  }
+  return false;
+}
+
+Vec2 push_out_of_walls(std::span<const WallSegment> walls, Vec2 p, float margin) {
+  for (int pass = 0; pass < 3; ++pass) {
+    bool moved = false;
+    for (const WallSegment& w : walls) {
+      const Vec2 q = closest_on_segment(p, w.a, w.b);
+      const Vec2 away = p - q;
+      const float d = length(away);
+      const float reach = w.radius + margin;
+      if (reach > d) {
+        p = d > 1e-4f ? Vec2{q.x + away.x * reach / d, q.z + away.z * reach / d}
+                      : Vec2{q.x + reach, q.z};
+        moved = true;
+      }
+    }
+    if (!moved) break;
+  }
+  return p;
+}
+
+Cell cell_of(const NavGrid& grid, Vec2 p) {
+  const auto last = static_cast<std::int64_t>(grid.n) - 1;
+  auto axis = [&](float v) {
+    const auto i = util::sat_cast<std::int64_t>(std::floor((v + grid.half) / grid.cell));
+    return static_cast<std::uint64_t>(
+        std::clamp<std::int64_t>(i, 0, std::max<std::int64_t>(last, 0)));
+  };
+  return {axis(p.x), axis(p.z)};
+}
+
+Vec2 cell_centre(const NavGrid& grid, Cell c) {
+  return {(static_cast<float>(c.x) + 0.5f) * grid.cell - grid.half,
+          (static_cast<float>(c.z) + 0.5f) * grid.cell - grid.half};
+}
+
+SteerTarget find_path(NavGrid& grid, std::span<const WallSegment> walls, const Mover& mover,
+                      PathMemory& memory, std::optional<Vec2> destination, float arrival,
+                      float dt) {
+  if (!destination || walls.empty()) return {destination, arrival};
+  const Vec2 dest = *destination;
+  const Vec2 pos = mover.pos;
+  if (length(dest - pos) <= 0.5f + arrival) return {dest, arrival};
+
+  memory.replan_timer -= dt;
+  Vec2 w = memory.waypoint;
+  const bool keep = memory.replan_timer > 0.0f && length(memory.path_goal - dest) <= 3.0f &&
+                    length(pos - memory.waypoint) >= 3.0f;
+  if (!keep) {
+    const float clearance = std::min(0.8f * mover.radius, 4.0f);
+    if (grid.n == 0 || !segment_hits_wall(walls, pos, dest, clearance)) {
+      w = dest;
+    } else {
+      Cell goal = cell_of(grid, dest);
+      if (grid.blocked[index_of(grid, goal)]) goal = nearest_free(grid, goal);
+      FlowField& field = field_for(grid, index_of(grid, goal));
+      const Cell start = cell_of(grid, pos);
+      expand_toward(field, grid, index_of(grid, start));
+      w = choose_waypoint(grid, walls, field, pos, dest, clearance, start, goal);
+    }
+    memory.waypoint = w;
+    memory.path_goal = dest;
+    const float p = mover.bob_phase;
+    memory.replan_timer = 0.3f + 0.1f * (p - std::trunc(p));
+  }
+
+  if (length(w - dest) <= 0.1f) return {dest, arrival};
+  // Aim beyond an intermediate waypoint so the ship keeps its speed through it.
+  const Vec2 u = unit_or_zero(w - pos);
+  return {w + u * 6.0f, 0.0f};
+}
+
+}  // namespace nav

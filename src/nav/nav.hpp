@@ -1,0 +1,66 @@
+#pragma once
+// Path search over the rock walls of a map: a grid of blocked cells, resumable flow fields
+// shared by every ship heading for the same goal cell, and the straight-line wall tests.
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "maps/map_def.hpp"
+#include "nav/nav_grid.hpp"
+#include "util/vec.hpp"
+
+namespace nav {
+
+using maps::WallSegment;
+using util::Vec2;
+
+inline constexpr std::size_t kFlowFieldCache = 24;
+inline constexpr int kMaxWalk = 60;
+
+// The grid of a map of half-size `half` (already the effective one) with these walls; empty
+// (n = 0) without walls.
+NavGrid build_grid(float half, std::span<const WallSegment> walls);
+
+// Distance from p to the segment a–b; a segment of squared length below 10^-6 counts as a.
+float distance_to_segment(Vec2 p, Vec2 a, Vec2 b);
+
+// True when some wall comes within `clearance` of the segment a–b.
+bool segment_hits_wall(std::span<const WallSegment> walls, Vec2 a, Vec2 b, float clearance);
+
+// Moves p out of every wall to at least the wall's radius + margin, in up to three passes.
+Vec2 push_out_of_walls(std::span<const WallSegment> walls, Vec2 p, float margin);
+
+// Grid cell of a world point, clamped into the grid (n must be above 0).
+struct Cell {
+  std::uint64_t x = 0;
+  std::uint64_t z = 0;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+Cell cell_of(const NavGrid& grid, Vec2 p);
+Vec2 cell_centre(const NavGrid& grid, Cell c);
+
+// What a ship remembers between path searches.
+struct PathMemory {
+  Vec2 waypoint;
+  Vec2 path_goal;
+  float replan_timer = 0.0f;
+};
+
+// Where to steer next and at which distance that point counts as reached.
+struct SteerTarget {
+  std::optional<Vec2> point;
+  float arrival = 0.0f;
+  friend bool operator==(const SteerTarget&, const SteerTarget&) = default;
+};
+
+// The mover as path search sees it.
+struct Mover {
+  Vec2 pos;
+  float radius = 0.0f;
+  float bob_phase = 0.0f;  // spreads the re-planning of ships over time
+};
+
+SteerTarget find_path(NavGrid& grid, std::span<const WallSegment> walls, const Mover& mover,
+                      PathMemory& memory, std::optional<Vec2> destination, float arrival, float dt);
+
+}  // namespace nav

@@ -1,0 +1,22 @@
+#pragma once
+// The movement step of one ship: a steering target becomes a velocity, then the ship moves,
+// eases its altitude, turns and banks.
+#include <optional>
+
+#include "sim/game_res.hpp"
+
+namespace sim {
+
+struct Handling {
+  float acceleration;
+  float climb;
+  float turn;  // radians per second
+  float bank;  // bank factor
+};
+
+Handling handling_of(ObjectKind kind);
+
+void steer_toward(SimObject& object, std::optional<Vec2> target, float arrival,
+                  std::optional<Vec2> face, float dt);
+
+}  // namespace sim
