@@ -13,7 +13,9 @@ constexpr float kUnknown = std::numeric_limits<float>::max();
 constexpr float kDiagonal = 1.4142f;
 constexpr float kBlockedClearance = 3.0f;
 
-float length(Vec2 v) { return std::sqrt(util::length_sq(v)); }
+float length(Vec2 v) {
+  return std::sqrt(util::length_sq(v));
+}
 
 // v / |v|, or zero when 1 / |v| is not a finite positive number.
 Vec2 unit_or_zero(Vec2 v) {

@@ -34,7 +34,9 @@ float aim_height(const SimObject& object, float time) {
   return object.altitude + 0.35f * util::sin_f(1.4f * time + object.bob_phase);
 }
 
-float length(Vec2 v) { return std::sqrt(length_sq(v)); }
+float length(Vec2 v) {
+  return std::sqrt(length_sq(v));
+}
 
 Vec2 normalize_or_zero(Vec2 v) {
   const float len = std::sqrt(length_sq(v));

@@ -1,0 +1,98 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+#include "maps/builtin.hpp"
+#include "sim/fog.hpp"
+#include "sim/path.hpp"
+#include "sim/setup.hpp"
+
+namespace {
+
+using namespace sim;
+
+// The largest built-in map that has walls (the most walls among equals).
+maps::MapDef largest_walled_map() {
+  maps::MapDef best;
+  for (const maps::MapDef& m : maps::builtin_maps()) {
+    if (m.walls.empty()) continue;
+    const float h = maps::effective_half_size(m);
+    const float best_h = best.walls.empty() ? 0.0f : maps::effective_half_size(best);
+    if (h > best_h || (h == best_h && m.walls.size() > best.walls.size())) best = m;
+  }
+  return best;
+}
+
+struct PathCase {
+  GameRes game;
+  SimObject ship;
+  Vec2 dest;
+};
+
+// A ship in one corner sent to the opposite corner, so the search crosses the whole map.
+PathCase corner_to_corner() {
+  const maps::MapDef map = largest_walled_map();
+  PathCase c{new_game_state(), {}, {}};
+  place_resource_fields(c.game, map);
+  const float h = c.game.half_size;
+  c.ship.pos = push_out_of_walls(c.game, {-h + 20.0f, -h + 20.0f}, 5.0f);
+  c.ship.radius = 2.0f;
+  c.dest = push_out_of_walls(c.game, {h - 20.0f, h - 20.0f}, 5.0f);
+  return c;
+}
+
+// A miss: a new goal cell builds a fresh flow field over the whole grid.
+void BM_FindPathMiss(benchmark::State& state) {
+  PathCase c = corner_to_corner();
+  SimObject ship = c.ship;
+  for (auto _ : state) {
+    state.PauseTiming();
+    c.game.nav.flow_fields.clear();
+    ship = c.ship;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(find_path(c.game, ship, c.dest, 1.0f, 0.05f));
+  }
+  state.counters["cells"] = static_cast<double>(c.game.nav.n * c.game.nav.n);
+}
+BENCHMARK(BM_FindPathMiss);
+
+// A hit: the field for the goal is cached and already reaches the ship's cell; the ship
+// re-plans (its timer has run out), so only the walk down the field runs.
+void BM_FindPathHit(benchmark::State& state) {
+  PathCase c = corner_to_corner();
+  SimObject ship = c.ship;
+  find_path(c.game, ship, c.dest, 1.0f, 0.05f);
+  for (auto _ : state) {
+    ship.replan_timer = 0.0f;
+    benchmark::DoNotOptimize(find_path(c.game, ship, c.dest, 1.0f, 0.05f));
+  }
+}
+BENCHMARK(BM_FindPathHit);
+
+// 1,000 own viewers of mixed sight spread over the map and 1,000 enemy ships to classify.
+void BM_UpdateFog1000Viewers(benchmark::State& state) {
+  GameRes game = new_game_state();
+  game.half_size = 420.0f;
+  game.players.resize(2);
+  game.players[1].team = 1;
+  Rng rng;
+  rng_seed(rng, 7);
+  const ObjectKind kinds[] = {kKindMiner, kKindScout, kKindGunship, kKindBattleship, kKindMainBase};
+  for (int i = 0; i < 2000; ++i) {
+    const float x = (rng_f32(rng) * 2.0f - 1.0f) * 400.0f;
+    const float z = (rng_f32(rng) * 2.0f - 1.0f) * 400.0f;
+    const ObjectKind kind = kinds[i % 5];
+    if (is_structure(kind)) {
+      spawn_structure(game, static_cast<std::uint64_t>(i % 2), 0, kind, x, z, true);
+    } else {
+      spawn_ship(game, static_cast<std::uint64_t>(i % 2), 0, kind, x, z);
+    }
+  }
+  for (auto _ : state) {
+    update_fog(game);
+    benchmark::DoNotOptimize(game.fog.cells.data());
+  }
+}
+BENCHMARK(BM_UpdateFog1000Viewers);
+
+}  // namespace

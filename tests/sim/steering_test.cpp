@@ -1,0 +1,120 @@
+#include "sim/steering.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace sim;
+
+SimObject ship(ObjectKind kind = kKindMiner, float speed = 10.0f) {
+  SimObject o;
+  o.kind = kind;
+  o.speed = speed;
+  o.alive = true;
+  return o;
+}
+
+TEST(Steering, HandlingByKind) {
+  EXPECT_EQ(handling_of(kKindMiner).turn, 4.2f);
+  EXPECT_EQ(handling_of(kKindMainBase).acceleration, 3.5f);
+  EXPECT_EQ(handling_of(kKindShieldCruiser).bank, 0.4f);
+  EXPECT_EQ(handling_of(kKindCarrier).turn, 0.7f);
+  EXPECT_EQ(handling_of(kKindBattleship).turn, 0.45f);
+  EXPECT_EQ(handling_of(kKindBattlecruiser).turn, 0.85f);
+  EXPECT_EQ(handling_of(kKindBattlecruiser).climb, 1.2f);
+}
+
+TEST(Steering, WantedSpeedBrakesNearArrival) {
+  struct Case {
+    float distance_beyond;  // beyond the arrival distance
+    float expected_speed;
+  };
+  const Case cases[] = {{6.0f, 10.0f}, {20.0f, 10.0f}, {2.0f, 5.0f}, {0.05f, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.distance_beyond);
+    SimObject o = ship();
+    steer_toward(o, Vec2{0.0f, 3.0f + c.distance_beyond}, 3.0f, std::nullopt, 1.0f);
+    // dt = 1 and acceleration 3.5: the blend is capped, so vel is the wanted velocity.
+    EXPECT_NEAR(o.vel.z, c.expected_speed, 1e-5f);
+    EXPECT_EQ(o.vel.x, 0.0f);
+  }
+}
+
+TEST(Steering, WithoutTargetBrakesIgnoringSideStep) {
+  SimObject o = ship();
+  o.vel = {0.0f, 8.0f};
+  o.side_step_vel = {5.0f, 0.0f};
+  o.side_step_timer = 1.0f;
+  steer_toward(o, std::nullopt, 0.0f, std::nullopt, 0.1f);
+  EXPECT_FLOAT_EQ(o.vel.x, 0.0f);
+  EXPECT_FLOAT_EQ(o.vel.z, 8.0f - 0.35f * 8.0f);
+}
+
+TEST(Steering, SideStepMayExceedSpeedByFivePercent) {
+  SimObject o = ship();
+  o.side_step_vel = {10.0f, 0.0f};
+  o.side_step_timer = 1.0f;
+  steer_toward(o, Vec2{0.0f, 100.0f}, 0.0f, std::nullopt, 1.0f);
+  EXPECT_NEAR(std::sqrt(length_sq(o.vel)), 10.5f, 1e-4f);
+}
+
+TEST(Steering, SideStepDecaysWhenTimerRunsOut) {
+  SimObject o = ship();
+  o.side_step_vel = {4.0f, 0.0f};
+  o.altitude_offset = 2.0f;
+  o.side_step_timer = 0.05f;
+  steer_toward(o, std::nullopt, 0.0f, std::nullopt, 0.1f);
+  EXPECT_FLOAT_EQ(o.side_step_vel.x, 4.0f * (1.0f - 0.4f));
+  EXPECT_FLOAT_EQ(o.altitude_offset, 2.0f * (1.0f - 0.08f));
+}
+
+TEST(Steering, HeadingErrorWrapsAndHeadingDoesNot) {
+  SimObject o = ship();
+  o.heading = 3.0f * 3.1415927f / 2.0f;  // facing −x
+  // Face +z: error −3π/2 wraps to +π/2; the turn is limited to 4.2 × 0.1.
+  steer_toward(o, std::nullopt, 0.0f, Vec2{0.0f, 10.0f}, 0.1f);
+  EXPECT_FLOAT_EQ(o.heading, 3.0f * 3.1415927f / 2.0f + 0.42f);
+
+  SimObject spin = ship();
+  spin.heading = 100.0f;
+  steer_toward(spin, std::nullopt, 0.0f, Vec2{0.0f, 10.0f}, 0.1f);
+  EXPECT_GT(spin.heading, 99.0f);  // no wrapping of the heading itself
+
+  SimObject broken = ship();
+  broken.heading = 1e30f;
+  steer_toward(broken, std::nullopt, 0.0f, Vec2{0.0f, 10.0f}, 0.1f);
+  broken.heading = NAN;
+  steer_toward(broken, std::nullopt, 0.0f, Vec2{0.0f, 10.0f}, 0.1f);  // ends, does not loop
+}
+
+TEST(Steering, SlowShipKeepsHeadingAndLevelsBank) {
+  SimObject o = ship();
+  o.heading = 1.0f;
+  o.bank = 0.5f;
+  o.vel = {0.3f, 0.3f};
+  steer_toward(o, std::nullopt, 0.0f, std::nullopt, 0.1f);
+  EXPECT_EQ(o.heading, 1.0f);
+  EXPECT_FLOAT_EQ(o.bank, 0.5f - 0.4f * 0.5f);
+  EXPECT_FALSE(o.moving);
+}
+
+TEST(Steering, MovesClimbsAndSetsMoving) {
+  SimObject o = ship();
+  o.cruise_altitude = 2.0f;
+  steer_toward(o, Vec2{0.0f, 100.0f}, 0.0f, std::nullopt, 1.0f);
+  EXPECT_EQ(o.pos, (Vec2{0.0f, 10.0f}));
+  EXPECT_EQ(o.altitude, 2.0f);
+  EXPECT_TRUE(o.moving);
+  // Banks into the turn: heading error 0 here, so the bank stays level.
+  EXPECT_EQ(o.bank, 0.0f);
+}
+
+TEST(Steering, NegativeStepDoesNotInvertTheClamp) {
+  SimObject o = ship();
+  steer_toward(o, std::nullopt, 0.0f, Vec2{10.0f, 0.0f}, -0.1f);
+  EXPECT_EQ(o.heading, 0.0f);
+}
+
+}  // namespace
