@@ -6,23 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "maps/builtin.hpp"
 #include "maps/map_files.hpp"
 #include "maps/map_text.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(ConsoleMode, OnlyWholeExactArgumentsCount) {
   using shell::ConsoleMode;
@@ -52,17 +44,11 @@ struct ProcessRun {
 class GameProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("vq-entry-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "assets" / "fonts");
-    std::ofstream(root_ / "assets" / "fonts" / "DejaVuSans.ttf") << "font";
+    vq_test::write_text(root_ / "assets" / "fonts" / "DejaVuSans.ttf", "font");
     fs::create_directories(root_ / "bin");
     exe_ = root_ / "bin" / "vantorquel";
     fs::copy_file(VQ_GAME_EXE, exe_);
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   // Starts the copied program with the temporary asset root and waits for it.
   ProcessRun run(const std::vector<std::string>& args) {
@@ -89,8 +75,8 @@ class GameProcess : public ::testing::Test {
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = slurp(out);
-    result.err = slurp(err);
+    result.out = vq_test::read_text(out);
+    result.err = vq_test::read_text(err);
     return result;
   }
 
@@ -102,12 +88,13 @@ class GameProcess : public ::testing::Test {
     return lines;
   }
 
-  fs::path root_;
+  vq_test::TempDir temp_;
+  const fs::path root_ = temp_.path();
   fs::path exe_;
 };
 
 TEST_F(GameProcess, ExportWritesEveryBuiltinMap) {
-  std::ofstream(root_ / "bin" / "vantorquel.old") << "replaced by an update";
+  vq_test::write_text(root_ / "bin" / "vantorquel.old", "replaced by an update");
   const ProcessRun first = run({"--karten-exportieren"});
   EXPECT_EQ(first.code, 0);
   EXPECT_EQ(first.err, "");
@@ -115,7 +102,7 @@ TEST_F(GameProcess, ExportWritesEveryBuiltinMap) {
   EXPECT_FALSE(fs::exists(root_ / "bin" / "vantorquel.old"));
   for (const maps::MapDef& m : maps::builtin_maps()) {
     const fs::path file = root_ / "maps" / (maps::map_file_stem(m.name) + ".vqmap");
-    EXPECT_EQ(slurp(file), maps::write_map_file(m)) << file;
+    EXPECT_EQ(vq_test::read_text(file), maps::write_map_file(m)) << file;
   }
   // Each exported file takes its built-in map's place and writes the same text again.
   const auto builtin = maps::builtin_maps();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "maps/probe_map.hpp"
+
 namespace {
 
 TEST(MapDef, EffectiveHalfSizeStandsInForSmallValues) {
@@ -16,13 +18,7 @@ TEST(MapDef, EffectiveHalfSizeStandsInForSmallValues) {
 }
 
 TEST(MapDef, CloneIsADeepEqualCopy) {
-  maps::MapDef map{"Probe",
-                   "",
-                   {{-100, -100}, {100, 100}},
-                   {{0, 0, 10, 1800, true}},
-                   {{-60, 40, 2400}},
-                   {{{0, -50}, {0, 50}, 10}},
-                   220};
+  const maps::MapDef map = vq_test::probe_map();
   maps::MapDef copy = maps::clone_map_record(map);
   EXPECT_EQ(copy, map);
   copy.starts[0].x = 5;

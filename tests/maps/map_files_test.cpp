@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <csignal>
-#include <fstream>
-#include <sstream>
 
 #include "maps/builtin.hpp"
 #include "maps/map_text.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -42,24 +40,8 @@ TEST(MapFileStem, Cases) {
 
 class MapsFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("vq-maps-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    folder_ = root_ / "a" / "maps";
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   void put(const std::string& file, const std::string& text) {
-    fs::create_directories(folder_);
-    std::ofstream(folder_ / file, std::ios::binary) << text;
-  }
-  static std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    vq_test::write_text(folder_ / file, text);
   }
   static maps::MapDef two_player(const std::string& name) {
     maps::MapDef m;
@@ -68,8 +50,9 @@ class MapsFolder : public ::testing::Test {
     return m;
   }
 
-  fs::path root_;
-  fs::path folder_;
+  vq_test::TempDir temp_;
+  const fs::path root_ = temp_.path();
+  const fs::path folder_ = root_ / "a" / "maps";
 };
 
 TEST_F(MapsFolder, SaveCreatesTheFolderAndWritesTheMapText) {
@@ -77,7 +60,7 @@ TEST_F(MapsFolder, SaveCreatesTheFolderAndWritesTheMapText) {
   const maps::SaveResult saved = maps::save_map_file(map, folder_);
   ASSERT_TRUE(saved.path) << saved.error;
   EXPECT_EQ(*saved.path, folder_ / "weite_leere.vqmap");
-  EXPECT_EQ(slurp(*saved.path), maps::write_map_file(map));
+  EXPECT_EQ(vq_test::read_text(*saved.path), maps::write_map_file(map));
   // Nothing but the map file is left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
@@ -103,12 +86,11 @@ TEST_F(MapsFolder, SameStemOverwrites) {
   const maps::SaveResult second = maps::save_map_file(two_player("karte-1"), folder_);
   ASSERT_TRUE(second.path);
   EXPECT_EQ(*second.path, folder_ / "karte_1.vqmap");
-  EXPECT_NE(slurp(*second.path).find("name=karte-1\n"), std::string::npos);
+  EXPECT_NE(vq_test::read_text(*second.path).find("name=karte-1\n"), std::string::npos);
 }
 
 TEST_F(MapsFolder, FolderThatCannotBeMadeIsReported) {
-  fs::create_directories(root_);
-  std::ofstream(root_ / "a") << "a file where the folder's parent should be";
+  vq_test::write_text(root_ / "a", "a file where the folder's parent should be");
   const maps::SaveResult saved = maps::save_map_file(two_player("X"), folder_);
   EXPECT_FALSE(saved.path);
   EXPECT_EQ(saved.error.rfind("Ordner " + folder_.string() + ": ", 0), 0u) << saved.error;
@@ -116,7 +98,7 @@ TEST_F(MapsFolder, FolderThatCannotBeMadeIsReported) {
 
 TEST_F(MapsFolder, FailedWriteKeepsTheOldMap) {
   ASSERT_TRUE(maps::save_map_file(two_player("Alt"), folder_).path);
-  const std::string before = slurp(folder_ / "alt.vqmap");
+  const std::string before = vq_test::read_text(folder_ / "alt.vqmap");
   maps::MapDef changed = two_player("Alt");
   changed.description = "eine neue Beschreibung, die die Datei wachsen lässt";
   // A file-size limit makes the write fail part way, for any user.
@@ -131,7 +113,7 @@ TEST_F(MapsFolder, FailedWriteKeepsTheOldMap) {
   std::signal(SIGXFSZ, old_handler);
   EXPECT_FALSE(saved.path);
   EXPECT_EQ(saved.error.rfind("Speichern fehlgeschlagen: ", 0), 0u) << saved.error;
-  EXPECT_EQ(slurp(folder_ / "alt.vqmap"), before);
+  EXPECT_EQ(vq_test::read_text(folder_ / "alt.vqmap"), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "maps/probe_map.hpp"
 #include "util/numfmt.hpp"
 
 namespace {
@@ -14,16 +15,6 @@ using maps::Vec2;
 
 const char* kHeader = "# Vantorquel-Karte\n";
 
-MapDef probe() {
-  return {"Probe",
-          "",
-          {{-100, -100}, {100, 100}},
-          {{0, 0, 10, 1800, true}},
-          {{-60, 40, 2400}},
-          {{{0, -50}, {0, 50}, 10}},
-          220};
-}
-
 MapDef parse_ok(const std::string& text) {
   const maps::ParseResult r = maps::parse_map_file(text);
   EXPECT_TRUE(r.map) << text << " -> " << r.error;
@@ -31,14 +22,14 @@ MapDef parse_ok(const std::string& text) {
 }
 
 TEST(MapText, WritesTheExampleMap) {
-  EXPECT_EQ(maps::write_map_file(probe()),
+  EXPECT_EQ(maps::write_map_file(vq_test::probe_map()),
             "# Vantorquel-Karte\nname=Probe\nstart=-100.0,-100.0\nstart=100.0,100.0\n"
             "feld=0.0,0.0,10,1800,1\ngas=-60.0,40.0,2400\ngroesse=220\n"
             "wand=0.0,-50.0,0.0,50.0,10.0\n");
 }
 
 TEST(MapText, NumberFormsRoundTheBinaryValueAndKeepNegativeZero) {
-  MapDef m = probe();
+  MapDef m = vq_test::probe_map();
   m.description = "  Kurz  ";
   m.starts = {{0.25f, -0.04f}, {0.35f, -0.0f}};
   m.gas = {{0, 0, 2400.5f}};
@@ -57,21 +48,21 @@ TEST(MapText, HalfSizeIsWrittenOnlyWhenItDiffersFromTheDefault) {
   } const cases[] = {{0, false},     {1, false},   {299.5f, false}, {300.5f, false},
                      {299.4f, true}, {1.5f, true}, {700, true}};
   for (const Case& c : cases) {
-    MapDef m = probe();
+    MapDef m = vq_test::probe_map();
     m.half_size = c.half;
     const std::string text = maps::write_map_file(m);
     EXPECT_EQ(text.find("groesse=") != std::string::npos, c.written) << c.half;
   }
-  MapDef tiny = probe();
+  MapDef tiny = vq_test::probe_map();
   tiny.half_size = 100;
   EXPECT_EQ(parse_ok(maps::write_map_file(tiny)).half_size, 150.0f);
-  MapDef near_default = probe();
+  MapDef near_default = vq_test::probe_map();
   near_default.half_size = 300.3f;
   EXPECT_EQ(parse_ok(maps::write_map_file(near_default)).half_size, 0.0f);
 }
 
 TEST(MapText, WriteReadKeepsTheWrittenPrecision) {
-  MapDef m = probe();
+  MapDef m = vq_test::probe_map();
   m.starts = {{-100.04f, 12.36f}, {100.0f, 99.96f}};
   m.fields[0].amount = 1800.4f;
   const MapDef back = parse_ok(maps::write_map_file(m));
@@ -84,7 +75,7 @@ TEST(MapText, WriteReadKeepsTheWrittenPrecision) {
 }
 
 TEST(MapText, NamesNeverCarryControlCharacters) {
-  MapDef m = probe();
+  MapDef m = vq_test::probe_map();
   m.name = "Böse\nstart=0,0\r\tKarte\x7f";
   m.description = "Zeile\neins";
   const std::string text = maps::write_map_file(m);
@@ -195,7 +186,7 @@ TEST(MapText, EntryListsStayBounded) {
 }
 
 TEST(Validation, RulesInOrder) {
-  MapDef m = probe();
+  MapDef m = vq_test::probe_map();
   m.name = "  ";
   m.starts = std::vector<Vec2>(9, Vec2{});
   EXPECT_EQ(maps::validate_map(m), "Die Karte braucht 2 bis 8 Startpunkte (hat 9).");
@@ -211,7 +202,7 @@ TEST(Validation, RulesInOrder) {
 }
 
 TEST(Validation, StartClearanceToWalls) {
-  MapDef m = probe();
+  MapDef m = vq_test::probe_map();
   m.starts = {{-100, 0}, {100, 0}};
   m.walls = {{{-60, -50}, {-60, 50}, 25}};  // surface at x = -85: 15 from the first start
   EXPECT_EQ(maps::validate_map(m), std::nullopt);
@@ -224,7 +215,7 @@ TEST(Validation, StartClearanceToWalls) {
 }
 
 TEST(Scaling, ScalesPositionsAndStoresTheNewHalfSize) {
-  MapDef m = probe();
+  MapDef m = vq_test::probe_map();
   m.half_size = 0;
   const MapDef big = maps::scale_map(m, 420);
   EXPECT_EQ(big.half_size, 420.0f);

@@ -1,9 +1,8 @@
 #include "engine/platform/asset_root.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <fstream>
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -13,19 +12,9 @@ using engine::platform::has_asset_marker;
 
 class AssetRoot : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("vq-asset-root-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   fs::path mark(const fs::path& rel) {
     const fs::path dir = root_ / rel;
-    fs::create_directories(dir / "assets" / "fonts");
-    std::ofstream(dir / "assets" / "fonts" / "DejaVuSans.ttf") << "font";
+    vq_test::write_text(dir / "assets" / "fonts" / "DejaVuSans.ttf", "font");
     return dir;
   }
   fs::path dir(const fs::path& rel) {
@@ -33,7 +22,8 @@ class AssetRoot : public ::testing::Test {
     return root_ / rel;
   }
 
-  fs::path root_;
+  vq_test::TempDir temp_;
+  const fs::path root_ = temp_.path();
 };
 
 TEST_F(AssetRoot, OverrideWinsOverProjectFolder) {
