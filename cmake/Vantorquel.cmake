@@ -56,8 +56,17 @@ function(vq_tests area)
          "ASAN_OPTIONS=detect_leaks=0")
     list(APPEND labels gl)
   endif()
+  # gtest_discover_tests spreads list-valued properties over its argument list, so that only
+  # the first label and the first variable would arrive. Set both after discovery instead,
+  # from a file that ctest reads after the list of discovered tests.
   gtest_discover_tests(vq_tests_${area} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}")
+                       TEST_LIST vq_tests_${area}_TESTS)
+  set(props_file ${CMAKE_CURRENT_BINARY_DIR}/vq_tests_${area}_properties.cmake)
+  file(WRITE ${props_file}
+       "foreach(t IN LISTS vq_tests_${area}_TESTS)\n"
+       "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${env}\")\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props_file})
   add_dependencies(vq_all_tests vq_tests_${area})
 endfunction()
 

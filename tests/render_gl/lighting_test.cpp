@@ -1,0 +1,117 @@
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "gl_fixture.hpp"
+
+namespace engine::test {
+namespace {
+
+using Lighting = GlTest;
+
+TEST_F(Lighting, SphereShadingFallsOffFromTheLight) {
+  Handle<Mesh> sphere = meshes.add(uv_sphere(1.0f, 32, 16));
+  StandardMaterial m;
+  m.base_color = srgb(0.8f, 0.8f, 0.8f);
+  m.perceptual_roughness = 0.9f;
+  Handle<StandardMaterial> mat = materials.add(m);
+  SceneFrame f;
+  f.cameras.push_back(camera_at({0, 0, 4}, {0, 0, 0}));
+  DirectionalLightView sun;
+  sun.direction = {-1, 0, 0};  // coming from +X
+  sun.illuminance = 11000.0f;
+  f.directional_lights.push_back(sun);
+  f.ambient.brightness = 0.0f;
+  f.items.push_back({sphere.id(), mat.id(), glm::mat4(1.0f)});
+  const RgbaPixels px = draw(f);
+
+  // Along the horizontal middle row: bright where the surface faces the light, falling off
+  // toward the far side, which only the (absent) ambient light would reach.
+  const int y = kSize / 2;
+  const auto right = world_to_viewport(f.cameras[0].world_from_view, f.cameras[0].projection,
+                                       {kSize, kSize}, {0.95f, 0.0f, 0.3f});
+  ASSERT_TRUE(right.has_value());
+  const float lit = luma(px, static_cast<int>(right->x), y);
+  const float mid = luma(px, kSize / 2, y);
+  const float dark = luma(px, kSize - static_cast<int>(right->x), y);
+  EXPECT_GT(lit, 150.0f);
+  EXPECT_GT(lit, mid + 20.0f);
+  EXPECT_GT(mid, dark + 20.0f);
+  EXPECT_LT(dark, 10.0f);
+  // Background stays the clear colour.
+  EXPECT_EQ(luma(px, 2, 2), 0.0f);
+}
+
+class ShadowScene : public GlTest {
+ protected:
+  SceneFrame scene(bool shadows) {
+    if (!ground) {
+      ground = meshes.add(rectangle(20.0f, 20.0f));
+      cube = meshes.add(cube_mesh());
+      StandardMaterial m;
+      m.base_color = srgb(0.7f, 0.7f, 0.7f);
+      m.perceptual_roughness = 1.0f;
+      mat = materials.add(m);
+    }
+    SceneFrame f;
+    f.cameras.push_back(camera_at({0, 9, 7}, {0.5f, 0, 0}, 0.9f));
+    DirectionalLightView sun;
+    sun.direction = glm::normalize(glm::vec3(-1.0f, -1.0f, 0.0f));
+    sun.illuminance = 11000.0f;
+    sun.shadows = shadows;
+    sun.cascades = CascadeConfig{3, 0.1f, 40.0f, 8.0f, 0.25f};
+    f.directional_lights.push_back(sun);
+    f.ambient.brightness = 200.0f;
+    f.shadow_map_size = 512;
+    const glm::mat4 flat = glm::rotate(glm::mat4(1.0f), -1.5707964f, glm::vec3(1, 0, 0));
+    f.items.push_back({ground.id(), mat.id(), flat});
+    f.items.push_back({cube.id(), mat.id(), glm::translate(glm::mat4(1.0f), {0, 1.5f, 0})});
+    return f;
+  }
+  static Mesh cube_mesh() {
+    Mesh m;
+    const glm::vec3 n[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const glm::vec3& a : n) {
+      const glm::vec3 u = std::abs(a.y) > 0.5f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+      const glm::vec3 v = glm::cross(a, u);
+      const glm::vec3 c = a * 0.5f;
+      const glm::vec3 p[4] = {c - u * 0.5f - v * 0.5f, c + u * 0.5f - v * 0.5f,
+                              c + u * 0.5f + v * 0.5f, c - u * 0.5f + v * 0.5f};
+      for (int i : {0, 1, 2, 0, 2, 3}) {
+        m.positions.push_back(p[i]);
+        m.normals.push_back(a);
+      }
+    }
+    // Wind every triangle counter-clockwise seen from outside.
+    for (std::size_t t = 0; t < m.positions.size(); t += 3) {
+      const glm::vec3 f =
+          glm::cross(m.positions[t + 1] - m.positions[t], m.positions[t + 2] - m.positions[t]);
+      if (glm::dot(f, m.normals[t]) < 0.0f) std::swap(m.positions[t + 1], m.positions[t + 2]);
+    }
+    return m;
+  }
+  Handle<Mesh> ground, cube;
+  Handle<StandardMaterial> mat;
+};
+
+TEST_F(ShadowScene, CubeShadowsTheGroundAndTheSwitchRemovesIt) {
+  const SceneFrame on = scene(true);
+  const RgbaPixels with = draw(on);
+  EXPECT_GT(renderer->stats().shadow_draw_calls, 0u);
+  const RgbaPixels without = draw(scene(false));
+  EXPECT_EQ(renderer->stats().shadow_draw_calls, 0u);
+  const CameraView& cam = on.cameras[0];
+  // The light comes from +X at 45 degrees: the ground behind the cube, below its centre
+  // moved 1.5 along the light, lies at x = -1.5.
+  const auto shadowed =
+      world_to_viewport(cam.world_from_view, cam.projection, {kSize, kSize}, {-1.5f, 0.0f, 0.0f});
+  const auto open =
+      world_to_viewport(cam.world_from_view, cam.projection, {kSize, kSize}, {3.0f, 0.0f, 2.0f});
+  ASSERT_TRUE(shadowed && open);
+  const int sx = static_cast<int>(shadowed->x), sy = static_cast<int>(shadowed->y);
+  const int ox = static_cast<int>(open->x), oy = static_cast<int>(open->y);
+  EXPECT_LT(luma(with, sx, sy), 0.6f * luma(without, sx, sy));
+  EXPECT_NEAR(luma(with, ox, oy), luma(without, ox, oy), 3.0f);
+  EXPECT_GT(luma(without, sx, sy), 60.0f);
+}
+
+}  // namespace
+}  // namespace engine::test
