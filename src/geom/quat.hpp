@@ -1,6 +1,8 @@
 #pragma once
 // Rotations of model space as unit quaternions stored (x, y, z, w). A product a * b applies b
 // first. Written out in 32-bit floats so that every build turns parts the same way.
+#include <cmath>
+
 #include "util/mathf.hpp"
 #include "util/vec.hpp"
 
@@ -49,6 +51,15 @@ constexpr util::Vec3 rotate(Quat q, util::Vec3 v) {
                      2.0f * (u.x * v.y - u.y * v.x)};
   return {v.x + q.w * t.x + (u.y * t.z - u.z * t.y), v.y + q.w * t.y + (u.z * t.x - u.x * t.z),
           v.z + q.w * t.z + (u.x * t.y - u.y * t.x)};
+}
+
+// The shortest-arc rotation that turns +y onto the unit vector u; straight down is a half
+// turn about x, and a zero u gives the identity.
+inline Quat rotation_from_y(util::Vec3 u) {
+  if (u.y < -0.9999f) return kHalfX;
+  const Quat q{u.z, 0.0f, -u.x, 1.0f + u.y};
+  const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+  return {q.x / len, q.y / len, q.z / len, q.w / len};
 }
 
 }  // namespace geom
