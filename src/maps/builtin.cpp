@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "maps/map_text.hpp"
 #include "util/mathf.hpp"
@@ -376,6 +378,10 @@ MapDef new_mirrored_map(std::string name, std::string description, Vec2 s) {
 }
 
 MapDef add_home_resources(MapDef map) {
+  if (map.starts.empty()) {
+    std::fputs("fatal: add_home_resources needs a map with a start point\n", stderr);
+    std::abort();
+  }
   const HomeResources home = home_resources(map.starts.front());
   const auto mirrored_field = [](MapField f) {
     f.x = -f.x, f.z = -f.z;
@@ -441,9 +447,11 @@ MapDef fill_start_points(MapDef map) {
     std::erase_if(map.fields, [&](const MapField& f) { return distance({f.x, f.z}, c) <= 55.0f; });
     std::erase_if(map.gas, [&](const MapGas& g) { return distance({g.x, g.z}, c) <= 45.0f; });
     HomeResources home = home_resources(c);
+    // 8 - t is -(t - 8) exactly; on a map too small for the margin the bound is 0.
+    const float bound = std::max(t - 8.0f, 0.0f);
     for (MapGas* g : {&home.g1, &home.g2}) {
-      g->x = std::clamp(g->x, 8.0f - t, t - 8.0f);
-      g->z = std::clamp(g->z, 8.0f - t, t - 8.0f);
+      g->x = std::clamp(g->x, -bound, bound);
+      g->z = std::clamp(g->z, -bound, bound);
     }
     map.fields.push_back(home.field);
     map.gas.push_back(home.g1);

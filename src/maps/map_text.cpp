@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "engine/platform/text.hpp"
@@ -187,7 +189,8 @@ ParseResult parse_map_file(std::string_view text) {
 
   if (map.name.empty()) map.name = "Unbenannt";
   const float t = effective_half_size(map);
-  const auto inside = [&](float& c) { c = std::clamp(c, 10.0f - t, t - 10.0f); };
+  const float bound = t - 10.0f;  // t is at least 150 here
+  const auto inside = [&](float& c) { c = std::clamp(c, -bound, bound); };
   for (Vec2& s : map.starts) inside(s.x), inside(s.z);
   for (MapField& f : map.fields) inside(f.x), inside(f.z);
   for (MapGas& g : map.gas) inside(g.x), inside(g.z);
@@ -246,6 +249,10 @@ MapDef scale_map(const MapDef& map, float new_half) {
 }
 
 Vec2 derived_start_point(float x, float z, std::uint64_t slot, float half) {
+  if (!(half > 0.0f)) {
+    std::fputs("fatal: derived_start_point needs a positive half-size\n", stderr);
+    std::abort();
+  }
   constexpr float c = 0.70710677f;
   constexpr float k = -4.371139e-8f;  // float cosine of a quarter turn
   const float p = x * c;
