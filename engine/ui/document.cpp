@@ -106,17 +106,17 @@ Size Document::measure(NodeId node, float max_width) {
   return measure_text(it.shaped, max_width);
 }
 
-void Document::update_layout(float viewport_w, float viewport_h, float scale) {
+bool Document::update_layout(float viewport_w, float viewport_h, float scale) {
   shaped_ = 0;
   if (scale != scale_) {
     scale_ = scale;
     for (Item& it : nodes_) it.shaped_valid = it.arranged_valid = false;
   }
   // The tree drops its caches itself when the scale changes.
-  if (tree_.compute(viewport_w, viewport_h, scale, this)) {
-    order_dirty_ = true;
-    draw_dirty_ = true;
-  }
+  if (!tree_.compute(viewport_w, viewport_h, scale, this)) return false;
+  order_dirty_ = true;
+  draw_dirty_ = true;
+  return true;
 }
 
 void Document::ensure_order() {

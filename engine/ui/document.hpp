@@ -85,8 +85,9 @@ class Document final : private ContentMeasure {
   const LayoutTree& tree() const { return tree_; }
   const NodeLook& look(NodeId node) const { return nodes_.at(node).look; }
 
-  // Lays out what changed; the scale multiplies every length and font size.
-  void update_layout(float viewport_w, float viewport_h, float scale);
+  // Lays out what changed; the scale multiplies every length and font size. True when any
+  // node may have moved.
+  bool update_layout(float viewport_w, float viewport_h, float scale);
 
   // Topmost displayed, visible, pickable node that is hit, if any.
   std::optional<NodeId> pick(float x, float y);

@@ -1,0 +1,152 @@
+#include <algorithm>
+
+#include "engine/ui/ui.hpp"
+
+namespace engine::ui {
+
+bool InteractionChanges::contains(Entity e) const {
+  return std::find(entities.begin(), entities.end(), e) != entities.end();
+}
+
+UiContext::UiContext(std::filesystem::path asset_root)
+    : asset_root_(std::move(asset_root)),
+      fonts_(std::make_unique<FontLibrary>()),
+      atlas_(std::make_unique<GlyphAtlas>()),
+      document_(std::make_unique<Document>(*fonts_, *atlas_)) {}
+
+UiContext::UiContext(UiContext&&) noexcept = default;
+UiContext& UiContext::operator=(UiContext&&) noexcept = default;
+UiContext::~UiContext() = default;
+
+FontLoad UiContext::font(const std::string& relative_path) {
+  if (auto it = by_path_.find(relative_path); it != by_path_.end()) return {it->second, {}};
+  FontLoad loaded = fonts_->load_file(asset_root_ / relative_path);
+  if (loaded.font) by_path_.emplace(relative_path, *loaded.font);
+  return loaded;
+}
+
+NodeId UiContext::node_of(Entity e) const {
+  if (e.is_null() || e.index >= node_of_index_.size()) return kNoNode;
+  const NodeId id = node_of_index_[e.index];
+  return id != kNoNode && entity_of_node_[id] == e ? id : kNoNode;
+}
+
+Entity UiContext::entity_of(NodeId node) const {
+  return node < entity_of_node_.size() ? entity_of_node_[node] : kNullEntity;
+}
+
+void ui_layout_system(World& world) {
+  UiContext& ctx = world.resource<UiContext>();
+  Document& doc = ctx.document();
+
+  // Nodes whose entity is gone, or no longer a node. Their children stay: they are put back
+  // under their parents below, or become roots.
+  for (NodeId id = 0; id < ctx.entity_of_node_.size(); ++id) {
+    const Entity e = ctx.entity_of_node_[id];
+    if (e.is_null() || world.has<Node>(e)) continue;
+    doc.set_children(id, {});
+    doc.remove(id);
+    ctx.entity_of_node_[id] = kNullEntity;
+    if (e.index < ctx.node_of_index_.size()) ctx.node_of_index_[e.index] = kNoNode;
+  }
+
+  std::vector<Entity> need_state;
+  for (auto [e, node, bg, border, vis, z, pick, button, text, image] :
+       world.query<Entity, const Node, Opt<const BackgroundColor>, Opt<const BorderColor>,
+                   Opt<const Visibility>, Opt<const GlobalZIndex>, Opt<const Pickable>,
+                   Opt<const Button>, Opt<const Text>, Opt<const ImageNode>>()) {
+    NodeId id = ctx.node_of(e);
+    if (id == kNoNode) {
+      id = doc.create(node);
+      if (ctx.entity_of_node_.size() <= id) ctx.entity_of_node_.resize(id + 1, kNullEntity);
+      if (ctx.node_of_index_.size() <= e.index) ctx.node_of_index_.resize(e.index + 1, kNoNode);
+      ctx.entity_of_node_[id] = e;
+      ctx.node_of_index_[e.index] = id;
+    } else {
+      doc.set_style(id, node);
+    }
+    NodeLook look;
+    if (bg) look.background = bg->color;
+    if (border) look.border = border->colors;
+    if (vis) look.visibility = *vis;
+    if (z) look.global_z = z->z;
+    if (pick) look.pickable = *pick;
+    look.button = button != nullptr;
+    doc.set_look(id, look);
+    if (text) {
+      doc.set_text(id, *text);
+    } else if (image) {
+      doc.set_image(id, *image);
+    } else {
+      doc.clear_content(id);
+    }
+    if (button && !world.has<ButtonState>(e)) need_state.push_back(e);
+  }
+  for (Entity e : need_state) world.insert(e, ButtonState{});
+
+  // The hierarchy, as the world holds it; entities without a Node are left out.
+  for (NodeId id = 0; id < ctx.entity_of_node_.size(); ++id) {
+    const Entity e = ctx.entity_of_node_[id];
+    if (e.is_null()) continue;
+    ctx.scratch_.clear();
+    for (Entity c : world.children(e)) {
+      const NodeId cid = ctx.node_of(c);
+      if (cid != kNoNode) ctx.scratch_.push_back(cid);
+    }
+    doc.set_children(id, ctx.scratch_);
+  }
+
+  const UiWindow& win = world.resource<UiWindow>();
+  const float scale = clamp_ui_scale(world.resource<UiScale>().value) * win.scale_factor;
+  if (!doc.update_layout(win.width, win.height, scale)) return;
+  const LayoutTree& tree = doc.tree();
+  for (NodeId id = 0; id < ctx.entity_of_node_.size(); ++id) {
+    const Entity e = ctx.entity_of_node_[id];
+    if (e.is_null()) continue;
+    const bool shown = tree.displayed(id);
+    world.insert(e, ComputedNode{shown ? tree.rect(id) : Rect{},
+                                 shown ? tree.content_rect(id) : Rect{}, shown});
+  }
+}
+
+void ui_interaction_system(World& world) {
+  UiContext& ctx = world.resource<UiContext>();
+  InteractionChanges& changes = world.resource<InteractionChanges>();
+  changes.entities.clear();
+  const UiWindow& win = world.resource<UiWindow>();
+  Document& doc = ctx.document();
+  for (NodeId id : doc.update_interaction(win.pointer)) {
+    const Entity e = ctx.entity_of(id);
+    if (!world.is_alive(e)) continue;
+    world.insert(e, ButtonState{doc.interaction(id)});
+    changes.entities.push_back(e);
+  }
+}
+
+const std::vector<Quad>& ui_quads(World& world) {
+  return world.resource<UiContext>().document().draw();
+}
+
+Entity picked_entity(World& world) {
+  UiContext& ctx = world.resource<UiContext>();
+  const PointerState& p = world.resource<UiWindow>().pointer;
+  if (!p.inside) return kNullEntity;
+  const auto node = ctx.document().pick(p.x, p.y);
+  return node ? ctx.entity_of(*node) : kNullEntity;
+}
+
+bool pointer_over_ui(World& world) {
+  const PointerState& p = world.resource<UiWindow>().pointer;
+  return p.inside && world.resource<UiContext>().document().blocks_pointer(p.x, p.y);
+}
+
+void ui_plugin(App& app, const std::filesystem::path& asset_root) {
+  app.insert_resource(UiContext(asset_root));
+  app.init_resource<UiScale>();
+  app.init_resource<UiWindow>();
+  app.init_resource<InteractionChanges>();
+  app.add_system(Schedule::PreUpdate, "ui_interaction", ui_interaction_system);
+  app.add_system(Schedule::PostUpdate, "ui_layout", ui_layout_system);
+}
+
+}  // namespace engine::ui
