@@ -94,6 +94,24 @@ class Query {
   using Joined = decltype(std::tuple_cat(std::declval<typename detail::Term<Ts>::Out>()...));
   using Slots = std::array<std::uint32_t, kTerms>;
 
+  // Raw views of the storages taken when the query is made. They stay valid while it lives,
+  // since its storages are locked against additions and removals; keeping them in plain
+  // locals lets the compiler hold the walk in registers.
+  struct Cursor {
+    // The driving storage's entities; without one, all entities, as many as there are when
+    // the walk begins (entities spawned during the walk are not visited).
+    bool driven = false;
+    const Entity* dense = nullptr;
+    std::uint32_t limit = 0;
+    std::array<const std::uint32_t*, kTerms> sparse{};
+    std::array<std::uint32_t, kTerms> sparse_size{};
+    std::array<void*, kTerms> data{};
+    std::array<bool, kTerms> drives{};
+    const std::vector<detail::EntitySlot>* slots = nullptr;
+
+    std::uint32_t end() const { return driven ? limit : static_cast<std::uint32_t>(slots->size()); }
+  };
+
  public:
   using Item = typename detail::Unwrap<Joined>::type;
   static_assert(std::tuple_size_v<Joined> > 0, "a query must yield something");
@@ -102,11 +120,24 @@ class Query {
   // queries without a required term.
   Query(std::array<detail::StorageBase*, kTerms> storages,
         const std::vector<detail::EntitySlot>* slots)
-      : storages_(storages), slots_(slots) {
-    for (detail::StorageBase* s : storages_) {
-      if (s != nullptr) s->lock();
+      : storages_(storages) {
+    detail::StorageBase* driver = nullptr;
+    for (std::size_t i = 0; i < kTerms; ++i) {
+      detail::StorageBase* s = storages_[i];
+      if (s == nullptr) continue;
+      s->lock();
+      cursor_.sparse[i] = s->sparse_data();
+      cursor_.sparse_size[i] = s->sparse_size();
+      cursor_.data[i] = s->raw_data();
+      if (kRequired[i] && (driver == nullptr || s->size() < driver->size())) driver = s;
     }
-    pick_driver(std::index_sequence_for<Ts...>{});
+    cursor_.slots = slots;
+    if (driver != nullptr) {
+      cursor_.driven = true;
+      cursor_.dense = driver->entities();
+      cursor_.limit = driver->size();
+      for (std::size_t i = 0; i < kTerms; ++i) cursor_.drives[i] = storages_[i] == driver;
+    }
   }
   Query(const Query&) = delete;
   Query& operator=(const Query&) = delete;
@@ -121,39 +152,40 @@ class Query {
     using value_type = Item;
     using difference_type = std::ptrdiff_t;
 
-    Item operator*() const { return query_->item(entity_, slots_); }
+    Item operator*() const { return item(*cursor_, entity_, slots_); }
     Iterator& operator++() {
       ++pos_;
       settle();
       return *this;
     }
-    bool operator==(std::default_sentinel_t) const { return pos_ >= query_->limit(); }
+    bool operator==(std::default_sentinel_t) const { return pos_ == limit_; }
 
    private:
     friend class Query;
-    Iterator(const Query* query) : query_(query) { settle(); }
+    explicit Iterator(const Cursor& cursor) : cursor_(&cursor), limit_(cursor.end()) { settle(); }
     void settle() {
-      const std::uint32_t limit = query_->limit();
-      while (pos_ < limit && !query_->match(pos_, entity_, slots_)) ++pos_;
+      while (pos_ != limit_ && !match(*cursor_, pos_, entity_, slots_)) ++pos_;
     }
 
-    const Query* query_;
+    const Cursor* cursor_;
+    std::uint32_t limit_;
     std::uint32_t pos_ = 0;
     Entity entity_;
     Slots slots_{};
   };
 
-  Iterator begin() const { return Iterator(this); }
+  Iterator begin() const { return Iterator(cursor_); }
   std::default_sentinel_t end() const { return {}; }
 
-  // Calls f with each item; a little faster than the range loop in hot paths.
+  // Calls f with each item.
   template <class F>
   void each(F&& f) const {
+    const Cursor cursor = cursor_;
     Entity entity;
     Slots slots{};
-    const std::uint32_t limit = this->limit();
-    for (std::uint32_t pos = 0; pos < limit; ++pos) {
-      if (match(pos, entity, slots)) f(item(entity, slots));
+    const std::uint32_t limit = cursor.end();
+    for (std::uint32_t pos = 0; pos != limit; ++pos) {
+      if (match(cursor, pos, entity, slots)) f(item(cursor, entity, slots));
     }
   }
 
@@ -166,90 +198,82 @@ class Query {
 
   // Whether this entity is one the query walks over.
   bool contains(Entity e) const {
+    const std::vector<detail::EntitySlot>& all = *cursor_.slots;
+    if (e.index >= all.size() || !all[e.index].alive || all[e.index].generation != e.generation) {
+      return false;
+    }
+    Cursor cursor = cursor_;
+    cursor.drives = {};  // look every term up by index
     Slots slots{};
-    return entity_matches(e, slots);
+    return match_terms(cursor, e.index, 0, slots, std::index_sequence_for<Ts...>{});
   }
 
  private:
-  template <std::size_t... I>
-  void pick_driver(std::index_sequence<I...>) {
-    auto consider = [this](detail::Role role, detail::StorageBase* s) {
-      if (role != detail::Role::Fetch && role != detail::Role::With) return;
-      if (driver_ == nullptr || s->size() < driver_->size()) driver_ = s;
-    };
-    (consider(TermAt<I>::role, storages_[I]), ...);
-  }
-
-  std::uint32_t limit() const {
-    return driver_ != nullptr ? driver_->size() : static_cast<std::uint32_t>(slots_->size());
-  }
+  static constexpr std::array<bool, kTerms> kRequired = {
+      (detail::Term<Ts>::role == detail::Role::Fetch ||
+       detail::Term<Ts>::role == detail::Role::With)...};
 
   // Finds the entity at walk position `pos` and whether it matches, filling its slots.
-  bool match(std::uint32_t pos, Entity& entity, Slots& slots) const {
-    if (driver_ != nullptr) {
-      entity = driver_->entities()[pos];
+  static bool match(const Cursor& cursor, std::uint32_t pos, Entity& entity, Slots& slots) {
+    if (cursor.driven) {
+      entity = cursor.dense[pos];
     } else {
-      const detail::EntitySlot& slot = (*slots_)[pos];
+      const detail::EntitySlot& slot = (*cursor.slots)[pos];
       if (!slot.alive) return false;
       entity = Entity{pos, slot.generation};
     }
-    return match_terms(entity.index, pos, slots, std::index_sequence_for<Ts...>{});
-  }
-
-  bool entity_matches(Entity e, Slots& slots) const {
-    if (e.index >= slots_->size()) return false;
-    const detail::EntitySlot& slot = (*slots_)[e.index];
-    if (!slot.alive || slot.generation != e.generation) return false;
-    const std::uint32_t pos = driver_ != nullptr ? driver_->slot_of(e.index) : e.index;
-    if (pos == detail::kAbsent) return false;
-    return match_terms(e.index, pos, slots, std::index_sequence_for<Ts...>{});
+    return match_terms(cursor, entity.index, pos, slots, std::index_sequence_for<Ts...>{});
   }
 
   template <std::size_t... I>
-  bool match_terms(std::uint32_t index, std::uint32_t pos, Slots& slots,
-                   std::index_sequence<I...>) const {
-    return (match_term<I>(index, pos, slots) && ...);
+  static bool match_terms(const Cursor& cursor, std::uint32_t index, std::uint32_t pos,
+                          Slots& slots, std::index_sequence<I...>) {
+    return (match_term<I>(cursor, index, pos, slots) && ...);
+  }
+
+  static std::uint32_t lookup(const Cursor& cursor, std::size_t i, std::uint32_t index) {
+    return index < cursor.sparse_size[i] ? cursor.sparse[i][index] : detail::kAbsent;
   }
 
   template <std::size_t I>
-  bool match_term(std::uint32_t index, std::uint32_t pos, Slots& slots) const {
+  static bool match_term(const Cursor& cursor, std::uint32_t index, std::uint32_t pos,
+                         Slots& slots) {
     using detail::Role;
     constexpr Role role = TermAt<I>::role;
     if constexpr (role == Role::Fetch || role == Role::With) {
-      if (storages_[I] == driver_) {
-        slots[I] = pos;
-        return true;
-      }
-      slots[I] = storages_[I]->slot_of(index);
+      slots[I] = cursor.drives[I] ? pos : lookup(cursor, I, index);
       return slots[I] != detail::kAbsent;
     } else if constexpr (role == Role::Optional) {
-      slots[I] = storages_[I]->slot_of(index);
+      slots[I] = lookup(cursor, I, index);
       return true;
     } else if constexpr (role == Role::Without) {
-      return !storages_[I]->contains(index);
+      return lookup(cursor, I, index) == detail::kAbsent;
     } else {
       return true;
     }
   }
 
-  Item item(Entity entity, const Slots& slots) const {
-    return detail::Unwrap<Joined>::get(join(entity, slots, std::index_sequence_for<Ts...>{}));
+  static Item item(const Cursor& cursor, Entity entity, const Slots& slots) {
+    return detail::Unwrap<Joined>::get(
+        join(cursor, entity, slots, std::index_sequence_for<Ts...>{}));
   }
 
   template <std::size_t... I>
-  Joined join(Entity entity, const Slots& slots, std::index_sequence<I...>) const {
-    return std::tuple_cat(out<I>(entity, slots)...);
+  static Joined join(const Cursor& cursor, Entity entity, const Slots& slots,
+                     std::index_sequence<I...>) {
+    return std::tuple_cat(out<I>(cursor, entity, slots)...);
   }
 
   template <std::size_t I>
-  typename TermAt<I>::Out out(Entity entity, const Slots& slots) const {
+  static typename TermAt<I>::Out out(const Cursor& cursor, Entity entity, const Slots& slots) {
     using detail::Role;
     using Term = TermAt<I>;
+    using Component = typename Term::Component;
     if constexpr (Term::role == Role::Fetch) {
-      return typename Term::Out(storage<I>().at(slots[I]));
+      return typename Term::Out(static_cast<Component*>(cursor.data[I])[slots[I]]);
     } else if constexpr (Term::role == Role::Optional) {
       if (slots[I] == detail::kAbsent) return typename Term::Out(nullptr);
-      return typename Term::Out(&storage<I>().at(slots[I]));
+      return typename Term::Out(&static_cast<Component*>(cursor.data[I])[slots[I]]);
     } else if constexpr (Term::role == Role::Id) {
       return typename Term::Out(entity);
     } else {
@@ -257,14 +281,8 @@ class Query {
     }
   }
 
-  template <std::size_t I>
-  detail::Storage<typename TermAt<I>::Component>& storage() const {
-    return static_cast<detail::Storage<typename TermAt<I>::Component>&>(*storages_[I]);
-  }
-
   std::array<detail::StorageBase*, kTerms> storages_;
-  const std::vector<detail::EntitySlot>* slots_;
-  detail::StorageBase* driver_ = nullptr;
+  Cursor cursor_;
 };
 
 }  // namespace engine

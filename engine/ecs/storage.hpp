@@ -37,6 +37,10 @@ class StorageBase {
   bool contains(std::uint32_t index) const { return slot_of(index) != kAbsent; }
   std::uint32_t size() const { return static_cast<std::uint32_t>(dense_.size()); }
   const Entity* entities() const { return dense_.data(); }
+  const std::uint32_t* sparse_data() const { return sparse_.data(); }
+  std::uint32_t sparse_size() const { return static_cast<std::uint32_t>(sparse_.size()); }
+  // The packed components, as the concrete storage's element type.
+  virtual void* raw_data() = 0;
   std::string_view name() const { return name_; }
 
   // The entity must be present.
@@ -103,6 +107,8 @@ class Storage final : public StorageBase {
     add_slot(e);
     return true;
   }
+
+  void* raw_data() override { return data_.data(); }
 
   void erase(std::uint32_t index) override {
     check_unlocked();

@@ -21,7 +21,7 @@ std::uint32_t next_type_index() {
 
 }  // namespace detail
 
-World::World() = default;
+World::World() : parents_(&storage<Parent>()), children_(&storage<Children>()) {}
 
 World::~World() {
   // Recorded closures may own components and resources; drop them while everything they
@@ -48,20 +48,19 @@ Entity World::allocate_entity() {
 bool World::despawn(Entity e) {
   if (!is_alive(e)) return false;
   // Observers see the entity whole, before anything is taken away.
-  for (std::size_t i = 0; i < storage_list_.size(); ++i) {
+  for (std::size_t i = 0; remove_observers_ != 0 && i < storage_list_.size(); ++i) {
     detail::StorageBase& s = *storage_list_[i];
     if (!s.on_remove.empty() && s.contains(e.index)) {
       notify(s.on_remove, e);
       if (!is_alive(e)) return true;
     }
   }
-  if (const Parent* p = get<Parent>(e)) detach_child(p->entity, e);
-  if (Children* c = get<Children>(e)) {
+  if (const Parent* p = parents_->find(e.index)) detach_child(p->entity, e);
+  if (Children* c = children_->find(e.index)) {
     const std::vector<Entity> children = std::move(c->entities);
     c->entities.clear();
-    detail::Storage<Parent>& parents = storage<Parent>();
     for (Entity child : children) {
-      if (is_alive(child) && parents.contains(child.index)) erase_component(parents, child);
+      if (is_alive(child) && parents_->contains(child.index)) erase_component(*parents_, child);
     }
   }
   if (!is_alive(e)) return true;
@@ -78,12 +77,18 @@ bool World::despawn(Entity e) {
 
 void World::despawn_recursive(Entity e) {
   if (!is_alive(e)) return;
-  std::vector<Entity> subtree{e};
+  despawn_descendants(e);
+  despawn(e);
+}
+
+void World::despawn_descendants(Entity e) {
+  // Top-down, so that below the first level every parent is gone before its children and none
+  // has to be searched for in a list; the first level goes last to first, each found at the
+  // end of e's list.
+  std::vector<Entity> subtree(children(e).rbegin(), children(e).rend());
   for (std::size_t i = 0; i < subtree.size(); ++i) {
     for (Entity child : children(subtree[i])) subtree.push_back(child);
   }
-  // Top-down: each despawn turns the children into roots, so none has to be searched for in
-  // its parent's list.
   for (Entity x : subtree) despawn(x);
 }
 
@@ -111,15 +116,16 @@ void World::remove_parent(Entity child) {
   const Parent* p = get<Parent>(child);
   if (p == nullptr) return;
   detach_child(p->entity, child);
-  detail::Storage<Parent>& parents = storage<Parent>();
-  if (is_alive(child) && parents.contains(child.index)) erase_component(parents, child);
+  if (is_alive(child) && parents_->contains(child.index)) erase_component(*parents_, child);
 }
 
 void World::detach_child(Entity parent, Entity child) {
   Children* list = get<Children>(parent);
   if (list == nullptr) return;
-  std::erase(list->entities, child);
-  if (list->entities.empty()) erase_component(storage<Children>(), parent);
+  std::vector<Entity>& entities = list->entities;
+  const auto at = std::find(entities.rbegin(), entities.rend(), child);
+  if (at != entities.rend()) entities.erase(std::next(at).base());
+  if (list->entities.empty()) erase_component(*children_, parent);
 }
 
 Entity World::parent(Entity e) const {

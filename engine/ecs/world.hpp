@@ -40,6 +40,7 @@ class Commands {
   void remove(Entity e);
   void despawn(Entity e);
   void despawn_recursive(Entity e);
+  void despawn_descendants(Entity e);
   void set_parent(Entity child, Entity parent);
   void remove_parent(Entity child);
   template <class R>
@@ -86,6 +87,8 @@ class World {
   bool despawn(Entity e);
   // Removes the entity and all its descendants.
   void despawn_recursive(Entity e);
+  // Removes all descendants and keeps the entity itself, e.g. to rebuild a node tree.
+  void despawn_descendants(Entity e);
   bool is_alive(Entity e) const {
     return e.index < slots_.size() && slots_[e.index].alive &&
            slots_[e.index].generation == e.generation;
@@ -223,7 +226,10 @@ class World {
   std::size_t alive_ = 0;
   std::vector<std::unique_ptr<detail::StorageBase>> storages_;  // by type index
   std::vector<detail::StorageBase*> storage_list_;              // in creation order
-  std::vector<std::unique_ptr<detail::Box>> resources_;         // by type index
+  detail::Storage<Parent>* parents_;                            // the hierarchy's two storages
+  detail::Storage<Children>* children_;
+  std::size_t remove_observers_ = 0;
+  std::vector<std::unique_ptr<detail::Box>> resources_;  // by type index
   std::vector<EventUpdater> event_updaters_;
   detail::CommandQueue queue_;
   detail::CommandQueue applying_;
@@ -369,6 +375,7 @@ void World::on_add(Observer observer) {
 template <class C>
 void World::on_remove(Observer observer) {
   storage<C>().on_remove.push_back(std::make_shared<const Observer>(std::move(observer)));
+  ++remove_observers_;
 }
 
 template <class T>
@@ -470,6 +477,10 @@ inline void Commands::despawn(Entity e) {
 
 inline void Commands::despawn_recursive(Entity e) {
   world_->queue_.push([e](World& world) { world.despawn_recursive(e); });
+}
+
+inline void Commands::despawn_descendants(Entity e) {
+  world_->queue_.push([e](World& world) { world.despawn_descendants(e); });
 }
 
 inline void Commands::set_parent(Entity child, Entity parent) {

@@ -213,6 +213,12 @@ TEST(Hierarchy, ParentsChildrenReparentAndDespawn) {
   EXPECT_EQ(std::vector<Entity>(world.children(root).begin(), world.children(root).end()),
             (std::vector<Entity>{b}));
 
+  const Entity b1 = world.spawn(engine::Parent{b});
+  world.spawn(engine::Parent{b1});
+  world.despawn_descendants(b1);  // keeps b1 itself
+  EXPECT_TRUE(world.is_alive(b1));
+  EXPECT_TRUE(world.children(b1).empty());
+  world.despawn(b1);
   world.despawn(b);  // not recursive: its child becomes a root
   EXPECT_TRUE(world.is_alive(a2));
   EXPECT_EQ(world.parent(a2), engine::kNullEntity);

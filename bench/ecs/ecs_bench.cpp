@@ -1,0 +1,107 @@
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/app/app.hpp"
+
+namespace {
+
+struct Pos {
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+struct Vel {
+  float x = 1.0f, y = 2.0f, z = 3.0f;
+};
+
+constexpr int kEntities = 100'000;
+
+void fill(engine::World& world) {
+  for (int i = 0; i < kEntities; ++i) world.spawn(Pos{}, Vel{});
+}
+
+void BM_QueryTwoComponents(benchmark::State& state) {
+  engine::World world;
+  fill(world);
+  for (auto _ : state) {
+    for (auto [p, v] : world.query<Pos, const Vel>()) {
+      p.x += v.x;
+      p.y += v.y;
+      p.z += v.z;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kEntities);
+}
+BENCHMARK(BM_QueryTwoComponents)->Unit(benchmark::kMicrosecond);
+
+void BM_QueryTwoComponentsEach(benchmark::State& state) {
+  engine::World world;
+  fill(world);
+  for (auto _ : state) {
+    world.query<Pos, const Vel>().each([](auto item) {
+      auto [p, v] = item;
+      p.x += v.x;
+      p.y += v.y;
+      p.z += v.z;
+    });
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kEntities);
+}
+BENCHMARK(BM_QueryTwoComponentsEach)->Unit(benchmark::kMicrosecond);
+
+// Half the entities lack the second component and a tenth carry a filter tag.
+void BM_QueryMixed(benchmark::State& state) {
+  struct Frozen {};
+  engine::World world;
+  for (int i = 0; i < kEntities; ++i) {
+    const engine::Entity e = world.spawn(Pos{});
+    if (i % 2 == 0) world.insert(e, Vel{});
+    if (i % 10 == 0) world.insert(e, Frozen{});
+  }
+  for (auto _ : state) {
+    for (auto [p, v] : world.query<Pos, const Vel, engine::Without<Frozen>>()) p.x += v.x;
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kEntities);
+}
+BENCHMARK(BM_QueryMixed)->Unit(benchmark::kMicrosecond);
+
+void BM_SpawnDespawn(benchmark::State& state) {
+  engine::World world;
+  std::vector<engine::Entity> entities(kEntities);
+  for (auto _ : state) {
+    for (int i = 0; i < kEntities; ++i) entities[i] = world.spawn(Pos{}, Vel{});
+    for (engine::Entity e : entities) world.despawn(e);
+  }
+  state.SetItemsProcessed(state.iterations() * kEntities);
+}
+BENCHMARK(BM_SpawnDespawn)->Unit(benchmark::kMillisecond);
+
+void BM_SpawnDespawnByCommands(benchmark::State& state) {
+  engine::World world;
+  std::vector<engine::Entity> entities(kEntities);
+  for (auto _ : state) {
+    engine::Commands commands = world.commands();
+    for (int i = 0; i < kEntities; ++i) entities[i] = commands.spawn(Pos{}, Vel{});
+    world.apply_commands();
+    for (engine::Entity e : entities) commands.despawn(e);
+    world.apply_commands();
+  }
+  state.SetItemsProcessed(state.iterations() * kEntities);
+}
+BENCHMARK(BM_SpawnDespawnByCommands)->Unit(benchmark::kMillisecond);
+
+void empty_system(engine::World&) {}
+
+void BM_FrameOf50EmptySystems(benchmark::State& state) {
+  engine::App app;
+  for (int i = 0; i < 50; ++i) app.add_system("empty_" + std::to_string(i), empty_system);
+  app.startup();
+  for (auto _ : state) app.update(1.0f / 60.0f);
+  state.SetItemsProcessed(state.iterations() * 50);
+}
+BENCHMARK(BM_FrameOf50EmptySystems)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
