@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "small_match.hpp"
@@ -87,6 +88,19 @@ TEST(MoveCommand, SlotsStayFiveUnitsInsideTheMap) {
     EXPECT_EQ(move.point.x, 195.0f);
     EXPECT_EQ(move.point.z, -195.0f);
   }
+}
+
+TEST(MoveCommand, SlotsAndPatrolEndsArePushedOutOfWalls) {
+  SmallMatch m = duel();
+  m.game.walls.push_back({{-50, 100}, {50, 100}, 3.0f});
+  const std::uint64_t s = m.add(0, kKindInterceptor, 0, 0);
+  run(m, {s}, cmd::Move{{0, 98}, 0});
+  const Vec2 slot = std::get<order::Move>(m.obj(s).order).point;
+  EXPECT_FLOAT_EQ(slot.x, 0.0f);
+  EXPECT_FLOAT_EQ(slot.z, 100.0f - (3.0f + 1.9f + 1.0f));
+  run(m, {s}, cmd::Patrol{{0, 99}});
+  const Vec2 end = std::get<order::Patrol>(m.obj(s).order).b;
+  EXPECT_FLOAT_EQ(end.z, 100.0f - (3.0f + 2.0f));
 }
 
 TEST(MoveCommand, LeavesStructuresDronesAndForeignShipsAlone) {
