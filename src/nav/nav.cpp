@@ -1,7 +1,10 @@
 #include "nav/nav.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "util/mathf.hpp"
@@ -69,7 +72,7 @@ OpenEntry heap_pop(std::vector<OpenEntry>& heap) {
   std::size_t pos = 0;
   std::size_t child = 1;
   while (end >= 2 && child <= end - 2) {
-    if (heap[child].cost >= heap[child + 1].cost) ++child;
+    child += static_cast<std::size_t>(heap[child].cost >= heap[child + 1].cost);
     heap[pos] = heap[child];
     pos = child;
     child = 2 * pos + 1;
@@ -102,28 +105,49 @@ void reset_field(FlowField& field, std::uint64_t cells, std::uint64_t goal) {
 // Dijkstra from the goal, resumed until `target` is settled or nothing is left to settle.
 void expand_toward(FlowField& field, const NavGrid& grid, std::uint64_t target) {
   const auto n = static_cast<std::int64_t>(grid.n);
-  const std::uint8_t* blocked = grid.blocked.data();
-  while (!field.settled[target] && !field.open.empty()) {
+  std::int64_t offset[8];
+  for (int i = 0; i < 8; ++i) offset[i] = kSteps[i].dz * n + kSteps[i].dx;
+  const std::uint8_t* moves = grid.moves.data();
+  std::uint8_t* settled = field.settled.data();
+  float* cost = field.cost.data();
+  while (!settled[target] && !field.open.empty()) {
     const OpenEntry entry = heap_pop(field.open);
-    if (field.settled[entry.cell] || entry.cost > field.cost[entry.cell]) continue;
-    field.settled[entry.cell] = 1;
-    const auto x = static_cast<std::int64_t>(entry.cell % grid.n);
-    const auto z = static_cast<std::int64_t>(entry.cell / grid.n);
-    for (const Step& s : kSteps) {
-      const std::int64_t nx = x + s.dx;
-      const std::int64_t nz = z + s.dz;
-      if (nx < 0 || nz < 0 || nx >= n || nz >= n) continue;
-      const auto index = static_cast<std::uint64_t>(nz * n + nx);
-      if (blocked[index] || field.settled[index]) continue;
-      // Never cut a wall's corner.
-      if (s.dx != 0 && s.dz != 0 && (blocked[z * n + nx] || blocked[nz * n + x])) continue;
-      const float next = entry.cost + s.cost;
-      if (field.cost[index] > next) {
-        field.cost[index] = next;
+    if (settled[entry.cell] || entry.cost > cost[entry.cell]) continue;
+    settled[entry.cell] = 1;
+    for (unsigned m = moves[entry.cell]; m != 0; m &= m - 1) {
+      const int i = std::countr_zero(m);
+      const auto index =
+          static_cast<std::uint64_t>(static_cast<std::int64_t>(entry.cell) + offset[i]);
+      if (settled[index]) continue;
+      const float next = entry.cost + kSteps[i].cost;
+      if (cost[index] > next) {
+        cost[index] = next;
         heap_push(field.open, {index, next});
       }
     }
   }
+}
+
+// Which steps the search may take from each cell.
+std::vector<std::uint8_t> allowed_moves(const std::vector<std::uint8_t>& blocked, std::int64_t n) {
+  std::vector<std::uint8_t> moves(blocked.size(), 0);
+  auto free_at = [&](std::int64_t x, std::int64_t z) {
+    return x >= 0 && z >= 0 && x < n && z < n && !blocked[z * n + x];
+  };
+  for (std::int64_t z = 0; z < n; ++z) {
+    for (std::int64_t x = 0; x < n; ++x) {
+      std::uint8_t m = 0;
+      for (int i = 0; i < 8; ++i) {
+        const Step& s = kSteps[i];
+        if (!free_at(x + s.dx, z + s.dz)) continue;
+        // Never cut a wall's corner.
+        if (s.dx != 0 && s.dz != 0 && (!free_at(x + s.dx, z) || !free_at(x, z + s.dz))) continue;
+        m |= static_cast<std::uint8_t>(1u << i);
+      }
+      moves[z * n + x] = m;
+    }
+  }
+  return moves;
 }
 
 // The cached field for a goal cell, moved to the front; a new one when there is none, which
@@ -267,6 +291,7 @@ NavGrid build_grid(float half, std::span<const WallSegment> walls) {
       if (clearance < kBlockedClearance) grid.blocked[z * n + x] = 1;
     }
   }
+  grid.moves = allowed_moves(grid.blocked, static_cast<std::int64_t>(n));
   return grid;
 }
 
@@ -350,6 +375,11 @@ SteerTarget find_path(NavGrid& grid, std::span<const WallSegment> walls, const M
                     length(pos - memory.waypoint) >= 3.0f;
   if (!keep) {
     const float clearance = std::min(0.8f * mover.radius, 4.0f);
+    if (grid.n != 0 &&
+        (grid.blocked.size() != grid.n * grid.n || grid.moves.size() != grid.n * grid.n)) {
+      std::fprintf(stderr, "Vantorquel: Navigationsgitter passt nicht zu seiner Größe\n");
+      std::abort();
+    }
     if (grid.n == 0 || !segment_hits_wall(walls, pos, dest, clearance)) {
       w = dest;
     } else {

@@ -25,9 +25,12 @@ struct FlowField {
 struct NavGrid {
   std::vector<std::uint8_t> blocked;   // n × n, row-major, 1 where a ship may not fly
   std::vector<FlowField> flow_fields;  // most recently used first
-  std::uint64_t n = 0;                 // cells per side; 0 on a map without walls
-  float cell = 0.0f;                   // cell size in world units
-  float half = 0.0f;                   // the map's half-size
+  // Derived from `blocked`: bit i of a cell is set when the search may step from it in
+  // direction i (inside the grid, not blocked, not cutting a wall's corner).
+  std::vector<std::uint8_t> moves;
+  std::uint64_t n = 0;  // cells per side; 0 on a map without walls
+  float cell = 0.0f;    // cell size in world units
+  float half = 0.0f;    // the map's half-size
   friend bool operator==(const NavGrid&, const NavGrid&) = default;
 };
 

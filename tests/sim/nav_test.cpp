@@ -232,3 +232,31 @@ TEST(FindPath, BrokenInputStaysInsideTheGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t settled_cells(const nav::FlowField& f) {
+  std::size_t n = 0;
+  for (std::uint8_t s : f.settled) n += s;
+  return n;
+}
+
+TEST(FindPath, FieldGrowsOnlyAsFarAsAsked) {
+  sim::GameRes game = match_with_walls(300, {kBarrier});
+  const Vec2 dest{0, 40};
+  sim::SimObject near = ship_at({0, -20});
+  sim::find_path(game, near, dest, 1.0f, 0.05f);
+  ASSERT_EQ(game.nav.flow_fields.size(), 1u);
+  const std::size_t first = settled_cells(game.nav.flow_fields.front());
+  EXPECT_LT(first, 120u * 120u);
+  sim::SimObject far = ship_at({-20, -250});
+  sim::find_path(game, far, dest, 1.0f, 0.05f);
+  ASSERT_EQ(game.nav.flow_fields.size(), 1u);
+  const nav::FlowField& field = game.nav.flow_fields.front();
+  EXPECT_GT(settled_cells(field), first);
+  EXPECT_EQ(
+      field.settled[nav::cell_of(game.nav, far.pos).z * 120 + nav::cell_of(game.nav, far.pos).x],
+      1);
+}
+
+}  // namespace
