@@ -1,0 +1,39 @@
+#pragma once
+// The window as the game's systems see it: resources in the world. The runner copies the real
+// window's size into `PrimaryWindow` before each frame and carries the systems' changes of
+// title, mode, vertical sync and icon to the window after it. `Input` (input.hpp) is a
+// resource too, filled by the runner before each frame.
+#include <optional>
+#include <string>
+
+#include "engine/ecs/world.hpp"
+#include "engine/window/window.hpp"
+
+namespace engine {
+
+struct PrimaryWindow {
+  std::string title = "Vantorquel";
+  WindowMode mode = WindowMode::Windowed;
+  bool vsync = true;
+  int monitor = 0;                 // display the window is on
+  std::optional<WindowIcon> icon;  // set to change the icon; the runner takes it
+  // Written by the runner.
+  int physical_width = 0;
+  int physical_height = 0;
+  float scale_factor = 1.0f;
+
+  float logical_width() const { return static_cast<float>(physical_width) / scale_factor; }
+  float logical_height() const { return static_cast<float>(physical_height) / scale_factor; }
+};
+
+// The open window, for the few calls that must reach it at once (the clipboard). Absent when
+// the app runs without a window.
+struct WindowHandle {
+  Window* window = nullptr;
+};
+
+// The system clipboard; without a window, a clipboard inside the process.
+std::string clipboard_text(World& world);
+void set_clipboard_text(World& world, const std::string& text);
+
+}  // namespace engine
