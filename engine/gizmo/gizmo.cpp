@@ -1,0 +1,40 @@
+#include "engine/gizmo/gizmo.hpp"
+
+#include <cmath>
+
+namespace engine::gizmo {
+
+void Gizmos::line(const glm::vec3& a, const glm::vec3& b, const glm::vec4& color) {
+  lines_.push_back({a, b, color});
+}
+
+void Gizmos::circle(const glm::vec3& center, const glm::vec3& normal, float radius,
+                    const glm::vec4& color) {
+  const float len = glm::length(normal);
+  const glm::vec3 n = len > 0.0f && std::isfinite(len) ? normal / len : glm::vec3(0, 1, 0);
+  // Two axes across the normal; for the ground plane they are x and z.
+  const glm::vec3 helper = std::fabs(n.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 0, 1);
+  const glm::vec3 u = glm::normalize(helper - n * glm::dot(helper, n));
+  const glm::vec3 v = glm::cross(u, n);
+  auto point = [&](int i) {
+    const double angle = 2.0 * 3.14159265358979323846 * i / kCircleSegments;
+    const float c = static_cast<float>(std::cos(angle)), s = static_cast<float>(std::sin(angle));
+    return center + (u * c + v * s) * radius;
+  };
+  glm::vec3 previous = point(0);
+  for (int i = 1; i <= kCircleSegments; ++i) {
+    const glm::vec3 next = i == kCircleSegments ? point(0) : point(i);
+    lines_.push_back({previous, next, color});
+    previous = next;
+  }
+}
+
+void gizmo_clear_system(World& world) { world.resource<Gizmos>().clear(); }
+
+void gizmo_plugin(App& app) {
+  app.init_resource<Gizmos>();
+  app.init_resource<GizmoConfigStore>();
+  app.add_system(Schedule::First, "gizmo_clear", gizmo_clear_system);
+}
+
+}  // namespace engine::gizmo
