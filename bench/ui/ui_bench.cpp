@@ -49,9 +49,9 @@ struct Scene {
     side.padding = {px(34), px(26), px(40), px(24)};
     const Entity panel = spawn(r, side);
     w.insert(panel, BackgroundColor{srgb(0.02f, 0.02f, 0.025f, 0.9f)});
-    const char* entries[] = {"KAMPAGNE",      "EINZELSPIELER", "LAN-SPIEL",
-                             "MODELLSCHAU",   "KARTENEDITOR",  "EINSTELLUNGEN",
-                             "STEUERUNG",     "UPDATES",       "BEENDEN"};
+    const char* entries[] = {"KAMPAGNE",    "EINZELSPIELER", "LAN-SPIEL",
+                             "MODELLSCHAU", "KARTENEDITOR",  "EINSTELLUNGEN",
+                             "STEUERUNG",   "UPDATES",       "BEENDEN"};
     Style entry;
     entry.width = pct(100);
     entry.padding = {px(18), px(12), px(12), px(12)};

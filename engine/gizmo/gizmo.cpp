@@ -29,7 +29,9 @@ void Gizmos::circle(const glm::vec3& center, const glm::vec3& normal, float radi
   }
 }
 
-void gizmo_clear_system(World& world) { world.resource<Gizmos>().clear(); }
+void gizmo_clear_system(World& world) {
+  world.resource<Gizmos>().clear();
+}
 
 void gizmo_plugin(App& app) {
   app.init_resource<Gizmos>();

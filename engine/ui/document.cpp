@@ -240,13 +240,24 @@ void Document::emit_text(NodeId node, Item& it, const Rect& clip) {
     it.arranged = arrange_text(it.shaped, box.w + 0.01f, box.w);
     it.arranged_width = box.w;
     it.arranged_valid = true;
+    it.glyphs_valid = false;
   }
-  for (const PlacedGlyph& g : it.arranged.glyphs) {
-    const auto& span = it.shaped.spans[g.span];
-    const AtlasGlyph a = atlas_.glyph(fonts_, span.font, span.size, g.glyph);
-    if (a.w == 0 || a.h == 0) continue;
-    const float x0 = std::round(box.x + g.x) + static_cast<float>(a.left);
-    const float y0 = std::round(box.y + g.baseline) - static_cast<float>(a.top);
+  if (!it.glyphs_valid || it.glyphs_generation != atlas_.generation()) {
+    it.glyphs.clear();
+    for (const PlacedGlyph& g : it.arranged.glyphs) {
+      const auto& span = it.shaped.spans[g.span];
+      const AtlasGlyph a = atlas_.glyph(fonts_, span.font, span.size, g.glyph);
+      if (a.w == 0 || a.h == 0) continue;
+      it.glyphs.push_back({g.x, g.baseline, a, g.span});
+    }
+    it.glyphs_generation = atlas_.generation();
+    it.glyphs_valid = true;
+  }
+  for (const Item::Glyph& g : it.glyphs) {
+    const AtlasGlyph& a = g.atlas;
+    // Whole pixels keep the coverage sharp.
+    const float x0 = std::floor(box.x + g.pen_x + 0.5f) + static_cast<float>(a.left);
+    const float y0 = std::floor(box.y + g.baseline + 0.5f) - static_cast<float>(a.top);
     const float x1 = x0 + a.w, y1 = y0 + a.h;
     float u0 = a.x, v0 = a.y, u1 = a.x + a.w, v1 = a.y + a.h;
     // Clip on the CPU so that one draw call serves every clipped region.

@@ -115,6 +115,15 @@ class Document final : private ContentMeasure {
     TextLayout arranged;
     float arranged_width = -1.0f;
     bool arranged_valid = false;
+    // The arranged glyphs with their atlas places, valid for one atlas generation.
+    struct Glyph {
+      float pen_x, baseline;
+      AtlasGlyph atlas;
+      std::uint16_t span;
+    };
+    std::vector<Glyph> glyphs;
+    std::uint32_t glyphs_generation = 0;
+    bool glyphs_valid = false;
     Interaction interaction = Interaction::None;
     bool visible = false;  // computed
     int z = 0;             // computed
