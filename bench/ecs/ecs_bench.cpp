@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/app/app.hpp"
@@ -20,15 +21,17 @@ void fill(engine::World& world) {
   for (int i = 0; i < kEntities; ++i) world.spawn(Pos{}, Vel{});
 }
 
+void step(Pos& p, const Vel& v) {
+  p.x += v.x;
+  p.y += v.y;
+  p.z += v.z;
+}
+
 void BM_QueryTwoComponents(benchmark::State& state) {
   engine::World world;
   fill(world);
   for (auto _ : state) {
-    for (auto [p, v] : world.query<Pos, const Vel>()) {
-      p.x += v.x;
-      p.y += v.y;
-      p.z += v.z;
-    }
+    for (auto [p, v] : world.query<Pos, const Vel>()) step(p, v);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kEntities);
@@ -39,12 +42,7 @@ void BM_QueryTwoComponentsEach(benchmark::State& state) {
   engine::World world;
   fill(world);
   for (auto _ : state) {
-    world.query<Pos, const Vel>().each([](auto item) {
-      auto [p, v] = item;
-      p.x += v.x;
-      p.y += v.y;
-      p.z += v.z;
-    });
+    world.query<Pos, const Vel>().each([](auto item) { std::apply(step, item); });
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kEntities);
