@@ -1,0 +1,22 @@
+#pragma once
+// The two phases of the step that look at ships in pairs: look-ahead avoidance (a ship dodges
+// the ship or obstacle in its path) and separation (overlapping ships, and ships inside
+// structures or fields, are pushed apart).
+#include <span>
+
+#include "sim/game_res.hpp"
+
+namespace sim {
+
+// A resource field or structure that ships fly around.
+struct Obstacle {
+  Vec2 point;
+  float radius = 0.0f;
+  float top = 0.0f;  // a ship flying higher than this passes over a field
+  bool is_field = false;
+};
+
+void avoid_ahead(GameRes& game, std::span<const Obstacle> obstacles);
+void separate(GameRes& game);
+
+}  // namespace sim

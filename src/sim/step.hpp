@@ -1,0 +1,48 @@
+#pragma once
+// Advancing a match: one step of at most 0.05 s, and the frame driver that turns a frame's
+// time into equal steps.
+#include <cstdint>
+
+#include "sim/game_res.hpp"
+
+namespace sim {
+
+// The longest step the rules are tuned for, and the longest frame that still counts.
+inline constexpr float kMaxStep = 0.05f;
+inline constexpr float kMaxFrame = 0.1f;
+
+// Network roles as the network resource states them.
+inline constexpr std::uint8_t kNetNone = 0;
+inline constexpr std::uint8_t kNetHostLobby = 1;
+inline constexpr std::uint8_t kNetHostMatch = 2;
+inline constexpr std::uint8_t kNetGuestLobby = 3;
+inline constexpr std::uint8_t kNetGuestMatch = 4;
+
+// One step of length dt (at most kMaxStep).
+void sim_step(GameRes& game, float dt);
+
+// How a frame's time is cut into steps: `count` steps of `dt` each.
+struct SubSteps {
+  std::uint32_t count = 1;
+  float dt = 0.0f;
+  friend bool operator==(const SubSteps&, const SubSteps&) = default;
+};
+SubSteps sub_steps(float frame_seconds, float speed);
+
+// What the simulation system reads besides the match each frame.
+struct FrameInput {
+  Phase phase = Phase::Menu;
+  bool paused = false;
+  std::uint8_t net_role = kNetNone;
+  float tempo = 1.0f;  // the game-speed setting
+  float frame_seconds = 0.0f;
+};
+
+// The simulation system's work for one frame: steps the match when it is being played here.
+void sim_frame(GameRes& game, const FrameInput& frame);
+
+// The frame driver of matches that are not the one being played (menu background, developer
+// scenes): the same cap and steps, no speed factor.
+void step_for_frame(GameRes& game, float frame_seconds);
+
+}  // namespace sim
