@@ -1,0 +1,141 @@
+// Cost of one simulation sub-step: in busy matches after ten minutes, and against the number
+// of ships in flight.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "maps/builtin.hpp"
+#include "sim/production.hpp"
+#include "sim/setup.hpp"
+#include "sim/step.hpp"
+
+namespace {
+
+using namespace sim;
+
+maps::MapDef map_named(const char* name) {
+  for (maps::MapDef& m : maps::builtin_maps()) {
+    if (m.name == name) return m;
+  }
+  return maps::builtin_maps().front();
+}
+
+// Every player keeps two shipyards busy and sends its warships at the next player each
+// minute: a stand-in for computer opponents that keeps the fleets growing and fighting.
+struct Warlords {
+  std::vector<std::uint64_t> yards;
+
+  void set_up(GameRes& game) {
+    for (std::uint64_t p = 0; p < game.players.size(); ++p) {
+      const Vec2 s = game.starts[p];
+      const Faction f = game.players[p].faction;
+      yards.push_back(
+          spawn_structure(game, p, f, kKindShipyard, s.x * 0.8f, s.z * 0.8f + 20.0f, true));
+      // Supply for a fleet of about forty warships.
+      for (int d = 0; d < 4; ++d) {
+        spawn_structure(game, p, f, kKindSupply, s.x * 0.8f + 16.0f * static_cast<float>(d) - 24.0f,
+                        s.z * 0.8f - 16.0f, true);
+      }
+    }
+  }
+
+  void act(GameRes& game, int second) {
+    for (std::size_t y = 0; y < yards.size(); ++y) {
+      const SimObject& yard = game.objects[yards[y]];
+      if (!yard.alive) continue;
+      game.players[yard.owner].money = std::max(game.players[yard.owner].money, 2000.0f);
+      game.players[yard.owner].gas = std::max(game.players[yard.owner].gas, 1000.0f);
+      static constexpr ObjectKind kMix[] = {kKindInterceptor, kKindGunship, kKindFlakFrigate,
+                                            kKindScout};
+      if (yard.queue.size() < 2) enqueue_production(game, yards[y], kMix[second % 4]);
+    }
+    if (second % 60 != 59) return;
+    const std::size_t n = game.players.size();
+    for (SimObject& o : game.objects) {
+      if (!o.alive || !is_ship(o.kind) || o.kind == kKindMiner || o.kind == kKindDrone) continue;
+      o.order = order::AttackMove{game.starts[(o.owner + 1) % n], 0};
+    }
+  }
+};
+
+GameRes busy_match(std::size_t players, const char* map) {
+  std::vector<PlayerSpec> specs;
+  for (std::size_t p = 0; p < players; ++p) {
+    specs.push_back({"", 1, static_cast<Faction>(p % 3), static_cast<std::uint8_t>(p)});
+  }
+  GameRes game = new_game(specs, AiSettings{}, 12345, map_named(map));
+  Warlords w;
+  w.set_up(game);
+  for (int second = 0; second < 600; ++second) {
+    for (int i = 0; i < 20; ++i) {
+      sim_step(game, kMaxStep);
+      game.effects.clear();
+      game.messages.clear();
+    }
+    w.act(game, second);
+  }
+  return game;
+}
+
+// Times single steps and reports their median and 99th percentile in microseconds.
+void time_steps(benchmark::State& state, GameRes& game) {
+  std::vector<double> us;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    sim_step(game, kMaxStep);
+    const auto t1 = std::chrono::steady_clock::now();
+    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    game.effects.clear();
+    game.messages.clear();
+  }
+  std::sort(us.begin(), us.end());
+  if (us.empty()) return;
+  state.counters["p50_us"] = us[us.size() / 2];
+  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+  std::size_t alive = 0;
+  for (const SimObject& o : game.objects) alive += o.alive ? 1 : 0;
+  state.counters["alive"] = static_cast<double>(alive);
+}
+
+void BM_SubStepAfterTenMinutes(benchmark::State& state) {
+  const auto players = static_cast<std::size_t>(state.range(0));
+  GameRes game = busy_match(players, players > 2 ? "Zitadelle" : "Zwillingsringe");
+  time_steps(state, game);
+}
+BENCHMARK(BM_SubStepAfterTenMinutes)
+    ->Arg(2)
+    ->Arg(8)
+    ->Iterations(1200)
+    ->Unit(benchmark::kMicrosecond);
+
+// N ships of two players criss-crossing an open map.
+void BM_SubStepMovers(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::vector<PlayerSpec> specs = {{"", 0, 0, 0}, {"", 0, 1, 0}};
+  GameRes game = new_game(specs, AiSettings{}, 99, map_named("Zwillingsringe"));
+  static constexpr ObjectKind kMix[] = {kKindScout, kKindInterceptor, kKindFlakFrigate,
+                                        kKindGunship};
+  for (std::size_t i = 0; i < n; ++i) {
+    const float u = rng_f32(game.rng);
+    const float v = rng_f32(game.rng);
+    const std::uint64_t owner = i % 2;
+    const std::uint64_t s = spawn_ship(game, owner, static_cast<Faction>(owner), kMix[i % 4],
+                                       560.0f * u - 280.0f, 560.0f * v - 280.0f);
+    game.objects[s].order =
+        order::Move{{280.0f - 560.0f * u, 560.0f * rng_f32(game.rng) - 280.0f}, 0};
+  }
+  for (int i = 0; i < 20; ++i) sim_step(game, kMaxStep);  // get them moving
+  time_steps(state, game);
+}
+BENCHMARK(BM_SubStepMovers)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

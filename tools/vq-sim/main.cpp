@@ -1,0 +1,169 @@
+// vq-sim: plays a match without a window and prints how it went.
+//
+//   vq-sim --map NAME --player FACTION:TEAM[:PRESET] ... [--seed N] [--minutes M]
+//   vq-sim --list-maps
+//
+// FACTION is 0, 1 or 2; a PRESET (leicht, normal, schwer) makes the player a computer
+// opponent. Every simulated minute one line gives the match time, the object count and a
+// digest of the state; the last lines give the result and the match time.
+#include <cinttypes>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "maps/builtin.hpp"
+#include "settings/settings.hpp"
+#include "sim/digest.hpp"
+#include "sim/setup.hpp"
+#include "sim/step.hpp"
+#include "util/parse.hpp"
+
+namespace {
+
+struct Options {
+  std::string map;
+  std::vector<sim::PlayerSpec> players;
+  std::optional<settings::AiPreset> preset;
+  std::uint64_t seed = 1;
+  std::uint32_t minutes = 10;
+  bool list_maps = false;
+};
+
+int usage(const char* why) {
+  std::fprintf(stderr, "vq-sim: %s\n", why);
+  std::fprintf(stderr,
+               "usage: vq-sim --map NAME --player FACTION:TEAM[:leicht|normal|schwer] ... "
+               "[--seed N] [--minutes M]\n       vq-sim --list-maps\n");
+  return 1;
+}
+
+std::optional<settings::AiPreset> parse_preset(std::string_view text) {
+  if (text == "leicht") return settings::AiPreset::Leicht;
+  if (text == "normal") return settings::AiPreset::Normal;
+  if (text == "schwer") return settings::AiPreset::Schwer;
+  return std::nullopt;
+}
+
+// FACTION:TEAM[:PRESET]
+bool parse_player(std::string_view text, Options& options) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t colon = text.find(':', start);
+    parts.push_back(text.substr(start, colon - start));
+    if (colon == std::string_view::npos) break;
+    start = colon + 1;
+  }
+  if (parts.size() < 2 || parts.size() > 3) return false;
+  const auto faction = util::parse_int<std::uint8_t>(parts[0]);
+  const auto team = util::parse_int<std::uint8_t>(parts[1]);
+  if (!faction || *faction > 2 || !team || *team >= 255) return false;
+  sim::PlayerSpec spec;
+  spec.faction = *faction;
+  spec.team = *team;
+  if (parts.size() == 3) {
+    const auto preset = parse_preset(parts[2]);
+    // One behaviour block serves every computer of a match.
+    if (!preset || (options.preset && *options.preset != *preset)) return false;
+    options.preset = preset;
+    spec.computer = 1;
+  }
+  options.players.push_back(spec);
+  return true;
+}
+
+std::optional<Options> parse_options(int argc, char** argv, const char*& error) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--list-maps") {
+      options.list_maps = true;
+    } else if (arg == "--map" && has_value) {
+      options.map = argv[++i];
+    } else if (arg == "--player" && has_value) {
+      if (!parse_player(argv[++i], options)) {
+        error = "bad --player (FACTION 0-2, TEAM 0-254, one preset for all computers)";
+        return std::nullopt;
+      }
+    } else if (arg == "--seed" && has_value) {
+      const auto seed = util::parse_int<std::uint64_t>(argv[++i]);
+      if (!seed) {
+        error = "bad --seed";
+        return std::nullopt;
+      }
+      options.seed = *seed;
+    } else if (arg == "--minutes" && has_value) {
+      const auto minutes = util::parse_int<std::uint32_t>(argv[++i]);
+      if (!minutes || *minutes > 24 * 60) {
+        error = "bad --minutes (0 to 1440)";
+        return std::nullopt;
+      }
+      options.minutes = *minutes;
+    } else {
+      error = "unknown or incomplete argument";
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+std::size_t alive_objects(const sim::GameRes& game) {
+  std::size_t n = 0;
+  for (const sim::SimObject& o : game.objects) n += o.alive ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* error = nullptr;
+  const std::optional<Options> options = parse_options(argc, argv, error);
+  if (!options) return usage(error);
+
+  const std::vector<maps::MapDef> maps = maps::builtin_maps();
+  if (options->list_maps) {
+    for (const maps::MapDef& m : maps) std::printf("%s\n", m.name.c_str());
+    return 0;
+  }
+  const maps::MapDef* map = nullptr;
+  for (const maps::MapDef& m : maps) {
+    if (m.name == options->map) map = &m;
+  }
+  if (map == nullptr) return usage("unknown map (see --list-maps)");
+  if (options->players.empty()) return usage("at least one --player is needed");
+
+  const sim::AiSettings ai =
+      settings::ai_preset(options->preset.value_or(settings::AiPreset::Normal));
+  sim::GameRes game = sim::new_game(options->players, ai, options->seed, *map);
+
+  // Steps of 0.05 s: twenty per second, 1200 per minute.
+  constexpr std::uint32_t kStepsPerMinute = 1200;
+  const std::uint64_t total = std::uint64_t{options->minutes} * kStepsPerMinute;
+  for (std::uint64_t step = 1; step <= total && !game.result; ++step) {
+    sim::sim_step(game, sim::kMaxStep);
+    // Nobody watches: effects and messages would only pile up.
+    game.effects.clear();
+    game.messages.clear();
+    if (step % kStepsPerMinute == 0) {
+      std::printf("minute %3" PRIu64 "  time %9.2f  objects %6zu  alive %5zu  digest %016" PRIx64
+                  "\n",
+                  step / kStepsPerMinute, static_cast<double>(game.time), game.objects.size(),
+                  alive_objects(game), sim::match_digest(game));
+    }
+  }
+
+  if (game.result) {
+    if (*game.result == sim::kNoWinner) {
+      std::printf("result: nobody won\n");
+    } else {
+      std::printf("result: team %" PRIu64 " won\n", *game.result);
+    }
+  } else {
+    std::printf("result: undecided\n");
+  }
+  std::printf("time: %.2f s\ndigest: %016" PRIx64 "\n", static_cast<double>(game.time),
+              sim::match_digest(game));
+  return 0;
+}
