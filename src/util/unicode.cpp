@@ -2,46 +2,14 @@
 
 #include <cstdint>
 
+#include "engine/platform/text.hpp"
+
 namespace util {
 
 char32_t next_code_point(std::string_view text, std::size_t& pos) {
-  constexpr char32_t kReplacement = 0xFFFD;
-  const auto b0 = static_cast<std::uint8_t>(text[pos]);
-  if (b0 < 0x80) {
-    ++pos;
-    return b0;
-  }
-  std::size_t len = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    ++pos;
-    return kReplacement;
-  }
-  if (text.size() - pos < len) {
-    ++pos;
-    return kReplacement;
-  }
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<std::uint8_t>(text[pos + k]);
-    if ((b & 0xC0) != 0x80) {
-      ++pos;
-      return kReplacement;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++pos;
-    return kReplacement;
-  }
-  pos += len;
-  return cp;
+  if (const auto cp = engine::platform::decode_utf8(text, pos)) return *cp;
+  ++pos;
+  return 0xFFFD;
 }
 
 void append_utf8(std::string& out, char32_t cp) {
