@@ -49,9 +49,8 @@ Vec2 closest_on_segment(Vec2 p, Vec2 a, Vec2 b) {
 
 // --- Open list: a binary min-heap on cost, kept in the exact order the search relies on. ---
 
-void heap_push(std::vector<OpenEntry>& heap, OpenEntry entry) {
-  std::size_t pos = heap.size();
-  heap.push_back(entry);
+// Puts `entry` into the hole at `pos`, lifting it while its parent costs more.
+void lift(std::vector<OpenEntry>& heap, std::size_t pos, OpenEntry entry) {
   while (pos > 0) {
     const std::size_t parent = (pos - 1) / 2;
     if (!(heap[parent].cost > entry.cost)) break;
@@ -59,6 +58,11 @@ void heap_push(std::vector<OpenEntry>& heap, OpenEntry entry) {
     pos = parent;
   }
   heap[pos] = entry;
+}
+
+void heap_push(std::vector<OpenEntry>& heap, OpenEntry entry) {
+  heap.push_back(entry);
+  lift(heap, heap.size() - 1, entry);
 }
 
 // Takes the cheapest entry: the last entry goes to the root, sinks all the way down along the
@@ -81,13 +85,7 @@ OpenEntry heap_pop(std::vector<OpenEntry>& heap) {
     heap[pos] = heap[child];
     pos = child;
   }
-  while (pos > 0) {
-    const std::size_t parent = (pos - 1) / 2;
-    if (!(heap[parent].cost > last.cost)) break;
-    heap[pos] = heap[parent];
-    pos = parent;
-  }
-  heap[pos] = last;
+  lift(heap, pos, last);
   return top;
 }
 

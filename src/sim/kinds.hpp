@@ -56,6 +56,35 @@ constexpr bool is_ship(ObjectKind kind) {
   return !is_structure(kind);
 }
 
+// Ships grouped by how they fly: how high they cruise and how quickly they turn and climb.
+enum class HullClass : std::uint8_t {
+  Light,          // kinds 0, 1, 2, 9 (and structures)
+  Medium,         // kinds 3, 4, 5, 6, 17, 18
+  Carrier,        // kind 7
+  Battleship,     // kind 8
+  Battlecruiser,  // kind 19
+};
+
+constexpr HullClass hull_class(ObjectKind kind) {
+  switch (kind) {
+    case kKindFlakFrigate:
+    case kKindGunship:
+    case kKindBomber:
+    case kKindRepair:
+    case kKindTorpedoBoat:
+    case kKindShieldCruiser:
+      return HullClass::Medium;
+    case kKindCarrier:
+      return HullClass::Carrier;
+    case kKindBattleship:
+      return HullClass::Battleship;
+    case kKindBattlecruiser:
+      return HullClass::Battlecruiser;
+    default:
+      return HullClass::Light;
+  }
+}
+
 // Table values of one kind: no faction factor, no research bonus.
 struct KindStats {
   float hull = 0.0f;

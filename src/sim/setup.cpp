@@ -145,23 +145,18 @@ std::uint64_t spawn_ship(MatchState& game, std::uint64_t player, Faction faction
   o.hull = o.max_hull;
   o.shield = o.max_shield;
   float altitude = 0.0f;
-  switch (kind) {
-    case kKindFlakFrigate:
-    case kKindGunship:
-    case kKindBomber:
-    case kKindRepair:
-    case kKindTorpedoBoat:
-    case kKindShieldCruiser:
+  switch (hull_class(kind)) {
+    case HullClass::Medium:
       altitude = 2.0f * rng_f32(game.rng);
       break;
-    case kKindCarrier:
-    case kKindBattlecruiser:
+    case HullClass::Carrier:
+    case HullClass::Battlecruiser:
       altitude = 1.0f;
       break;
-    case kKindBattleship:
+    case HullClass::Battleship:
       altitude = 1.5f;
       break;
-    default:
+    case HullClass::Light:
       altitude = 4.0f * rng_f32(game.rng) - 1.0f;
       break;
   }

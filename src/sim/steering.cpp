@@ -27,23 +27,19 @@ float wrap_angle(float a) {
 }  // namespace
 
 Handling handling_of(ObjectKind kind) {
-  switch (kind) {
-    case kKindFlakFrigate:
-    case kKindGunship:
-    case kKindBomber:
-    case kKindRepair:
-    case kKindTorpedoBoat:
-    case kKindShieldCruiser:
+  switch (hull_class(kind)) {
+    case HullClass::Medium:
       return {2.4f, 2.2f, 1.6f, 0.4f};
-    case kKindCarrier:
+    case HullClass::Carrier:
       return {1.4f, 1.2f, 0.7f, 0.12f};
-    case kKindBattleship:
+    case HullClass::Battleship:
       return {1.4f, 1.2f, 0.45f, 0.12f};
-    case kKindBattlecruiser:
+    case HullClass::Battlecruiser:
       return {1.4f, 1.2f, 0.85f, 0.12f};
-    default:
-      return {3.5f, 3.5f, 4.2f, 1.0f};
+    case HullClass::Light:
+      break;
   }
+  return {3.5f, 3.5f, 4.2f, 1.0f};
 }
 
 void steer_toward(SimObject& o, std::optional<Vec2> target, float arrival, std::optional<Vec2> face,
