@@ -9,6 +9,7 @@
 #include "sim/kinds.hpp"
 #include "sim/path.hpp"
 #include "sim/production.hpp"
+#include "sim/setup.hpp"
 #include "util/mathf.hpp"
 
 namespace sim {
@@ -68,24 +69,6 @@ bool field_active(const MatchState& game, std::uint64_t field) {
   return field < game.fields.size() && game.fields[field].active;
 }
 
-// The active asteroid field (no gas) nearest to `from` whose squared distance is below
-// `bound`; the first of equally near fields wins.
-std::optional<std::uint64_t> nearest_asteroid_field(const MatchState& game, util::Vec2 from,
-                                                    float bound) {
-  std::optional<std::uint64_t> best;
-  float best_d2 = bound;
-  for (std::uint64_t i = 0; i < game.fields.size(); ++i) {
-    const ResourceField& f = game.fields[i];
-    if (!f.active || f.gas) continue;
-    const float d2 = util::length_sq(f.pos - from);
-    if (d2 < best_d2) {
-      best = i;
-      best_d2 = d2;
-    }
-  }
-  return best;
-}
-
 bool owns_finished(const MatchState& game, std::uint64_t player, ObjectKind kind) {
   return std::ranges::any_of(game.objects, [&](const SimObject& o) {
     return o.alive && o.finished && o.owner == player && o.kind == kind;
@@ -137,7 +120,7 @@ struct Apply {
   void operator()(const cmd::MineNearest&) const {
     for (std::uint64_t i : miners()) {
       SimObject& m = game.objects[i];
-      if (auto field = nearest_asteroid_field(game, m.pos, 1e18f)) give_mine(m, *field);
+      if (auto field = nearest_asteroid_field(game, m.pos)) give_mine(m, *field);
     }
   }
 
@@ -147,7 +130,8 @@ struct Apply {
       if (const auto* mine = std::get_if<order::Mine>(&m.order);
           mine != nullptr && field_active(game, mine->field)) {
         give_mine(m, mine->field);
-      } else if (auto field = nearest_asteroid_field(game, c.point, 6400.0f)) {
+      } else if (auto field = nearest_asteroid_field(game, c.point);
+                 field && util::length_sq(game.fields[*field].pos - c.point) < 6400.0f) {
         give_mine(m, *field);
       }
     }

@@ -447,6 +447,13 @@ TEST(DestroyObject, LeavesTheSelectionAndIsSafeTwice) {
   EXPECT_EQ(static_cast<const MatchState&>(m.game), after);
 }
 
+TEST(DestroyObjectDeathTest, AStoredNumberOutsideTheListStopsTheProgram) {
+  SmallMatch m = two_sides();
+  m.game.damage_events.push_back({42, 1.0f, 0});
+  EXPECT_DEATH(attack_alerts(m.game), "Objektnummer");
+  EXPECT_DEATH(destroy_object(m.game, 7, false), "Objektnummer");
+}
+
 // --------------------------------------------------------------------------------- queries
 
 TEST(RelationColor, EnemiesTakeTheSevenColoursInPlayerOrder) {

@@ -1,12 +1,13 @@
 #pragma once
 // A hand-built match for rule tests: players and objects placed exactly where a test wants
-// them, with the stats their kind, faction and research give.
+// them, spawned as the match spawns them.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "sim/game_res.hpp"
 #include "sim/kinds.hpp"
+#include "sim/setup.hpp"
 
 namespace combat_test {
 
@@ -28,30 +29,19 @@ struct SmallMatch {
     return index;
   }
 
+  // Ships come level, facing +z, without bob and ready to fire, so that tests can name the
+  // exact points their shots start from.
   std::uint64_t add(std::uint64_t owner, sim::ObjectKind kind, float x, float z,
                     bool finished = true) {
-    const sim::Player& p = game.players.at(owner);
-    const sim::LiveStats s = sim::live_stats(p.faction, kind, p.research);
-    sim::SimObject o;
-    o.owner = owner;
-    o.faction = p.faction;
-    o.kind = kind;
-    o.pos = {x, z};
-    o.max_hull = s.max_hull;
-    o.max_shield = s.max_shield;
-    o.hull = finished ? s.max_hull : 0.1f * s.max_hull;
-    o.shield = finished ? s.max_shield : 0.0f;
-    o.speed = s.speed;
-    o.damage = s.damage;
-    o.range = s.range;
-    o.interval = s.interval;
-    o.sight = s.sight;
-    o.radius = s.radius;
-    o.alive = true;
-    o.finished = finished;
-    o.build_progress = finished ? 1.0f : 0.0f;
-    game.objects.push_back(o);
-    return game.objects.size() - 1;
+    const sim::Faction faction = game.players.at(owner).faction;
+    if (sim::is_structure(kind)) {
+      return sim::spawn_structure(game, owner, faction, kind, x, z, finished);
+    }
+    const std::uint64_t i = sim::spawn_ship(game, owner, faction, kind, x, z);
+    sim::SimObject& o = game.objects[i];
+    o.altitude = o.cruise_altitude = 0.0f;
+    o.heading = o.bob_phase = o.cooldown = 0.0f;
+    return i;
   }
 
   sim::SimObject& obj(std::uint64_t i) { return game.objects.at(i); }
