@@ -247,6 +247,7 @@ struct Renderer::State {
   ViewTargets& view_targets(std::uint32_t w, std::uint32_t h, std::uint32_t samples, bool bloom);
   void ensure_shadow_maps(std::uint32_t size, std::uint32_t layers);
   void release_unused();
+  void release_dead_assets(const RenderStores& stores);
 
   void prepare_items(const SceneFrame& frame, const RenderStores& stores);
   std::vector<ShadowSlot> render_shadows(const SceneFrame& frame, const CameraView& cam,
@@ -656,6 +657,25 @@ void Renderer::State::release_unused() {
       glDeleteFramebuffers(1, &m.fbo);
     }
     it = targets.erase(it);
+  }
+}
+
+// GPU copies of assets that the stores released; their slots may wait long for reuse.
+void Renderer::State::release_dead_assets(const RenderStores& stores) {
+  for (std::uint32_t i = 0; i < meshes.size(); ++i) {
+    MeshGpu& g = meshes[i];
+    if (!g.vao || stores.meshes.contains(AssetId{i, g.generation})) continue;
+    glDeleteVertexArrays(1, &g.vao);
+    glDeleteBuffers(1, &g.vbo);
+    if (g.ebo) glDeleteBuffers(1, &g.ebo);
+    g = MeshGpu{};
+  }
+  for (std::uint32_t i = 0; i < images.size(); ++i) {
+    ImageGpu& g = images[i];
+    if (!g.tex || stores.images.contains(AssetId{i, g.generation})) continue;
+    glDeleteTextures(1, &g.tex);
+    if (g.fbo) glDeleteFramebuffers(1, &g.fbo);
+    g = ImageGpu{};
   }
 }
 
@@ -1301,6 +1321,7 @@ void Renderer::render(const SceneFrame& f, const RenderStores& stores, glm::uvec
   if (window_size.x > 0 && window_size.y > 0) s.draw_overlay(overlay, stores, window_size);
   glBindVertexArray(0);
   s.release_unused();
+  if (s.frame % 60 == 0) s.release_dead_assets(stores);
 }
 
 RgbaPixels Renderer::read_window(glm::uvec2 size) {

@@ -115,3 +115,108 @@ TEST_F(ShadowScene, CubeShadowsTheGroundAndTheSwitchRemovesIt) {
 
 }  // namespace
 }  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// Half float of 1.0 and of 0.
+constexpr std::uint16_t kOne = 0x3C00;
+
+Image cube_with_bright_top(std::uint32_t n, std::uint32_t levels) {
+  Image img;
+  img.width = n;
+  img.height = n;
+  img.format = ImageFormat::Rgba16Float;
+  img.cube = true;
+  img.mip_levels = levels;
+  for (int face = 0; face < 6; ++face) {
+    for (std::uint32_t l = 0; l < levels; ++l) {
+      const std::uint32_t s = std::max(1u, n >> l);
+      for (std::uint32_t t = 0; t < s * s; ++t) {
+        const std::uint16_t c = face == 2 ? kOne : 0;  // +Y is the third face
+        const std::uint16_t texel[4] = {c, c, c, kOne};
+        const auto* b = reinterpret_cast<const std::uint8_t*>(texel);
+        img.data.insert(img.data.end(), b, b + 8);
+      }
+    }
+  }
+  return img;
+}
+
+TEST_F(Lighting, EnvironmentLightComesFromItsCubeMap) {
+  Handle<Mesh> sphere = meshes.add(uv_sphere(1.0f, 32, 16));
+  StandardMaterial m;
+  m.base_color = srgb(0.8f, 0.8f, 0.8f);
+  m.perceptual_roughness = 1.0f;
+  Handle<StandardMaterial> mat = materials.add(m);
+  Handle<Image> diffuse = images.add(cube_with_bright_top(4, 1));
+  Handle<Image> specular = images.add(cube_with_bright_top(8, 4));
+  SceneFrame f;
+  CameraView cam = camera_at({0, 0, 4}, {0, 0, 0});
+  cam.environment = EnvironmentLight{diffuse.id(), specular.id(), 1.0f / kExposure};
+  f.cameras.push_back(cam);
+  f.ambient.brightness = 0.0f;
+  f.items.push_back({sphere.id(), mat.id(), glm::mat4(1.0f)});
+  const RgbaPixels px = draw(f);
+  const int c = kSize / 2;
+  const auto top =
+      world_to_viewport(cam.world_from_view, cam.projection, {kSize, kSize}, {0.0f, 0.9f, 0.4f});
+  const auto bottom =
+      world_to_viewport(cam.world_from_view, cam.projection, {kSize, kSize}, {0.0f, -0.9f, 0.4f});
+  ASSERT_TRUE(top && bottom);
+  EXPECT_GT(luma(px, c, static_cast<int>(top->y)), 60.0f);
+  EXPECT_LT(luma(px, c, static_cast<int>(bottom->y)), 10.0f);
+}
+
+TEST_F(Lighting, PointLightFallsOffWithDistance) {
+  Handle<Mesh> ground = meshes.add(rectangle(10.0f, 10.0f));
+  StandardMaterial m;
+  m.base_color = srgb(0.8f, 0.8f, 0.8f);
+  m.perceptual_roughness = 1.0f;
+  Handle<StandardMaterial> mat = materials.add(m);
+  SceneFrame f;
+  f.cameras.push_back(camera_at({0, 0, 6}, {0, 0, 0}));
+  f.ambient.brightness = 0.0f;
+  PointLightView lamp;
+  lamp.position = {0.0f, 0.0f, 1.0f};
+  lamp.intensity = 20000.0f;
+  lamp.range = 10.0f;
+  f.point_lights.push_back(lamp);
+  f.items.push_back({ground.id(), mat.id(), glm::mat4(1.0f)});
+  const RgbaPixels px = draw(f);
+  const int c = kSize / 2;
+  EXPECT_GT(luma(px, c, c), luma(px, c + 25, c) + 20.0f);
+  EXPECT_GT(luma(px, c + 25, c), luma(px, c + 50, c));
+  EXPECT_GT(luma(px, c + 50, c), 0.0f);
+}
+
+TEST_F(Lighting, LinesWithFullBiasDrawOverTheScene) {
+  Handle<Mesh> wall = meshes.add(rectangle(10.0f, 10.0f));
+  StandardMaterial m;
+  m.base_color = {0.0f, 0.0f, 1.0f, 1.0f};
+  m.unlit = true;
+  Handle<StandardMaterial> mat = materials.add(m);
+  SceneFrame f;
+  CameraView cam = camera_at({0, 0, 6}, {0, 0, 0});
+  cam.tonemapping = Tonemapping::None;
+  f.cameras.push_back(cam);
+  f.items.push_back({wall.id(), mat.id(), glm::mat4(1.0f)});
+  // A horizontal red line behind the wall.
+  f.lines = {{{-3.0f, 0.0f, -1.0f}, {1, 0, 0, 1}}, {{3.0f, 0.0f, -1.0f}, {1, 0, 0, 1}}};
+  const auto p =
+      world_to_viewport(cam.world_from_view, cam.projection, {kSize, kSize}, {0.0f, 0.0f, -1.0f});
+  ASSERT_TRUE(p.has_value());
+  const int x = static_cast<int>(p->x), y = static_cast<int>(p->y);
+  auto red_near = [&](const RgbaPixels& px) {
+    int best = 0;
+    for (int dy = -1; dy <= 1; ++dy) best = std::max<int>(best, at(px, x, y + dy)[0]);
+    return best;
+  };
+  f.line_depth_bias = 0.0f;
+  EXPECT_EQ(red_near(draw(f)), 0);  // hidden by the wall
+  f.line_depth_bias = -1.0f;
+  EXPECT_GT(red_near(draw(f)), 200);
+}
+
+}  // namespace
+}  // namespace engine::test
