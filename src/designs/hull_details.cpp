@@ -10,7 +10,6 @@ namespace designs {
 
 using detail::put;
 using detail::uniform;
-using geom::kIdentity;
 using geom::kQuarterX;
 
 namespace {

@@ -52,13 +52,11 @@ void add_vein_tube(geom::TriMesh& mesh, const std::vector<Vec3>& points, float t
     const float f = static_cast<float>(i) / static_cast<float>(n - 1);
     const Vec3 tangent =
         geom::normalize_or_zero(points[std::min(i + 1, n - 1)] - points[i == 0 ? 0 : i - 1]);
-    Vec3 side = geom::normalize_or_zero(util::cross(tangent, {0.0f, 1.0f, 0.0f}));
-    if (util::length_sq(side) < 0.5f) side = {1.0f, 0.0f, 0.0f};
-    const Vec3 up = geom::normalize_or_zero(util::cross(side, tangent));
+    const geom::TubeFrame frame = geom::tube_frame(tangent);
     const float r = thickness * (1.0f - 0.75f * f) * (0.8f + 0.4f * util::sin_f(3.1415927f * f));
     for (std::size_t k = 0; k < kSides; ++k) {
       const float a = geom::angle_step(static_cast<float>(k), static_cast<float>(kSides));
-      const Vec3 d = side * util::cos_f(a) + up * util::sin_f(a);
+      const Vec3 d = frame.side * util::cos_f(a) + frame.up * util::sin_f(a);
       pos[i * kSides + k] = points[i] + d * r;
       nrm[i * kSides + k] = d;
     }

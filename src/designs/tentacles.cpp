@@ -36,14 +36,12 @@ Ring tentacle_ring(const Shape& shape, std::size_t k, std::size_t segments, std:
   const float t = static_cast<float>(k) / static_cast<float>(segments);
   const Vec3 tangent = geom::normalize_or_zero(shape.centre(std::min(t + 0.01f, 1.0f)) -
                                                shape.centre(std::max(t - 0.01f, 0.0f)));
-  Vec3 right = geom::normalize_or_zero(util::cross(tangent, {0.0f, 1.0f, 0.0f}));
-  if (util::length_sq(right) < 0.5f) right = {1.0f, 0.0f, 0.0f};
-  const Vec3 up = geom::normalize_or_zero(util::cross(right, tangent));
+  const geom::TubeFrame frame = geom::tube_frame(tangent);
   Ring ring{shape.centre(t), {}, {}};
   const float r = shape.radius_at(t);
   for (std::size_t j = 0; j < sides; ++j) {
     const float phi = geom::angle_step(static_cast<float>(j), static_cast<float>(sides));
-    const Vec3 d = right * util::cos_f(phi) + up * util::sin_f(phi);
+    const Vec3 d = frame.side * util::cos_f(phi) + frame.up * util::sin_f(phi);
     ring.positions.push_back(ring.centre + d * r);
     ring.normals.push_back(d);
   }

@@ -39,6 +39,18 @@ TriMesh loft_sections(std::span<const LoftSection> sections);
 // Flat prism of thickness t over a closed (x, z) outline, centred on y = 0.
 TriMesh extrude_outline(std::span<const Vec2> outline, float thickness);
 
+// The two axes of a tube's ring square to a unit (or zero) tangent: side = tangent × +y,
+// replaced by +x where the tangent runs (nearly) along y; up = side × tangent.
+struct TubeFrame {
+  Vec3 side;
+  Vec3 up;
+};
+inline TubeFrame tube_frame(Vec3 tangent) {
+  Vec3 side = normalize_or_zero(util::cross(tangent, {0.0f, 1.0f, 0.0f}));
+  if (util::length_sq(side) < 0.5f) side = {1.0f, 0.0f, 0.0f};
+  return {side, normalize_or_zero(util::cross(side, tangent))};
+}
+
 // (k / n) × 2π with k and n as floats: the angle step of every generator.
 inline float angle_step(float k, float n) {
   return k / n * 6.2831855f;

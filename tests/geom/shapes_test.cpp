@@ -198,3 +198,20 @@ TEST(Hash, CheckValuesInSinglePrecision) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Shapes, TubeFrameIsSquareToTheTangent) {
+  const geom::TubeFrame straight = geom::tube_frame({0, 0, -1});
+  EXPECT_EQ(straight.side, (util::Vec3{1, 0, 0}));
+  EXPECT_EQ(straight.up, (util::Vec3{0, 1, 0}));
+  // A tangent along y has no side from the cross product: +x stands in.
+  const geom::TubeFrame vertical = geom::tube_frame({0, 1, 0});
+  EXPECT_EQ(vertical.side, (util::Vec3{1, 0, 0}));
+  EXPECT_EQ(vertical.up, (util::Vec3{0, 0, 1}));
+  const geom::TubeFrame none = geom::tube_frame({});
+  EXPECT_EQ(none.side, (util::Vec3{1, 0, 0}));
+  EXPECT_EQ(none.up, (util::Vec3{}));
+}
+
+}  // namespace
