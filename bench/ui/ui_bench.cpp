@@ -32,7 +32,7 @@ struct Scene {
     };
     auto text = [&](Entity parent, const std::string& t, FontId f, float size) {
       const Entity e = spawn(parent, Style{});
-      w.insert(e, Text(TextBlock{{TextSpan{t, f, size, srgb(0.91f, 0.89f, 0.84f)}}}));
+      w.insert(e, Text(TextBlock{{TextSpan{t, f, size, color(0.91f, 0.89f, 0.84f)}}}));
       return e;
     };
     Style root;
@@ -40,7 +40,7 @@ struct Scene {
     root.width = pct(100);
     root.height = pct(100);
     const Entity r = spawn(kNullEntity, root);
-    w.insert(r, BackgroundColor{srgb(0, 0, 0, 0.35f)});
+    w.insert(r, BackgroundColor{color(0, 0, 0, 0.35f)});
     Style side;
     side.width = px(340);
     side.height = pct(100);
@@ -48,7 +48,7 @@ struct Scene {
     side.row_gap = px(6);
     side.padding = {px(34), px(26), px(40), px(24)};
     const Entity panel = spawn(r, side);
-    w.insert(panel, BackgroundColor{srgb(0.02f, 0.02f, 0.025f, 0.9f)});
+    w.insert(panel, BackgroundColor{color(0.02f, 0.02f, 0.025f, 0.9f)});
     const char* entries[] = {"KAMPAGNE",    "EINZELSPIELER", "LAN-SPIEL",
                              "MODELLSCHAU", "KARTENEDITOR",  "EINSTELLUNGEN",
                              "STEUERUNG",   "UPDATES",       "BEENDEN"};
@@ -58,7 +58,7 @@ struct Scene {
     entry.border.left = px(4);
     for (const char* e : entries) {
       const Entity b = spawn(panel, entry);
-      w.insert(b, Button{}, BackgroundColor{srgb(1, 1, 1, 0.03f)});
+      w.insert(b, Button{}, BackgroundColor{color(1, 1, 1, 0.03f)});
       text(b, e, bold, 18);
     }
     Style content;
@@ -81,8 +81,8 @@ struct Scene {
       values.push_back(text(line, "Größe der Oberfläche: 100 %", regular, 14));
       for (int k = 0; k < 3 && nodes + 2 <= 500; ++k) {
         const Entity b = spawn(line, button);
-        w.insert(b, Button{}, BackgroundColor{srgb(1, 1, 1, 0.04f)},
-                 BorderColor(srgb(1.0f, 0.54f, 0.12f, 0.5f)));
+        w.insert(b, Button{}, BackgroundColor{color(1, 1, 1, 0.04f)},
+                 BorderColor(color(1.0f, 0.54f, 0.12f, 0.5f)));
         text(b, k == 0 ? "Computer" : (k == 1 ? "Menschen" : "Team 2"), regular, 14);
       }
     }

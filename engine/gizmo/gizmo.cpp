@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "engine/render/components.hpp"
+#include "engine/render/material.hpp"
+
 namespace engine::gizmo {
 
 void Gizmos::line(const glm::vec3& a, const glm::vec3& b, const glm::vec4& color) {
@@ -33,10 +36,27 @@ void gizmo_clear_system(World& world) {
   world.resource<Gizmos>().clear();
 }
 
+void gizmo_lines_system(World& world) {
+  ImmediateLines* out = world.try_resource<ImmediateLines>();
+  if (!out) return;
+  const GizmoConfig& config = world.resource<GizmoConfigStore>().default_group;
+  if (!config.enabled) return;
+  out->depth_bias = config.depth_bias;
+  const auto& lines = world.resource<Gizmos>().lines();
+  out->vertices.reserve(out->vertices.size() + lines.size() * 2);
+  for (const Line& l : lines) {
+    const glm::vec4 c(srgb_to_linear(l.color.r), srgb_to_linear(l.color.g),
+                      srgb_to_linear(l.color.b), l.color.a);
+    out->vertices.push_back({l.a, c});
+    out->vertices.push_back({l.b, c});
+  }
+}
+
 void gizmo_plugin(App& app) {
   app.init_resource<Gizmos>();
   app.init_resource<GizmoConfigStore>();
   app.add_system(Schedule::First, "gizmo_clear", gizmo_clear_system);
+  app.add_system(Schedule::Last, "gizmo_lines", gizmo_lines_system);
 }
 
 }  // namespace engine::gizmo

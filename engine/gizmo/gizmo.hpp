@@ -11,11 +11,10 @@ namespace engine::gizmo {
 
 inline constexpr int kCircleSegments = 40;
 
-// How the lines are drawn. `depth_bias` moves them towards the viewer: 0 keeps their true
-// depth, -1 puts them in front of all scene geometry, 1 behind it.
+// How the lines are drawn. `depth_bias`: 0 keeps their true depth, -1 puts them in front of
+// all scene geometry.
 struct GizmoConfig {
   bool enabled = true;
-  float line_width = 2.0f;  // pixels
   float depth_bias = 0.0f;
 };
 
@@ -45,6 +44,8 @@ class Gizmos {
 
 // Empties the lines at the start of each frame.
 void gizmo_clear_system(World& world);
+// Hands this frame's lines and the default group's depth bias to the renderer.
+void gizmo_lines_system(World& world);
 void gizmo_plugin(App& app);
 
 }  // namespace engine::gizmo

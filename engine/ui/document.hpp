@@ -44,7 +44,7 @@ struct NodeLook {
 };
 
 struct ImageContent {
-  std::uint32_t image = 0;            // the renderer's image handle; 0 draws plain white
+  std::uint64_t image = 0;            // the renderer's image, as a key it turns back; 0 is none
   float width = 0.0f, height = 0.0f;  // natural size in logical pixels
   Color tint = kWhite;
   bool operator==(const ImageContent&) const = default;
@@ -57,7 +57,7 @@ struct Quad {
   float u0, v0, u1, v1;  // atlas pixels for glyphs, 0..1 for images
   Color color;
   QuadTexture texture;
-  std::uint32_t image;
+  std::uint64_t image;
 };
 
 struct PointerState {

@@ -1,8 +1,47 @@
 #include <algorithm>
 
+#include "engine/render/components.hpp"
+#include "engine/render/material.hpp"
 #include "engine/ui/ui.hpp"
+#include "engine/window/input.hpp"
+#include "engine/window/window_resources.hpp"
 
 namespace engine::ui {
+namespace {
+
+std::uint64_t image_key(AssetId id) {
+  return id.valid() ? (std::uint64_t{id.index} << 32 | id.generation) + 1 : 0;
+}
+
+AssetId image_id(std::uint64_t key) {
+  if (key == 0) return {};
+  --key;
+  return {static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key)};
+}
+
+glm::vec4 linear(Color c) {
+  return {srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b), c.a};
+}
+
+// The window's size and the pointer, when the app has a window.
+void read_window(World& world) {
+  UiWindow& ui = world.resource<UiWindow>();
+  if (const PrimaryWindow* w = world.try_resource<PrimaryWindow>();
+      w && w->physical_width > 0 && w->physical_height > 0) {
+    ui.width = static_cast<float>(w->physical_width);
+    ui.height = static_cast<float>(w->physical_height);
+    ui.scale_factor = w->scale_factor;
+  }
+  if (const Input* in = world.try_resource<Input>()) {
+    ui.pointer.inside = in->cursor_inside;
+    ui.pointer.x = in->cursor_x;
+    ui.pointer.y = in->cursor_y;
+    ui.pointer.left_down = in->mouse.pressed(MouseButton::Left);
+    ui.pointer.left_pressed = in->mouse.just_pressed(MouseButton::Left);
+  }
+}
+
+}  // namespace
 
 bool InteractionChanges::contains(Entity e) const {
   return std::find(entities.begin(), entities.end(), e) != entities.end();
@@ -50,6 +89,7 @@ void ui_layout_system(World& world) {
     if (e.index < ctx.node_of_index_.size()) ctx.node_of_index_[e.index] = kNoNode;
   }
 
+  const Assets<Image>* images = world.try_resource<Assets<Image>>();
   std::vector<Entity> need_state;
   for (auto [e, node, bg, border, vis, z, pick, button, text, image] :
        world.query<Entity, const Node, Opt<const BackgroundColor>, Opt<const BorderColor>,
@@ -76,7 +116,14 @@ void ui_layout_system(World& world) {
     if (text) {
       doc.set_text(id, *text);
     } else if (image) {
-      doc.set_image(id, *image);
+      ImageContent content{image_key(image->image.id()), 0.0f, 0.0f, image->tint};
+      if (images) {
+        if (const Image* img = images->get(image->image)) {
+          content.width = static_cast<float>(img->width);
+          content.height = static_cast<float>(img->height);
+        }
+      }
+      doc.set_image(id, content);
     } else {
       doc.clear_content(id);
     }
@@ -110,6 +157,7 @@ void ui_layout_system(World& world) {
 }
 
 void ui_interaction_system(World& world) {
+  read_window(world);
   UiContext& ctx = world.resource<UiContext>();
   InteractionChanges& changes = world.resource<InteractionChanges>();
   changes.entities.clear();
@@ -125,6 +173,56 @@ void ui_interaction_system(World& world) {
 
 const std::vector<Quad>& ui_quads(World& world) {
   return world.resource<UiContext>().document().draw();
+}
+
+void ui_overlay_system(World& world) {
+  Overlay* overlay = world.try_resource<Overlay>();
+  Assets<Image>* images = world.try_resource<Assets<Image>>();
+  if (!overlay || !images) return;
+  UiContext& ctx = world.resource<UiContext>();
+  const std::vector<Quad>& quads = ctx.document().draw();  // may add glyphs to the atlas
+
+  // The atlas goes to the GPU as one-channel coverage, rewritten only when glyphs were added.
+  GlyphAtlas& atlas = ctx.atlas();
+  const Image* current = images->get(ctx.atlas_image_);
+  const bool resized = !current || current->width != static_cast<std::uint32_t>(atlas.width()) ||
+                       current->height != static_cast<std::uint32_t>(atlas.height());
+  if (resized || atlas.dirty_begin() != atlas.dirty_end()) {
+    Image img;
+    img.width = static_cast<std::uint32_t>(atlas.width());
+    img.height = static_cast<std::uint32_t>(atlas.height());
+    img.format = ImageFormat::R8Unorm;
+    img.data = atlas.pixels();
+    if (!current) {
+      ctx.atlas_image_ = images->add(std::move(img));
+    } else if (Image* target = images->get_mut(ctx.atlas_image_)) {
+      *target = std::move(img);
+    }
+    atlas.clean();
+  }
+
+  const float aw = static_cast<float>(atlas.width()), ah = static_cast<float>(atlas.height());
+  const AssetId atlas_id = ctx.atlas_image_.id();
+  overlay->quads.reserve(overlay->quads.size() + quads.size());
+  for (const Quad& q : quads) {
+    OverlayQuad o;
+    o.rect = {q.x0, q.y0, q.x1, q.y1};
+    o.color = linear(q.color);
+    switch (q.texture) {
+      case QuadTexture::Solid:
+        o.uv = {0, 0, 1, 1};
+        break;
+      case QuadTexture::Glyphs:
+        o.uv = {q.u0 / aw, q.v0 / ah, q.u1 / aw, q.v1 / ah};
+        o.image = atlas_id;
+        break;
+      case QuadTexture::Image:
+        o.uv = {q.u0, q.v0, q.u1, q.v1};
+        o.image = image_id(q.image);
+        break;
+    }
+    overlay->quads.push_back(o);
+  }
 }
 
 Entity picked_entity(World& world) {
@@ -147,6 +245,7 @@ void ui_plugin(App& app, const std::filesystem::path& asset_root) {
   app.init_resource<InteractionChanges>();
   app.add_system(Schedule::PreUpdate, "ui_interaction", ui_interaction_system);
   app.add_system(Schedule::PostUpdate, "ui_layout", ui_layout_system);
+  app.add_system(Schedule::Last, "ui_overlay", ui_overlay_system);
 }
 
 }  // namespace engine::ui

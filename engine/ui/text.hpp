@@ -17,7 +17,7 @@ struct Color {
   bool operator==(const Color&) const = default;
 };
 
-constexpr Color srgb(float r, float g, float b, float a = 1.0f) {
+constexpr Color color(float r, float g, float b, float a = 1.0f) {
   return {r, g, b, a};
 }
 inline constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};

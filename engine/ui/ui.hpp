@@ -13,6 +13,8 @@
 
 #include "engine/app/app.hpp"
 #include "engine/ecs/world.hpp"
+#include "engine/render/assets.hpp"
+#include "engine/render/image.hpp"
 #include "engine/ui/document.hpp"
 
 namespace engine::ui {
@@ -40,9 +42,11 @@ struct Text : TextBlock {
   Text(const TextBlock& b) : TextBlock(b) {}  // NOLINT: a text is its block
 };
 
-struct ImageNode : ImageContent {
-  ImageNode() = default;
-  ImageNode(const ImageContent& c) : ImageContent(c) {}  // NOLINT
+// An image from the image store times a tint; without an image, the tint alone. Its natural
+// size is the image's size in pixels.
+struct ImageNode {
+  Handle<Image> image;
+  Color tint = kWhite;
 };
 
 struct Button {};
@@ -71,7 +75,8 @@ struct UiScale {
 };
 
 // The window as the interface sees it: its size in physical pixels, the display's scale
-// factor, and the pointer (physical pixels from the top-left corner).
+// factor, and the pointer (physical pixels from the top-left corner). Copied from the
+// window's resources when there is a window; tests set it themselves.
 struct UiWindow {
   float width = 1600.0f, height = 900.0f;
   float scale_factor = 1.0f;
@@ -103,6 +108,7 @@ class UiContext {
 
  private:
   friend void ui_layout_system(World& world);
+  friend void ui_overlay_system(World& world);
   std::filesystem::path asset_root_;
   std::unique_ptr<FontLibrary> fonts_;
   std::unique_ptr<GlyphAtlas> atlas_;
@@ -111,6 +117,8 @@ class UiContext {
   std::vector<NodeId> node_of_index_;
   std::vector<Entity> entity_of_node_;
   std::vector<NodeId> scratch_;
+  Handle<Image> atlas_image_;
+  std::uint32_t atlas_generation_ = 0xffffffffu;
 };
 
 // --- Systems
@@ -119,8 +127,10 @@ class UiContext {
 void ui_layout_system(World& world);
 // Interaction states of the buttons from the pointer, and the list of changes.
 void ui_interaction_system(World& world);
-// The quads of the current frame, in painting order (for the renderer's overlay).
+// The quads of the current frame, in painting order.
 const std::vector<Quad>& ui_quads(World& world);
+// Hands the quads to the renderer's overlay and the new glyphs to the atlas image.
+void ui_overlay_system(World& world);
 
 // The topmost node entity under the pointer, and whether the pointer is over interface that
 // keeps it from the world below.
@@ -128,7 +138,7 @@ Entity picked_entity(World& world);
 bool pointer_over_ui(World& world);
 
 // Registers the resources and systems: interaction before the game's update systems, layout
-// after them.
+// after them, the hand-over to the renderer last.
 void ui_plugin(App& app, const std::filesystem::path& asset_root);
 
 }  // namespace engine::ui

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/components.hpp"
+
 namespace engine::gizmo {
 namespace {
 
@@ -42,6 +44,28 @@ TEST(Gizmo, LinesLastOneFrame) {
   EXPECT_EQ(seen, 0);  // last frame's line was cleared before this frame's systems ran
   EXPECT_EQ(app.world().resource<Gizmos>().lines().size(), 1u);
   EXPECT_EQ(app.world().resource<GizmoConfigStore>().default_group.depth_bias, 0.0f);
+}
+
+}  // namespace
+}  // namespace engine::gizmo
+
+namespace engine::gizmo {
+namespace {
+
+TEST(Gizmo, LinesReachTheRendererWithTheConfiguredBias) {
+  App app;
+  gizmo_plugin(app);
+  app.insert_resource(ImmediateLines{});
+  app.world().resource<GizmoConfigStore>().default_group.depth_bias = -1.0f;
+  app.add_system("draw", [](World& w) {
+    w.resource<Gizmos>().circle({0, 0, 0}, {0, 1, 0}, 2.0f, {1.0f, 0.5f, 0.0f, 0.7f});
+  });
+  app.update(0.016f);
+  const ImmediateLines& out = app.world().resource<ImmediateLines>();
+  ASSERT_EQ(out.vertices.size(), 80u);
+  EXPECT_EQ(out.depth_bias, -1.0f);
+  EXPECT_NEAR(out.vertices[0].color.g, 0.214f, 1e-3);  // sRGB 0.5 as linear
+  EXPECT_FLOAT_EQ(out.vertices[0].color.a, 0.7f);
 }
 
 }  // namespace

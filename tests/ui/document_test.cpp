@@ -43,7 +43,7 @@ struct Scene {
 
   Scene() {
     overlay = doc.create(abs_box(300, 0, 100, 100));
-    NodeLook ol = filled(srgb(0, 0, 0, 0.5f));
+    NodeLook ol = filled(color(0, 0, 0, 0.5f));
     ol.global_z = 10;
     doc.set_look(overlay, ol);
 
@@ -55,14 +55,14 @@ struct Scene {
     Style ps = abs_box(0, 0, 400, 200);
     ps.align_items = AlignItems::Start;
     panel = doc.create(ps);
-    doc.set_look(panel, filled(srgb(0.03f, 0.03f, 0.035f, 0.88f)));
+    doc.set_look(panel, filled(color(0.03f, 0.03f, 0.035f, 0.88f)));
     doc.add_child(root, panel);
     Style b;
     b.padding = all(px(10));
     b.border = all(px(1));
     button = doc.create(b);
-    NodeLook bl = filled(srgb(1.0f, 0.54f, 0.12f));
-    bl.border = border_all(srgb(1, 1, 1, 0.6f));
+    NodeLook bl = filled(color(1.0f, 0.54f, 0.12f));
+    bl.border = border_all(color(1, 1, 1, 0.6f));
     bl.button = true;
     doc.set_look(button, bl);
     doc.add_child(panel, button);
@@ -78,7 +78,7 @@ struct Scene {
     doc.set_text(hidden, {{TextSpan{"UNSICHTBAR", env.regular, 18.0f, kWhite}}});
 
     ghost = doc.create(screen);
-    NodeLook gl = filled(srgb(1, 0, 0, 0.2f));
+    NodeLook gl = filled(color(1, 0, 0, 0.2f));
     gl.pickable = {false, false};
     gl.global_z = 20;
     doc.set_look(ghost, gl);
@@ -162,9 +162,9 @@ TEST(Document, DrawsInPaintOrderAndReusesUnchangedFrames) {
     }
     return -1;
   };
-  const int panel = index_of(srgb(0.03f, 0.03f, 0.035f, 0.88f));
-  const int overlay = index_of(srgb(0, 0, 0, 0.5f));
-  const int ghost = index_of(srgb(1, 0, 0, 0.2f));
+  const int panel = index_of(color(0.03f, 0.03f, 0.035f, 0.88f));
+  const int overlay = index_of(color(0, 0, 0, 0.5f));
+  const int ghost = index_of(color(1, 0, 0, 0.2f));
   EXPECT_LT(panel, overlay);
   EXPECT_LT(overlay, ghost);
   std::size_t glyphs = 0;
@@ -181,12 +181,12 @@ TEST(Document, DrawsInPaintOrderAndReusesUnchangedFrames) {
   EXPECT_EQ(s.env.atlas.rasterised(), rasterised);
 
   // A new colour is drawn without a new layout or new glyphs.
-  s.doc.set_text(s.label, {{TextSpan{"SPIEL STARTEN", s.env.regular, 18.0f, srgb(0, 0, 0)}}});
+  s.doc.set_text(s.label, {{TextSpan{"SPIEL STARTEN", s.env.regular, 18.0f, color(0, 0, 0)}}});
   s.doc.update_layout(800, 600, 1.0f);
   EXPECT_EQ(s.doc.tree().work_last_compute(), 0u);
   bool black = false;
   for (const Quad& q : s.doc.draw())
-    black |= q.texture == QuadTexture::Glyphs && q.color == srgb(0, 0, 0);
+    black |= q.texture == QuadTexture::Glyphs && q.color == color(0, 0, 0);
   EXPECT_TRUE(black);
   EXPECT_EQ(s.env.atlas.rasterised(), rasterised);
 

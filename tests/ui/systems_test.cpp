@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/render/components.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace engine::ui {
@@ -43,7 +44,7 @@ TEST(UiSystems, NodesFollowTheirComponentsAndHierarchy) {
   Style bar;
   bar.width = px(120);
   bar.height = px(30);
-  const Entity a = w.spawn(Node(bar), BackgroundColor{srgb(1, 0, 0)});
+  const Entity a = w.spawn(Node(bar), BackgroundColor{color(1, 0, 0)});
   const Entity b = w.spawn(Node(bar));
   const Entity label = w.spawn(Node{}, Text(TextBlock{{TextSpan{"Zeit", u.regular, 13, kWhite}}}));
   w.set_parent(a, root);
@@ -97,14 +98,14 @@ TEST(UiSystems, ButtonsReportChangesAndPickingHonoursOptOut) {
   const Entity root = w.spawn(Node(column_screen()));
   Style bs;
   bs.padding = all(px(8));
-  const Entity button = w.spawn(Node(bs), Button{}, BackgroundColor{srgb(1.0f, 0.54f, 0.12f)});
+  const Entity button = w.spawn(Node(bs), Button{}, BackgroundColor{color(1.0f, 0.54f, 0.12f)});
   const Entity text = w.spawn(Node{}, Text(TextBlock{{TextSpan{"VERBINDEN", u.bold, 17, kWhite}}}));
   w.set_parent(button, root);
   w.set_parent(text, button);
   // A chat-like layer above everything that the pointer ignores.
   Style cover = column_screen();
   const Entity chat = w.spawn(Node(cover), GlobalZIndex{20}, Pickable{false, false},
-                              BackgroundColor{srgb(0, 0, 0, 0.3f)});
+                              BackgroundColor{color(0, 0, 0, 0.3f)});
   u.frame();
   ASSERT_NE(w.get<ButtonState>(button), nullptr);
   EXPECT_EQ(w.get<ButtonState>(button)->state, Interaction::None);
@@ -135,6 +136,43 @@ TEST(UiSystems, ButtonsReportChangesAndPickingHonoursOptOut) {
   u.frame(away);
   EXPECT_FALSE(pointer_over_ui(w));
   EXPECT_EQ(picked_entity(w), kNullEntity);
+}
+
+}  // namespace
+}  // namespace engine::ui
+
+namespace engine::ui {
+namespace {
+
+TEST(UiSystems, ImagesAndTextReachTheOverlay) {
+  UiApp u;
+  World& w = u.w();
+  auto& images = w.insert_resource(Assets<Image>{});
+  w.insert_resource(Overlay{});
+  const Handle<Image> img = images.add(solid_image(40, 30, ImageFormat::Rgba8Srgb, 9, 9, 9, 255));
+  const Entity root = w.spawn(Node(column_screen()));
+  const Entity pic = w.spawn(Node{}, ImageNode{img, color(1, 1, 1, 0.5f)});
+  const Entity label = w.spawn(Node{}, Text(TextBlock{{TextSpan{"Größe", u.regular, 12, kWhite}}}));
+  w.set_parent(pic, root);
+  w.set_parent(label, root);
+  u.frame();
+  EXPECT_EQ(u.rect(pic).w, 40);
+  EXPECT_EQ(u.rect(pic).h, 30);
+  const auto& quads = w.resource<Overlay>().quads;
+  ASSERT_GE(quads.size(), 1u + 5u);
+  EXPECT_EQ(quads[0].image, img.id());
+  EXPECT_FLOAT_EQ(quads[0].color.a, 0.5f);
+  EXPECT_EQ(quads[0].rect, glm::vec4(0, 0, 40, 30));
+  const AssetId atlas = quads.back().image;
+  ASSERT_TRUE(atlas.valid());
+  EXPECT_EQ(images.get(atlas)->format, ImageFormat::R8Unorm);
+  EXPECT_LE(quads.back().uv.z, 1.0f);
+  // No new glyphs, no new upload.
+  const auto version = images.version(atlas);
+  w.resource<Overlay>().quads.clear();
+  u.frame();
+  EXPECT_EQ(images.version(atlas), version);
+  EXPECT_EQ(w.resource<Overlay>().quads.size(), quads.size());
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST(Text, ArrangesCentredLinesAndMixedSpans) {
   EXPECT_NEAR(l.glyphs[2].x, (200.0f - width_of("abcd")) / 2, 1e-3);
   EXPECT_GT(l.glyphs[2].baseline, l.glyphs[0].baseline + 20.0f);
 
-  TextBlock mixed{{TextSpan{"Chat: ", fonts().regular, 15.0f, srgb(0.7f, 0.7f, 0.7f)},
+  TextBlock mixed{{TextSpan{"Chat: ", fonts().regular, 15.0f, color(0.7f, 0.7f, 0.7f)},
                    TextSpan{"hallo", fonts().bold, 30.0f, kWhite}},
                   TextJustify::Left,
                   true};

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/gizmo/gizmo.hpp"
+#include "engine/platform/files.hpp"
+#include "engine/render/render_world.hpp"
+#include "engine/render/runner.hpp"
+#include "engine/ui/ui.hpp"
+#include "engine/window/window_resources.hpp"
+
+namespace engine {
+namespace {
+
+using namespace engine::ui;
+
+struct Pixel {
+  int r, g, b;
+};
+
+Pixel at(const RgbaPixels& p, int x, int y) {
+  const std::uint8_t* c = p.rgba.data() + (static_cast<std::size_t>(y) * p.width + x) * 4;
+  return {c[0], c[1], c[2]};
+}
+
+// A filled button with a German label over a lit sphere, and a gizmo circle inside the sphere
+// that only shows because the lines are drawn in front of the scene.
+TEST(UiRender, ButtonWithGermanTextAndGizmoCircle) {
+  const auto dir = std::filesystem::temp_directory_path() / "vq_ui_render_test";
+  std::filesystem::create_directories(dir);
+  const auto shot = dir / "ui.png";
+  std::filesystem::remove(shot);
+
+  App app;
+  app.add_plugin(render_plugin);
+  ui_plugin(app, std::string(VQ_SOURCE_DIR) + "/assets");
+  gizmo::gizmo_plugin(app);
+  WindowSettings ws;
+  ws.width = 320;
+  ws.height = 200;
+  ws.visible = false;
+  ws.vsync = false;
+  use_window_runner(app, ws);
+
+  Entity button;
+  app.add_startup_system("scene", [&](World& w) {
+    w.resource<gizmo::GizmoConfigStore>().default_group.depth_bias = -1.0f;
+    auto& meshes = w.resource<Assets<Mesh>>();
+    auto& mats = w.resource<Assets<StandardMaterial>>();
+    StandardMaterial grey;
+    grey.base_color = engine::srgb(0.5f, 0.5f, 0.5f);
+    w.spawn(Transform{}, Mesh3d{meshes.add(uv_sphere(2.0f, 32, 16))},
+            MeshMaterial3d{mats.add(grey)});
+    w.spawn(Transform::from_xyz(0, 0, 8).looking_at({0, 0, 0}, {0, 1, 0}), Camera{});
+    w.spawn(Transform{}.looking_at({-1, -1, -1}, {0, 1, 0}), DirectionalLight{});
+
+    auto& ctx = w.resource<UiContext>();
+    const FontId bold = ctx.font("fonts/DejaVuSans-Bold.ttf").font.value();
+    Style s;
+    s.position = PositionType::Absolute;
+    s.inset.left = px(8);
+    s.inset.top = px(8);
+    s.padding = xy(px(12), px(8));
+    button = w.spawn(Node(s), Button{}, BackgroundColor{color(1.0f, 0.54f, 0.12f)});
+    const Entity label = w.spawn(
+        Node{}, Text(TextBlock{
+                    {TextSpan{"SPIEL ERÖFFNEN – Größe", bold, 18.0f, color(0.08f, 0.03f, 0.0f)}}}));
+    w.set_parent(label, button);
+  });
+  int frames = 0;
+  app.add_system("frame", [&](World& w) {
+    w.resource<gizmo::Gizmos>().circle({0, 0, 0}, {0, 0, 1}, 1.5f, {0.3f, 1.0f, 0.45f, 1.0f});
+    if (++frames == 3) w.resource<Screenshots>().pending.push_back({shot, {}});
+    if (frames == 4) request_exit(w);
+  });
+  ASSERT_EQ(app.run(), 0);
+
+  const auto file = platform::read_file(shot);
+  ASSERT_TRUE(file.bytes.has_value());
+  const auto png = decode_png(*file.bytes);
+  ASSERT_TRUE(png.has_value());
+  const int pw = static_cast<int>(png->width), ph = static_cast<int>(png->height);
+
+  // The button: orange background with dark glyphs on it.
+  const Rect r = app.world().get<ComputedNode>(button)->rect;
+  ASSERT_GT(r.w, 150.0f);
+  int orange = 0, ink = 0;
+  for (int y = static_cast<int>(r.y) + 1; y < static_cast<int>(r.y + r.h) - 1; ++y) {
+    for (int x = static_cast<int>(r.x) + 1; x < static_cast<int>(r.x + r.w) - 1; ++x) {
+      const Pixel p = at(*png, x, y);
+      if (p.r > 240 && p.g > 120 && p.g < 150 && p.b < 50) ++orange;
+      if (p.r < 60 && p.g < 40) ++ink;
+    }
+  }
+  EXPECT_GT(orange, static_cast<int>(r.w * r.h * 0.5f));
+  EXPECT_GT(ink, 150);
+  EXPECT_EQ(at(*png, static_cast<int>(r.x + r.w + 3), static_cast<int>(r.y + 2)).r < 200, true);
+
+  // The circle: green on the grey sphere around the centre, not at the centre itself.
+  int green = 0;
+  for (int y = 0; y < ph; ++y) {
+    for (int x = 0; x < pw; ++x) {
+      const Pixel p = at(*png, x, y);
+      if (p.g > 150 && p.r < 140 && p.b < 160) ++green;
+    }
+  }
+  EXPECT_GT(green, 60);
+  const Pixel centre = at(*png, pw / 2, ph / 2);
+  EXPECT_FALSE(centre.g > 150 && centre.r < 140);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace engine
