@@ -154,6 +154,22 @@ TEST(Queries, OrderIsStableAndReproducible) {
   EXPECT_EQ(order_a.size(), 3u);
 }
 
+TEST(Queries, NestedWalksAndValueWritesDuringAWalkAreAllowed) {
+  Fixture f;
+  auto& w = f.world;
+  int pairs = 0;
+  for (auto [a, pa] : w.query<Entity, const Pos>()) {
+    for (auto [b, pb] : w.query<Entity, const Pos, With<Vel>>()) pairs += a != b ? 1 : 0;
+    w.insert(a, Pos{pa.x * 2.0f});  // replacing a value is no structural change
+    w.commands().insert(a, Name{"später"});
+    w.spawn(Name{"neu"});  // other storages may change freely
+  }
+  EXPECT_EQ(pairs, 8 * 4 - 4);
+  EXPECT_EQ(w.get<Pos>(f.e[3])->x, 6.0f);
+  w.apply_commands();
+  EXPECT_EQ((w.query<Pos, Name>().count()), 8u);
+}
+
 TEST(QueriesDeathTest, StructuralChangeDuringIterationStops) {
   Fixture f;
   EXPECT_DEATH(
