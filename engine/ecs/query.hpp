@@ -177,7 +177,7 @@ class Query {
   Iterator begin() const { return Iterator(cursor_); }
   std::default_sentinel_t end() const { return {}; }
 
-  // Calls f with each item.
+  // Calls f with each item: the tightest loop, for hot paths over many entities.
   template <class F>
   void each(F&& f) const {
     const Cursor cursor = cursor_;
