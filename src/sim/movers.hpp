@@ -16,7 +16,12 @@ struct Obstacle {
   bool is_field = false;
 };
 
-void avoid_ahead(GameRes& game, std::span<const Obstacle> obstacles);
-void separate(GameRes& game);
+// How the pairs are found: by looking at every pair, or only at neighbours on a uniform grid.
+// Both give bit for bit the same match; the plain search is the reference for the grid.
+enum class PairSearch { Plain, Grid };
+
+void avoid_ahead(GameRes& game, std::span<const Obstacle> obstacles,
+                 PairSearch search = PairSearch::Grid);
+void separate(GameRes& game, PairSearch search = PairSearch::Grid);
 
 }  // namespace sim
