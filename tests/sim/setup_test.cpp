@@ -259,3 +259,27 @@ TEST(NewGameDeath, EmptyPlayerListStops) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Spawn, FinishedStructureOfPlayerZero) {
+  GameRes game = new_game_state();
+  game.players.resize(2);
+  game.players[0].faction = 1;
+  const std::uint64_t i = spawn_finished_structure(game, kKindLab, 3.0f, 4.0f);
+  const SimObject& o = game.objects[i];
+  EXPECT_EQ(o.owner, 0u);
+  EXPECT_EQ(o.faction, 1);
+  EXPECT_TRUE(o.finished);
+  EXPECT_EQ(o.hull, o.max_hull);
+  EXPECT_EQ(o.max_hull, std::round(950.0f * 0.95f));
+  EXPECT_EQ(o.shield, 0.0f);
+}
+
+TEST(SpawnDeath, UnknownPlayerStops) {
+  GameRes game = new_game_state();
+  EXPECT_DEATH(spawn_ship(game, 0, 0, kKindMiner, 0.0f, 0.0f), "Spielernummer");
+  EXPECT_DEATH(spawn_finished_structure(game, kKindLab, 0.0f, 0.0f), "Spielernummer");
+}
+
+}  // namespace
