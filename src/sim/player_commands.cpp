@@ -153,6 +153,8 @@ struct Apply {
 
   void operator()(const cmd::Build& c) const {
     if (!is_structure(c.kind)) return;
+    // A kind this mission withholds is no order at all, wherever it was meant to stand.
+    if ((player_at(game, player).locked_kinds >> c.kind & 1u) != 0) return;
     if (auto needs = build_prerequisite(c.kind); needs && !owns_finished(game, player, *needs)) {
       return;
     }

@@ -261,6 +261,10 @@ TEST(BuildCommand, PlacementRefusalIsTheOnlyMessage) {
   // A main base needs nothing, but not off the map, and the message comes without a miner.
   run(m, {}, cmd::Build{{199, 0}, kKindMainBase});
   EXPECT_EQ(m.texts_for(0), std::vector<std::string>{"Hier kann nicht gebaut werden"});
+  // A withheld kind: silent wherever it would stand.
+  m.player(0).locked_kinds = 1u << kKindMainBase;
+  run(m, {miner}, cmd::Build{{199, 0}, kKindMainBase});
+  run(m, {miner}, cmd::Build{{-50, -50}, kKindMainBase});
   // Not a structure kind.
   run(m, {miner}, cmd::Build{{50, 0}, kKindInterceptor});
   run(m, {miner}, cmd::Build{{50, 0}, 200});
