@@ -18,23 +18,6 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 360;
 constexpr int kPartsPerShip = 30;
 
-Mesh box() {
-  Mesh m;
-  const glm::vec3 axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-  for (const glm::vec3& a : axes) {
-    const glm::vec3 u = std::abs(a.y) > 0.5f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
-    const glm::vec3 v = glm::cross(a, u);
-    const glm::vec3 c = a * 0.5f;
-    const glm::vec3 p[4] = {c - (u + v) * 0.5f, c + (u - v) * 0.5f, c + (u + v) * 0.5f,
-                            c - (u - v) * 0.5f};
-    for (int i : {0, 1, 2, 0, 2, 3}) {
-      m.positions.push_back(p[i]);
-      m.normals.push_back(a);
-    }
-  }
-  return m;
-}
-
 struct Battle {
   std::unique_ptr<Window> window;
   std::unique_ptr<Renderer> renderer;
@@ -60,12 +43,10 @@ Battle make_battle(int ships, bool shadows) {
   auto& meshes = w.resource<Assets<Mesh>>();
   auto& mats = w.resource<Assets<StandardMaterial>>();
   // Six part shapes and five materials per faction: at most 90 (mesh, material) pairs.
-  std::vector<Handle<Mesh>> parts = {meshes.add(box()),
-                                     meshes.add(uv_sphere(0.6f, 12, 6)),
-                                     meshes.add(uv_sphere(0.5f, 8, 4)),
-                                     meshes.add(uv_sphere(0.4f, 16, 8)),
-                                     meshes.add(rectangle(1.0f, 0.5f)),
-                                     meshes.add(uv_sphere(0.3f, 6, 3))};
+  std::vector<Handle<Mesh>> parts = {
+      meshes.add(box_mesh(glm::vec3(1.0f))), meshes.add(uv_sphere(0.6f, 12, 6)),
+      meshes.add(uv_sphere(0.5f, 8, 4)),     meshes.add(uv_sphere(0.4f, 16, 8)),
+      meshes.add(rectangle(1.0f, 0.5f)),     meshes.add(uv_sphere(0.3f, 6, 3))};
   std::vector<Handle<StandardMaterial>> palette;
   for (int f = 0; f < 3; ++f) {
     for (int s = 0; s < 5; ++s) {

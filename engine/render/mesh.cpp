@@ -49,6 +49,27 @@ Mesh rectangle(float width, float height) {
   return m;
 }
 
+Mesh box_mesh(glm::vec3 size) {
+  Mesh m;
+  const glm::vec3 axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const glm::vec3& n : axes) {
+    // u x v = n, so the corners below run counter-clockwise seen from outside.
+    const glm::vec3 u = std::abs(n.y) > 0.5f ? glm::vec3(n.y, 0, 0) : glm::vec3(-n.z, 0, n.x);
+    const glm::vec3 v = glm::cross(n, u);
+    const glm::vec3 c = n * 0.5f;
+    const glm::vec3 corners[4] = {c - u * 0.5f - v * 0.5f, c + u * 0.5f - v * 0.5f,
+                                  c + u * 0.5f + v * 0.5f, c - u * 0.5f + v * 0.5f};
+    const glm::vec2 uvs[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    for (int i : {0, 1, 2, 0, 2, 3}) {
+      m.positions.push_back(corners[i] * size);
+      m.normals.push_back(n);
+      m.uvs.push_back(uvs[i]);
+      m.tangents.emplace_back(u, 1.0f);
+    }
+  }
+  return m;
+}
+
 Mesh line_list(std::vector<glm::vec3> positions) {
   Mesh m;
   m.topology = Topology::Lines;

@@ -26,6 +26,9 @@ Mesh uv_sphere(float radius, int sectors, int stacks);
 // Rectangle of the given size in the XY plane facing +Z, centred on the origin.
 Mesh rectangle(float width, float height);
 
+// Box of the given size centred on the origin, 12 triangles with flat normals.
+Mesh box_mesh(glm::vec3 size);
+
 // Line list: vertices 2k and 2k + 1 make line k.
 Mesh line_list(std::vector<glm::vec3> positions);
 

@@ -11,6 +11,7 @@
 #include <deque>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <initializer_list>
 #include <map>
 #include <tuple>
 
@@ -33,9 +34,11 @@ constexpr int kVertexFloats = 12;  // position 3, normal 3, uv 2, tangent 4
   std::abort();
 }
 
-GLuint compile(GLenum type, const char* src) {
+GLuint compile(GLenum type, std::initializer_list<const char*> parts) {
+  std::vector<const char*> src = {render_shaders::kVersion};
+  src.insert(src.end(), parts.begin(), parts.end());
   GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
+  glShaderSource(s, static_cast<GLsizei>(src.size()), src.data(), nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -49,7 +52,7 @@ GLuint compile(GLenum type, const char* src) {
 
 class Program {
  public:
-  void build(const char* vs, const char* fs) {
+  void build(std::initializer_list<const char*> vs, std::initializer_list<const char*> fs) {
     const GLuint v = compile(GL_VERTEX_SHADER, vs);
     const GLuint f = compile(GL_FRAGMENT_SHADER, fs);
     id_ = glCreateProgram();
@@ -255,6 +258,7 @@ struct Renderer::State {
   void build_batches(const std::vector<std::uint32_t>& idx, std::vector<Batch>& out,
                      bool sort_by_key);
   void draw_batches(const std::vector<Batch>& batches, const RenderStores& stores, int pass);
+  void draw_instanced(const Batch& b);
   void bind_material(const StandardMaterial& m, const RenderStores& stores, int pass);
   void set_view_uniforms(const SceneFrame& frame, const CameraView& cam, const glm::mat4& vp,
                          const std::vector<ShadowSlot>& slots, const RenderStores& stores);
@@ -277,13 +281,13 @@ std::unique_ptr<Renderer> Renderer::create(std::string* error) {
   std::unique_ptr<Renderer> r(new Renderer());
   State& s = *r->s_;
   namespace sh = render_shaders;
-  s.mesh.build(sh::kMeshVertex, sh::kMeshFragment);
-  s.shadow.build(sh::kShadowVertex, sh::kShadowFragment);
-  s.line.build(sh::kLineVertex, sh::kLineFragment);
-  s.tonemap.build(sh::kFullscreenVertex, sh::kTonemapFragment);
-  s.bloom_down.build(sh::kFullscreenVertex, sh::kBloomDownFragment);
-  s.bloom_up.build(sh::kFullscreenVertex, sh::kBloomUpFragment);
-  s.overlay.build(sh::kOverlayVertex, sh::kOverlayFragment);
+  s.mesh.build({sh::kInstance, sh::kMeshVertex}, {sh::kMeshFragment});
+  s.shadow.build({sh::kInstance, sh::kShadowVertex}, {sh::kShadowFragment});
+  s.line.build({sh::kLineVertex}, {sh::kLineFragment});
+  s.tonemap.build({sh::kFullscreenVertex}, {sh::kSrgb, sh::kTonemapFragment});
+  s.bloom_down.build({sh::kFullscreenVertex}, {sh::kBloomDownFragment});
+  s.bloom_up.build({sh::kFullscreenVertex}, {sh::kBloomUpFragment});
+  s.overlay.build({sh::kOverlayVertex}, {sh::kSrgb, sh::kOverlayFragment});
 
   const Program& m = s.mesh;
   MeshLocs& l = s.ml;
@@ -821,20 +825,7 @@ std::vector<ShadowSlot> Renderer::State::render_shadows(const SceneFrame& f, con
       build_batches(casters, batches, true);
       glUniformMatrix4fv(clip_loc, 1, GL_FALSE, glm::value_ptr(g.clip_from_world));
       for (const Batch& b : batches) {
-        const MeshGpu& m = *b.item->mesh;
-        glBindVertexArray(m.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-        const auto base = static_cast<std::size_t>(b.first) * kFloatsPerInstance * sizeof(float);
-        for (GLuint a = 0; a < 3; ++a) {
-          glVertexAttribPointer(4 + a, 4, GL_FLOAT, GL_FALSE, kFloatsPerInstance * sizeof(float),
-                                reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
-        }
-        if (m.indexed) {
-          glDrawElementsInstanced(m.mode, m.count, GL_UNSIGNED_INT, nullptr,
-                                  static_cast<GLsizei>(b.count));
-        } else {
-          glDrawArraysInstanced(m.mode, 0, m.count, static_cast<GLsizei>(b.count));
-        }
+        draw_instanced(b);
         ++stats.shadow_draw_calls;
       }
     }
@@ -909,6 +900,25 @@ void Renderer::State::bind_material(const StandardMaterial& m, const RenderStore
   }
 }
 
+// One draw of a batch: the mesh's vertices, with the batch's run of the instance buffer as
+// the per-instance transforms.
+void Renderer::State::draw_instanced(const Batch& b) {
+  const MeshGpu& m = *b.item->mesh;
+  glBindVertexArray(m.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+  const auto base = static_cast<std::size_t>(b.first) * kFloatsPerInstance * sizeof(float);
+  for (GLuint a = 0; a < 3; ++a) {
+    glVertexAttribPointer(4 + a, 4, GL_FLOAT, GL_FALSE, kFloatsPerInstance * sizeof(float),
+                          reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
+  }
+  if (m.indexed) {
+    glDrawElementsInstanced(m.mode, m.count, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(b.count));
+  } else {
+    glDrawArraysInstanced(m.mode, 0, m.count, static_cast<GLsizei>(b.count));
+  }
+}
+
 void Renderer::State::draw_batches(const std::vector<Batch>& batches, const RenderStores& stores,
                                    int pass) {
   AssetId bound_material;
@@ -917,20 +927,7 @@ void Renderer::State::draw_batches(const std::vector<Batch>& batches, const Rend
       bind_material(*b.item->material, stores, pass);
       bound_material = b.item->material_id;
     }
-    const MeshGpu& m = *b.item->mesh;
-    glBindVertexArray(m.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-    const auto base = static_cast<std::size_t>(b.first) * kFloatsPerInstance * sizeof(float);
-    for (GLuint a = 0; a < 3; ++a) {
-      glVertexAttribPointer(4 + a, 4, GL_FLOAT, GL_FALSE, kFloatsPerInstance * sizeof(float),
-                            reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
-    }
-    if (m.indexed) {
-      glDrawElementsInstanced(m.mode, m.count, GL_UNSIGNED_INT, nullptr,
-                              static_cast<GLsizei>(b.count));
-    } else {
-      glDrawArraysInstanced(m.mode, 0, m.count, static_cast<GLsizei>(b.count));
-    }
+    draw_instanced(b);
     ++stats.draw_calls;
     stats.instances += b.count;
   }

@@ -2,24 +2,32 @@
 
 namespace engine::render_shaders {
 
+const char* const kVersion = "#version 330 core\n";
+
 // Instances carry the first three rows of their affine world transform. Normals go through
 // the cofactor matrix (the inverse transpose times the determinant), which needs no inverse
 // and stays right under non-uniform and mirroring scales.
-const char* const kMeshVertex = R"(#version 330 core
+const char* const kInstance = R"(
 layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec2 a_uv;
-layout(location = 3) in vec4 a_tangent;
 layout(location = 4) in vec4 i_row0;
 layout(location = 5) in vec4 i_row1;
 layout(location = 6) in vec4 i_row2;
 uniform mat4 u_clip_from_world;
+mat4 instance_matrix() {
+  return transpose(mat4(i_row0, i_row1, i_row2, vec4(0.0, 0.0, 0.0, 1.0)));
+}
+)";
+
+const char* const kMeshVertex = R"(
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_tangent;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_tangent;
 void main() {
-  mat4 m = transpose(mat4(i_row0, i_row1, i_row2, vec4(0.0, 0.0, 0.0, 1.0)));
+  mat4 m = instance_matrix();
   vec4 world = m * vec4(a_position, 1.0);
   mat3 l = mat3(m);
   mat3 cof = mat3(cross(l[1], l[2]), cross(l[2], l[0]), cross(l[0], l[1]));
@@ -32,7 +40,7 @@ void main() {
 }
 )";
 
-const char* const kMeshFragment = R"(#version 330 core
+const char* const kMeshFragment = R"(
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
@@ -224,23 +232,15 @@ void main() {
 }
 )";
 
-const char* const kShadowVertex = R"(#version 330 core
-layout(location = 0) in vec3 a_position;
-layout(location = 4) in vec4 i_row0;
-layout(location = 5) in vec4 i_row1;
-layout(location = 6) in vec4 i_row2;
-uniform mat4 u_clip_from_world;
-void main() {
-  mat4 m = transpose(mat4(i_row0, i_row1, i_row2, vec4(0.0, 0.0, 0.0, 1.0)));
-  gl_Position = u_clip_from_world * (m * vec4(a_position, 1.0));
-}
+const char* const kShadowVertex = R"(
+void main() { gl_Position = u_clip_from_world * (instance_matrix() * vec4(a_position, 1.0)); }
 )";
 
-const char* const kShadowFragment = R"(#version 330 core
+const char* const kShadowFragment = R"(
 void main() {}
 )";
 
-const char* const kLineVertex = R"(#version 330 core
+const char* const kLineVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec4 a_color;
 uniform mat4 u_clip_from_world;
@@ -257,13 +257,20 @@ void main() {
 }
 )";
 
-const char* const kLineFragment = R"(#version 330 core
+const char* const kLineFragment = R"(
 in vec4 v_color;
 out vec4 o_color;
 void main() { o_color = v_color; }
 )";
 
-const char* const kFullscreenVertex = R"(#version 330 core
+const char* const kSrgb = R"(
+vec3 to_srgb(vec3 c) {
+  c = clamp(c, 0.0, 1.0);
+  return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+)";
+
+const char* const kFullscreenVertex = R"(
 out vec2 v_uv;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
@@ -275,7 +282,7 @@ void main() {
 // AgX: the scene's colour goes into a slightly desaturated working space, is encoded on a
 // log2 scale of 16.5 stops around middle grey and shaped by a sigmoid, then returned to the
 // display primaries. The polynomial is a fit of the sigmoid.
-const char* const kTonemapFragment = R"(#version 330 core
+const char* const kTonemapFragment = R"(
 in vec2 v_uv;
 out vec4 o_color;
 uniform sampler2D u_hdr;
@@ -303,10 +310,6 @@ vec3 agx(vec3 c) {
   return pow(clamp(c, 0.0, 1.0), vec3(2.2));
 }
 
-vec3 to_srgb(vec3 c) {
-  c = clamp(c, 0.0, 1.0);
-  return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
-}
 
 void main() {
   vec4 hdr = texture(u_hdr, v_uv);
@@ -319,7 +322,7 @@ void main() {
 // Four bilinear taps one texel off centre: a 4 x 4 box of the larger level. The first step
 // weights each tap by 1 / (1 + luminance) so that single very bright pixels do not flicker,
 // and applies the soft threshold.
-const char* const kBloomDownFragment = R"(#version 330 core
+const char* const kBloomDownFragment = R"(
 in vec2 v_uv;
 out vec4 o_color;
 uniform sampler2D u_src;
@@ -353,7 +356,7 @@ void main() {
 }
 )";
 
-const char* const kBloomUpFragment = R"(#version 330 core
+const char* const kBloomUpFragment = R"(
 in vec2 v_uv;
 out vec4 o_color;
 uniform sampler2D u_src;
@@ -367,7 +370,7 @@ void main() {
 }
 )";
 
-const char* const kOverlayVertex = R"(#version 330 core
+const char* const kOverlayVertex = R"(
 layout(location = 0) in vec2 a_position;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
@@ -387,17 +390,13 @@ void main() {
 }
 )";
 
-const char* const kOverlayFragment = R"(#version 330 core
+const char* const kOverlayFragment = R"(
 in vec2 v_uv;
 in vec4 v_color;
 in vec4 v_clip;
 in vec2 v_pixel;
 out vec4 o_color;
 uniform sampler2D u_tex;
-vec3 to_srgb(vec3 c) {
-  c = clamp(c, 0.0, 1.0);
-  return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
-}
 void main() {
   if (v_pixel.x < v_clip.x || v_pixel.y < v_clip.y || v_pixel.x >= v_clip.z ||
       v_pixel.y >= v_clip.w) discard;

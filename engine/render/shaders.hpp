@@ -1,8 +1,13 @@
 #pragma once
-// GLSL 3.30 sources of the renderer's programs.
+// GLSL 3.30 sources of the renderer's programs. A program's source is the version line, the
+// shared pieces it needs, then its own part: kInstance before the mesh and shadow vertex
+// shaders, kSrgb before the tone-mapping and overlay fragment shaders.
 
 namespace engine::render_shaders {
 
+extern const char* const kVersion;
+extern const char* const kInstance;
+extern const char* const kSrgb;
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
 extern const char* const kShadowVertex;

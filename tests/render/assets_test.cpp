@@ -110,3 +110,22 @@ TEST(Colors, SrgbRoundTrip) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(Meshes, BoxFacesPointOutward) {
+  const Mesh b = box_mesh({2.0f, 1.0f, 4.0f});
+  ASSERT_EQ(b.positions.size(), 36u);
+  for (std::size_t t = 0; t < 36; t += 3) {
+    const glm::vec3 f =
+        glm::cross(b.positions[t + 1] - b.positions[t], b.positions[t + 2] - b.positions[t]);
+    EXPECT_GT(glm::dot(f, b.normals[t]), 0.0f);
+    EXPECT_GT(glm::dot(b.positions[t], b.normals[t]), 0.0f);
+  }
+  const Bounds bounds = mesh_bounds(b);
+  EXPECT_NEAR(bounds.radius, glm::length(glm::vec3(1.0f, 0.5f, 2.0f)), 1e-5f);
+}
+
+}  // namespace
+}  // namespace engine

@@ -45,7 +45,7 @@ class ShadowScene : public GlTest {
   SceneFrame scene(bool shadows) {
     if (!ground) {
       ground = meshes.add(rectangle(20.0f, 20.0f));
-      cube = meshes.add(cube_mesh());
+      cube = meshes.add(box_mesh(glm::vec3(1.0f)));
       StandardMaterial m;
       m.base_color = srgb(0.7f, 0.7f, 0.7f);
       m.perceptual_roughness = 1.0f;
@@ -65,28 +65,6 @@ class ShadowScene : public GlTest {
     f.items.push_back({ground.id(), mat.id(), flat});
     f.items.push_back({cube.id(), mat.id(), glm::translate(glm::mat4(1.0f), {0, 1.5f, 0})});
     return f;
-  }
-  static Mesh cube_mesh() {
-    Mesh m;
-    const glm::vec3 n[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    for (const glm::vec3& a : n) {
-      const glm::vec3 u = std::abs(a.y) > 0.5f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
-      const glm::vec3 v = glm::cross(a, u);
-      const glm::vec3 c = a * 0.5f;
-      const glm::vec3 p[4] = {c - u * 0.5f - v * 0.5f, c + u * 0.5f - v * 0.5f,
-                              c + u * 0.5f + v * 0.5f, c - u * 0.5f + v * 0.5f};
-      for (int i : {0, 1, 2, 0, 2, 3}) {
-        m.positions.push_back(p[i]);
-        m.normals.push_back(a);
-      }
-    }
-    // Wind every triangle counter-clockwise seen from outside.
-    for (std::size_t t = 0; t < m.positions.size(); t += 3) {
-      const glm::vec3 f =
-          glm::cross(m.positions[t + 1] - m.positions[t], m.positions[t + 2] - m.positions[t]);
-      if (glm::dot(f, m.normals[t]) < 0.0f) std::swap(m.positions[t + 1], m.positions[t + 2]);
-    }
-    return m;
   }
   Handle<Mesh> ground, cube;
   Handle<StandardMaterial> mat;
