@@ -51,10 +51,15 @@ class FontLibrary {
   std::unique_ptr<Impl> impl_;
 };
 
+// Glyphs are drawn between 1/64 and 1023 pixels; other sizes are brought into that range.
+inline float clamp_font_size(float size) {
+  if (!(size >= 1.0f / 64.0f)) return 1.0f / 64.0f;  // also NaN
+  return size > 1023.0f ? 1023.0f : size;
+}
+
 // Size in 1/64 pixel, the unit glyph caches are keyed by.
 inline std::uint32_t size_key(float size) {
-  const float q = size * 64.0f + 0.5f;
-  return q < 1.0f ? 1u : (q > 65535.0f ? 65535u : static_cast<std::uint32_t>(q));
+  return static_cast<std::uint32_t>(clamp_font_size(size) * 64.0f + 0.5f);
 }
 
 }  // namespace engine::ui

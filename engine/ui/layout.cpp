@@ -27,17 +27,35 @@ bool same(float a, float b) {
   std::abort();
 }
 
-// A length in pixels, NaN for auto or for a percent of an unknown base.
-float resolve(Val v, float base, float scale) {
+// An offset or margin in pixels, NaN for auto, for a percent of an unknown base and for a
+// value that is not finite.
+float resolve_signed(Val v, float base, float scale) {
+  float r = kNaN;
   switch (v.unit) {
     case Unit::Px:
-      return v.value * scale;
+      r = v.value * scale;
+      break;
     case Unit::Percent:
-      return defined(base) ? v.value * 0.01f * base : kNaN;
+      if (defined(base)) r = v.value * 0.01f * base;
+      break;
     case Unit::Auto:
       break;
   }
-  return kNaN;
+  return std::isfinite(r) ? r : kNaN;
+}
+
+// A size in pixels: as an offset, but never below zero.
+float resolve(Val v, float base, float scale) {
+  const float r = resolve_signed(v, base, scale);
+  return defined(r) && r < 0.0f ? 0.0f : r;
+}
+
+// Flex factors that are not finite or below zero count as zero.
+float grow_of(const Style& s) {
+  return std::isfinite(s.grow) && s.grow > 0.0f ? s.grow : 0.0f;
+}
+float shrink_of(const Style& s) {
+  return std::isfinite(s.shrink) && s.shrink > 0.0f ? s.shrink : 0.0f;
 }
 
 float resolve0(Val v, float base, float scale) {
@@ -61,6 +79,14 @@ struct Edges {
 Edges edges(const Sides& s, float base, float scale) {
   return {resolve0(s.left, base, scale), resolve0(s.right, base, scale),
           resolve0(s.top, base, scale), resolve0(s.bottom, base, scale)};
+}
+
+Edges margins(const Sides& s, float base, float scale) {
+  auto m = [&](Val v) {
+    const float r = resolve_signed(v, base, scale);
+    return defined(r) ? r : 0.0f;
+  };
+  return {m(s.left), m(s.right), m(s.top), m(s.bottom)};
 }
 
 AlignItems item_align(const Style& parent, const Style& child) {
@@ -325,7 +351,7 @@ float LayoutTree::content_width(NodeId id, bool max_mode) {
     const Style& cs = nodes_[c].style;
     if (!in_flow(cs)) continue;
     any = true;
-    const Edges m = edges(cs.margin, kNaN, scale_);
+    const Edges m = margins(cs.margin, kNaN, scale_);
     const float contribution = intrinsic_width(c, max_mode) + m.h();
     if (row && (max_mode || s.wrap == FlexWrap::NoWrap)) {
       content += contribution + (count > 0 ? gap : 0.0f);
@@ -420,7 +446,7 @@ float LayoutTree::layout_uncached(NodeId id, float w, float known_h, float pct_w
     // Flex base sizes and hypothetical main sizes.
     for (Item& it : items) {
       const Style& cs = nodes_[it.id].style;
-      it.margin = edges(cs.margin, inner_w, scale_);
+      it.margin = margins(cs.margin, inner_w, scale_);
       it.align = item_align(s, cs);
       if (row) {
         float base = resolve(cs.basis, inner_w, scale_);
@@ -537,7 +563,7 @@ float LayoutTree::layout_uncached(NodeId id, float w, float known_h, float pct_w
       for (std::size_t i = l.begin; i < l.end; ++i) {
         Item& it = items[i];
         const Style& cs = nodes_[it.id].style;
-        const float factor = growing ? cs.grow : cs.shrink;
+        const float factor = growing ? grow_of(cs) : shrink_of(cs);
         it.main = it.hyp;
         it.frozen =
             factor <= 0.0f || (growing && it.base > it.hyp) || (!growing && it.base < it.hyp);
@@ -559,8 +585,8 @@ float LayoutTree::layout_uncached(NodeId id, float w, float known_h, float pct_w
           if (it.frozen) continue;
           open = true;
           const Style& cs = nodes_[it.id].style;
-          factors += growing ? cs.grow : cs.shrink;
-          scaled += cs.shrink * it.base;
+          factors += growing ? grow_of(cs) : shrink_of(cs);
+          scaled += shrink_of(cs) * it.base;
         }
         if (!open) break;
         float free = free_space();
@@ -575,9 +601,9 @@ float LayoutTree::layout_uncached(NodeId id, float w, float known_h, float pct_w
           const Style& cs = nodes_[it.id].style;
           float target = it.base;
           if (growing) {
-            if (factors > 0.0f) target = it.base + free * cs.grow / factors;
+            if (factors > 0.0f) target = it.base + free * grow_of(cs) / factors;
           } else if (scaled > 0.0f) {
-            target = it.base + free * (cs.shrink * it.base) / scaled;
+            target = it.base + free * (shrink_of(cs) * it.base) / scaled;
           }
           const float clamped = std::max(clamp_size(target, it.min_main, it.max_main), 0.0f);
           violation += clamped - target;
@@ -676,10 +702,10 @@ float LayoutTree::layout_uncached(NodeId id, float w, float known_h, float pct_w
         const float ch = layout(it.id, cw, ch_known, inner_w, inner_h, true);
         float x = bor.l + pad.l + (row ? it.main_pos : it.cross_pos);
         float y = bor.t + pad.t + (row ? it.cross_pos : it.main_pos);
-        const float dl = resolve(cs.inset.left, inner_w, scale_);
-        const float dr = resolve(cs.inset.right, inner_w, scale_);
-        const float dt = resolve(cs.inset.top, inner_h, scale_);
-        const float db = resolve(cs.inset.bottom, inner_h, scale_);
+        const float dl = resolve_signed(cs.inset.left, inner_w, scale_);
+        const float dr = resolve_signed(cs.inset.right, inner_w, scale_);
+        const float dt = resolve_signed(cs.inset.top, inner_h, scale_);
+        const float db = resolve_signed(cs.inset.bottom, inner_h, scale_);
         x += defined(dl) ? dl : (defined(dr) ? -dr : 0.0f);
         y += defined(dt) ? dt : (defined(db) ? -db : 0.0f);
         Node& c = nodes_[it.id];
@@ -714,11 +740,11 @@ void LayoutTree::place_absolute(NodeId id, const Style& ps, float w, float h, fl
   const Edges pad = edges(ps.padding, pct_w, scale_);
   const float cb_w = std::max(0.0f, w - bor.h());
   const float cb_h = std::max(0.0f, h - bor.v());
-  const Edges m = edges(s.margin, cb_w, scale_);
-  const float l = resolve(s.inset.left, cb_w, scale_);
-  const float r = resolve(s.inset.right, cb_w, scale_);
-  const float t = resolve(s.inset.top, cb_h, scale_);
-  const float b = resolve(s.inset.bottom, cb_h, scale_);
+  const Edges m = margins(s.margin, cb_w, scale_);
+  const float l = resolve_signed(s.inset.left, cb_w, scale_);
+  const float r = resolve_signed(s.inset.right, cb_w, scale_);
+  const float t = resolve_signed(s.inset.top, cb_h, scale_);
+  const float b = resolve_signed(s.inset.bottom, cb_h, scale_);
 
   const float min_w = resolve(s.min_width, cb_w, scale_),
               max_w = resolve(s.max_width, cb_w, scale_);

@@ -136,7 +136,7 @@ ShapedText shape_text(FontLibrary& fonts, const TextBlock& block, float scale) {
   out.justify = block.justify;
   for (std::size_t si = 0; si < block.spans.size() && si < 0xFFFF; ++si) {
     const TextSpan& span = block.spans[si];
-    const float size = span.size * scale;
+    const float size = clamp_font_size(span.size * scale);
     const LineMetrics lm = fonts.line_metrics(span.font, size);
     out.spans.push_back({span.font, size, size * kLineHeightFactor, lm.ascent, lm.descent});
     const auto span_index = static_cast<std::uint16_t>(si);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -292,6 +293,22 @@ std::vector<Case> cases() {
                  n["a"] = add(t, n["root"], a);
                },
                {{"root", {0, 0, 150, 150}}, {"a", {21, 15, 30, 60}}}});
+  c.push_back({"values that make no sense: NaN is auto, negative sizes are zero",
+               1.0f,
+               [](LayoutTree& t, Words&, auto& n) {
+                 Style r = box(px(100), px(NAN));
+                 r.align_items = AlignItems::Start;
+                 n["root"] = add(t, kNoNode, r);
+                 Style a = box(px(-10), px(INFINITY));
+                 a.grow = NAN;
+                 a.shrink = -1;
+                 Style b = box(px(20), px(10));
+                 b.margin.left = px(-5);
+                 b.grow = INFINITY;
+                 n["a"] = add(t, n["root"], a);
+                 n["b"] = add(t, n["root"], b);
+               },
+               {{"root", {0, 0, 100, 10}}, {"a", {0, 0, 0, 0}}, {"b", {-5, 0, 20, 10}}}});
   return c;
 }
 

@@ -62,6 +62,11 @@ TEST(Text, MeasuresAdvancesAndLineHeight) {
   EXPECT_NEAR(measure_text(scaled, INFINITY).w, width_of("Hallo Welt", 30.0f), 1e-3);
   EXPECT_FLOAT_EQ(measure_text(scaled, INFINITY).h, 36.0f);
   EXPECT_EQ(measure_text(shape_text(fonts().lib, block(""), 1.0f), INFINITY).h, 0.0f);
+  // Sizes that make no sense are brought into the drawable range.
+  for (float bad : {NAN, -4.0f, 1e9f}) {
+    const Size s = measure_text(shape_text(fonts().lib, block("x", bad), 1.0f), INFINITY);
+    EXPECT_TRUE(std::isfinite(s.w) && std::isfinite(s.h)) << bad;
+  }
 }
 
 TEST(Text, WrapsAtBlanksAndBreaksAtNewlines) {
