@@ -383,40 +383,9 @@ void wespe(DesignBuilder& b) {
 }  // namespace
 
 void ship_parts(DesignBuilder& b, std::uint8_t kind) {
-  switch (kind) {
-    case 0:
-      kormoran(b);
-      break;
-    case 1:
-      falke(b);
-      break;
-    case 2:
-      mistral(b);
-      break;
-    case 3:
-      paladin(b);
-      break;
-    case 4:
-      hellebarde(b);
-      break;
-    case 5:
-      hammerhai(b);
-      break;
-    case 6:
-      samariter(b);
-      break;
-    case 7:
-      bastion(b);
-      break;
-    case 8:
-      leviathan(b);
-      break;
-    case 9:
-      wespe(b);
-      break;
-    default:
-      break;
-  }
+  static constexpr Recipe kRecipes[] = {kormoran,  falke,     mistral, paladin,   hellebarde,
+                                        hammerhai, samariter, bastion, leviathan, wespe};
+  run_recipe(kRecipes, 0, b, kind);
 }
 
 }  // namespace designs::human

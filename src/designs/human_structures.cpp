@@ -274,31 +274,9 @@ void gas_refinery(DesignBuilder& b) {
 }  // namespace
 
 void structure_parts(DesignBuilder& b, std::uint8_t kind) {
-  switch (kind) {
-    case 10:
-      meridian_station(b);
-      break;
-    case 11:
-      supply_depot(b);
-      break;
-    case 12:
-      orbital_yard(b);
-      break;
-    case 13:
-      carrier_dock(b);
-      break;
-    case 14:
-      defence_battery(b);
-      break;
-    case 15:
-      research_lab(b);
-      break;
-    case 16:
-      gas_refinery(b);
-      break;
-    default:
-      break;
-  }
+  static constexpr Recipe kRecipes[] = {meridian_station, supply_depot, orbital_yard, carrier_dock,
+                                        defence_battery,  research_lab, gas_refinery};
+  run_recipe(kRecipes, 10, b, kind);
 }
 
 }  // namespace designs::human

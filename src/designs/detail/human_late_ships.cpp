@@ -209,19 +209,8 @@ void hyperion(DesignBuilder& b) {
 }  // namespace
 
 void late_ship(DesignBuilder& b, std::uint8_t kind) {
-  switch (kind) {
-    case 17:
-      speerfisch(b);
-      break;
-    case 18:
-      aegis(b);
-      break;
-    case 19:
-      hyperion(b);
-      break;
-    default:
-      break;
-  }
+  static constexpr Recipe kRecipes[] = {speerfisch, aegis, hyperion};
+  run_recipe(kRecipes, 17, b, kind);
 }
 
 }  // namespace designs::human
