@@ -23,7 +23,7 @@ maps::MapDef map_named(const char* name) {
   return maps::builtin_maps().front();
 }
 
-// Every player keeps two shipyards busy and sends its warships at the next player each
+// Every player keeps a shipyard busy and sends its warships toward the next player each
 // minute: a stand-in for computer opponents that keeps the fleets growing and fighting.
 struct Warlords {
   std::vector<std::uint64_t> yards;
@@ -56,7 +56,10 @@ struct Warlords {
     const std::size_t n = game.players.size();
     for (SimObject& o : game.objects) {
       if (!o.alive || !is_ship(o.kind) || o.kind == kKindMiner || o.kind == kKindDrone) continue;
-      o.order = order::AttackMove{game.starts[(o.owner + 1) % n], 0};
+      // Halfway to the next player: the fleets meet and fight there, the bases live on.
+      const Vec2 a = game.starts[o.owner];
+      const Vec2 b = game.starts[(o.owner + 1) % n];
+      o.order = order::AttackMove{{0.5f * (a.x + b.x), 0.5f * (a.z + b.z)}, 0};
     }
   }
 };
@@ -98,6 +101,7 @@ void time_steps(benchmark::State& state, GameRes& game) {
   std::size_t alive = 0;
   for (const SimObject& o : game.objects) alive += o.alive ? 1 : 0;
   state.counters["alive"] = static_cast<double>(alive);
+  state.counters["decided"] = game.result ? 1.0 : 0.0;
 }
 
 void BM_SubStepAfterTenMinutes(benchmark::State& state) {
