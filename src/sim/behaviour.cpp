@@ -102,19 +102,14 @@ void move(Turn t, SimObject& o, const Intent& intent, bool path_search) {
 // Move and attack-move fly to their point and end within 2.2 of it; a patrol flips its leg
 // within 3 of the end it flies to. Returns false for any other order.
 bool fly_moving_order(SimObject& o, Intent& intent) {
-  if (const auto* m = std::get_if<order::Move>(&o.order)) {
-    if (distance(o.pos, m->point) <= 2.2f) {
+  std::optional<Vec2> point;
+  if (const auto* m = std::get_if<order::Move>(&o.order)) point = m->point;
+  if (const auto* m = std::get_if<order::AttackMove>(&o.order)) point = m->point;
+  if (point) {
+    if (distance(o.pos, *point) <= 2.2f) {
       o.order = order::Idle{};
     } else {
-      intent.destination = m->point;
-    }
-    return true;
-  }
-  if (const auto* m = std::get_if<order::AttackMove>(&o.order)) {
-    if (distance(o.pos, m->point) <= 2.2f) {
-      o.order = order::Idle{};
-    } else {
-      intent.destination = m->point;
+      intent.destination = point;
     }
     return true;
   }

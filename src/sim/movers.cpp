@@ -323,6 +323,18 @@ void separate_with_grid(GameRes& game, const std::vector<Mover>& movers,
 
 }  // namespace
 
+std::vector<Obstacle> collect_obstacles(const GameRes& game) {
+  std::vector<Obstacle> obstacles;
+  for (const ResourceField& f : game.fields) {
+    if (f.active) obstacles.push_back({f.pos, 0.9f * f.radius, 0.8f * f.radius + f.height, true});
+  }
+  for (const SimObject& o : game.objects) {
+    if (o.alive && is_structure(o.kind))
+      obstacles.push_back({o.pos, 0.85f * o.radius, 99.0f, false});
+  }
+  return obstacles;
+}
+
 void avoid_ahead(GameRes& game, std::span<const Obstacle> obstacles, PairSearch search) {
   const std::vector<Mover> movers = collect_movers(game);
   const float rmax = largest_radius(movers);

@@ -3,6 +3,7 @@
 // the ship or obstacle in its path) and separation (overlapping ships, and ships inside
 // structures or fields, are pushed apart).
 #include <span>
+#include <vector>
 
 #include "sim/game_res.hpp"
 
@@ -15,6 +16,9 @@ struct Obstacle {
   float top = 0.0f;  // a ship flying higher than this passes over a field
   bool is_field = false;
 };
+
+// The active resource fields, then the alive structures.
+std::vector<Obstacle> collect_obstacles(const GameRes& game);
 
 // How the pairs are found: by looking at every pair, or only at neighbours on a uniform grid.
 // Both give bit for bit the same match; the plain search is the reference for the grid.

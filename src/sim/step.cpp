@@ -42,18 +42,6 @@ void count_supply(GameRes& game) {
   for (Player& p : game.players) p.supply_cap = std::min<std::uint32_t>(p.supply_cap, 200);
 }
 
-std::vector<Obstacle> collect_obstacles(const GameRes& game) {
-  std::vector<Obstacle> obstacles;
-  for (const ResourceField& f : game.fields) {
-    if (f.active) obstacles.push_back({f.pos, 0.9f * f.radius, 0.8f * f.radius + f.height, true});
-  }
-  for (const SimObject& o : game.objects) {
-    if (o.alive && is_structure(o.kind))
-      obstacles.push_back({o.pos, 0.85f * o.radius, 99.0f, false});
-  }
-  return obstacles;
-}
-
 // The point a ship's order makes it fly to, for the orders that can get stuck.
 std::optional<Vec2> stuck_destination(const Order& order) {
   if (const auto* m = std::get_if<order::Move>(&order)) return m->point;

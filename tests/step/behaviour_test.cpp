@@ -145,6 +145,7 @@ TEST(Pass, ObjectsAppendedDuringThePassActFromTheNextStep) {
   SmallMatch m = two_sides();
   const std::uint64_t carrier = m.add(0, kKindCarrier, 0, 0);
   m.obj(carrier).order = order::Hold{};
+  m.obj(carrier).drone_timer = 0.0f;  // the first drone is due
   object_pass(m.game, 0.05f);
   ASSERT_EQ(m.obj(carrier).drones.size(), 1u);
   const std::uint64_t drone = m.obj(carrier).drones[0];

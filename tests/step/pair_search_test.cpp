@@ -80,14 +80,7 @@ TEST(PairSearch, GridGivesTheSameMatchAsEveryPair) {
   };
   for (const Crowd& c : crowds) {
     const GameRes start = crowd(c);
-    std::vector<Obstacle> obstacles;
-    for (const ResourceField& f : start.fields) {
-      if (f.active) obstacles.push_back({f.pos, 0.9f * f.radius, 0.8f * f.radius + f.height, true});
-    }
-    for (const SimObject& o : start.objects) {
-      if (o.alive && is_structure(o.kind))
-        obstacles.push_back({o.pos, 0.85f * o.radius, 99.0f, false});
-    }
+    const std::vector<Obstacle> obstacles = collect_obstacles(start);
 
     GameRes plain = start;
     GameRes grid = start;
