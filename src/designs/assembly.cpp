@@ -93,14 +93,18 @@ Design assembly_order(Design design) {
 
 std::vector<StlTriangle> flatten_design(std::span<const geom::TriMesh> meshes,
                                         const Design& design) {
+  std::size_t total = 0;
+  for (const DesignPart& part : design.parts) {
+    if (part.mesh < meshes.size()) total += meshes[part.mesh].positions.size() / 3;
+  }
   std::vector<StlTriangle> out;
+  out.reserve(total);
   for (const DesignPart& part : design.parts) {
     if (part.mesh >= meshes.size()) continue;  // never made by the catalogue; nothing to read
     const geom::TriMesh& mesh = meshes[part.mesh];
     const PartGroup* group = group_of(design, part);
     const bool mirrored = (part.scale.x * part.scale.y) * part.scale.z < 0.0f;
     const std::size_t count = mesh.positions.size() / 3;
-    out.reserve(out.size() + count);
     for (std::size_t t = 0; t < count; ++t) {
       const Vec3 a = place(part, group, mesh.positions[3 * t]);
       const Vec3 b = place(part, group, mesh.positions[3 * t + 1]);
