@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ai/ai.hpp"
 #include "maps/builtin.hpp"
 #include "settings/settings.hpp"
 #include "sim/digest.hpp"
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
   const sim::AiSettings ai =
       settings::ai_preset(options->preset.value_or(settings::AiPreset::Normal));
   sim::GameRes game = sim::new_game(options->players, ai, options->seed, *map);
+  ai::install_ai();
 
   // Steps of 0.05 s: twenty per second, 1200 per minute.
   constexpr std::uint32_t kStepsPerMinute = 1200;
