@@ -1,0 +1,348 @@
+// The computer's timetable: timer, economy, building, research and the army.
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include "ai_fixture.hpp"
+#include "sim/production.hpp"
+#include "util/mathf.hpp"
+
+namespace {
+
+using namespace ai_test;
+
+std::uint64_t count_pending(const GameRes& game, std::uint64_t player, ObjectKind kind) {
+  std::uint64_t n = 0;
+  for (const SimObject& o : game.objects) {
+    const auto* p = std::get_if<order::PendingBuild>(&o.order);
+    n += (o.alive && o.owner == player && p != nullptr && p->kind == kind) ? 1 : 0;
+  }
+  return n;
+}
+
+std::size_t queued(const GameRes& game, std::uint64_t structure) {
+  return game.objects[structure].queue.size();
+}
+
+const order::AttackMove* attack_move(const GameRes& game, std::uint64_t unit) {
+  return std::get_if<order::AttackMove>(&game.objects[unit].order);
+}
+
+TEST(AiThink, IntervalByReaction) {
+  for (const auto& [reaction, seconds] :
+       {std::pair{0ull, 3.0f}, std::pair{1ull, 2.0f}, std::pair{2ull, 1.0f}, std::pair{3ull, 0.5f},
+        std::pair{7ull, 0.5f}}) {
+    EXPECT_EQ(ai::think_interval(reaction), seconds) << reaction;
+  }
+}
+
+TEST(AiThink, TimerReachingZeroThinksAndIsSetNotAdded) {
+  GameRes game = empty_match();
+  structure(game, 0, kKindMainBase, game.starts[0]);
+  const std::uint64_t miner = ship(game, 0, kKindMiner, game.starts[0]);
+  game.players[0].money = 0.0f;  // nothing to build
+  game.ai[0].think_timer = 0.0625f;
+  ai::ai_think(game, 0, 0.03125f);
+  EXPECT_TRUE(std::holds_alternative<order::Idle>(game.objects[miner].order));
+  EXPECT_EQ(game.ai[0].think_timer, 0.03125f);
+  ai::ai_think(game, 0, 0.03125f);  // exactly 0: thinks
+  EXPECT_TRUE(std::holds_alternative<order::Mine>(game.objects[miner].order));
+  EXPECT_EQ(game.ai[0].think_timer, ai::think_interval(game.ai_settings.reaction));
+  game.ai[0].think_timer = 0.01f;
+  ai::ai_think(game, 0, 0.05f);  // the overshoot is dropped
+  EXPECT_EQ(game.ai[0].think_timer, ai::think_interval(game.ai_settings.reaction));
+}
+
+TEST(AiThink, ShipsWithoutStructuresDoNothing) {
+  GameRes game = empty_match();
+  const std::uint64_t miner = ship(game, 0, kKindMiner, game.starts[0]);
+  const std::uint64_t fighter = ship(game, 0, kKindInterceptor, {0.0f, 0.0f});
+  const GameRes before = game;
+  think_now(game, 0);
+  EXPECT_EQ(game.objects, before.objects);
+  EXPECT_EQ(game.players, before.players);
+  EXPECT_TRUE(std::holds_alternative<order::Idle>(game.objects[miner].order));
+  EXPECT_TRUE(std::holds_alternative<order::Idle>(game.objects[fighter].order));
+}
+
+TEST(AiThink, IdleMinersMineTheNearestAsteroidField) {
+  GameRes game = empty_match();
+  structure(game, 0, kKindMainBase, game.starts[0]);
+  const std::uint64_t empty = ship(game, 0, kKindMiner, game.starts[0]);
+  const std::uint64_t loaded = ship(game, 0, kKindMiner, game.starts[0]);
+  game.objects[loaded].load = 3.0f;
+  game.objects[loaded].target = empty;
+  game.players[0].money = 0.0f;  // nothing to build
+  think_now(game, 0);
+  const auto expected = nearest_asteroid_field(game, game.starts[0]);
+  ASSERT_TRUE(expected);
+  const Order flying = order::Mine{*expected, 0.0f, order::kMineFlying};
+  const Order returning = order::Mine{*expected, 0.0f, order::kMineReturning};
+  EXPECT_EQ(game.objects[empty].order, flying);
+  EXPECT_EQ(game.objects[loaded].order, returning);
+  EXPECT_FALSE(game.objects[loaded].target);
+}
+
+TEST(AiThink, MinerCapsByMainBases) {
+  struct Case {
+    std::size_t bases;
+    std::size_t miners;
+    std::size_t queued_per_base;  // miners each base has queued before the think
+    std::size_t expect_new;       // new entries over all bases
+  };
+  for (const Case c : {Case{1, 16, 0, 1}, Case{1, 17, 0, 0}, Case{1, 15, 1, 1}, Case{1, 10, 2, 0},
+                       Case{2, 31, 0, 2}, Case{2, 32, 0, 0}, Case{3, 39, 0, 3}, Case{4, 39, 0, 4},
+                       Case{4, 40, 0, 0}}) {
+    GameRes game = empty_match();
+    std::vector<std::uint64_t> bases;
+    for (std::size_t b = 0; b < c.bases; ++b) {
+      bases.push_back(
+          structure(game, 0, kKindMainBase, {-200.0f + 60.0f * static_cast<float>(b), -200.0f}));
+      for (std::size_t q = 0; q < c.queued_per_base; ++q) {
+        game.objects[bases.back()].queue.push_back({kKindMiner, 50.0f});
+      }
+    }
+    for (std::size_t m = 0; m < c.miners; ++m) ship(game, 0, kKindMiner, {0.0f, -200.0f});
+    think_now(game, 0);
+    std::size_t added = 0;
+    for (const std::uint64_t b : bases) added += queued(game, b) - c.queued_per_base;
+    EXPECT_EQ(added, c.expect_new)
+        << c.bases << " bases, " << c.miners << " miners, " << c.queued_per_base << " queued";
+  }
+}
+
+TEST(AiThink, FirstShipyardAtEightMinersOrAfter200Seconds) {
+  struct Case {
+    std::size_t miners;
+    float time;
+    bool shipyard;
+  };
+  for (const Case c : {Case{7, 199.0f, false}, Case{8, 10.0f, true}, Case{3, 200.0f, false},
+                       Case{3, 200.5f, true}}) {
+    AiSettings settings;
+    settings.defend = false;
+    GameRes game = empty_match(settings);
+    game.time = c.time;
+    structure(game, 0, kKindMainBase, game.starts[0]);
+    for (std::size_t m = 0; m < c.miners; ++m) ship(game, 0, kKindMiner, game.starts[0]);
+    think_now(game, 0);
+    EXPECT_EQ(count_pending(game, 0, kKindShipyard) > 0, c.shipyard)
+        << c.miners << " miners at " << c.time << " s";
+  }
+}
+
+TEST(AiThink, DefencesOnlyWhenDefendIsSetAndAtMostThree) {
+  for (const bool defend : {false, true}) {
+    AiSettings settings;
+    settings.defend = defend;
+    settings.expand = false;
+    GameRes game = empty_match(settings);
+    structure(game, 0, kKindMainBase, game.starts[0]);
+    for (int m = 0; m < 12; ++m) ship(game, 0, kKindMiner, game.starts[0]);
+    game.time = 149.0f;
+    think_now(game, 0);
+    EXPECT_EQ(count_pending(game, 0, kKindDefence), 0u);
+    game.time = 151.0f;
+    think_now(game, 0);
+    EXPECT_EQ(count_pending(game, 0, kKindDefence), defend ? 1u : 0u);
+    game.time = 331.0f;
+    for (int i = 0; i < 4; ++i) think_now(game, 0);
+    EXPECT_EQ(count_pending(game, 0, kKindDefence), defend ? 3u : 0u);
+  }
+}
+
+TEST(AiThink, TwoIdleLabsStartDifferentResearchAndUnaffordableWaits) {
+  GameRes game = empty_match();
+  structure(game, 0, kKindMainBase, game.starts[0]);
+  const std::uint64_t lab1 = structure(game, 0, kKindLab, {-200.0f, -150.0f});
+  const std::uint64_t lab2 = structure(game, 0, kKindLab, {-150.0f, -200.0f});
+  think_now(game, 0);
+  ASSERT_TRUE(game.objects[lab1].researching);
+  ASSERT_TRUE(game.objects[lab2].researching);
+  EXPECT_EQ(game.objects[lab1].research_type, kResearchSiege);
+  EXPECT_EQ(game.objects[lab2].research_type, 0);
+
+  // Siege done and weapons I running: the first acceptable type is armour I (3). Without the
+  // money for it the lab stays idle, although cheaper types further down might fit.
+  GameRes poor = empty_match();
+  structure(poor, 0, kKindMainBase, poor.starts[0]);
+  const std::uint64_t lab = structure(poor, 0, kKindLab, {-200.0f, -150.0f});
+  poor.players[0].research = 1u << kResearchSiege;
+  poor.players[0].money = research_costs[3].money - 1.0f;
+  const Player before = poor.players[0];
+  poor.objects[lab].researching = false;
+  const std::uint64_t busy = structure(poor, 0, kKindLab, {-150.0f, -200.0f});
+  poor.objects[busy].researching = true;
+  poor.objects[busy].research_type = 0;
+  think_now(poor, 0);
+  EXPECT_FALSE(poor.objects[lab].researching);
+  EXPECT_LE(poor.players[0].money, before.money);
+}
+
+// A computer with a main base, a fleet at home and its rival's base far away.
+struct Battle {
+  GameRes game;
+  std::vector<std::uint64_t> army;
+  std::uint64_t enemy_base = 0;
+};
+
+Battle battle(const AiSettings& settings, std::size_t ships, float time,
+              ObjectKind kind = kKindInterceptor) {
+  Battle b{empty_match(settings), {}, 0};
+  b.game.time = time;
+  structure(b.game, 0, kKindMainBase, b.game.starts[0]);
+  b.enemy_base = structure(b.game, 1, kKindMainBase, b.game.starts[1]);
+  for (std::size_t i = 0; i < ships; ++i) {
+    b.army.push_back(ship(b.game, 0, kind, b.game.starts[0]));
+  }
+  // No money: the timetable's purchases stay out of the way.
+  b.game.players[0].money = 0.0f;
+  b.game.players[0].gas = 0.0f;
+  return b;
+}
+
+TEST(AiArmy, PassiveNeverAttacksButDefends) {
+  AiSettings passive =
+      ai_match::new_ai_match({{0, 0, settings::AiPreset::Leicht}}, 1, ai_match::builtin_map(0))
+          .presets[0];
+  ASSERT_EQ(passive.aggression, kAggressionPassiv);
+  Battle b = battle(passive, 30, 5000.0f);
+  b.game.ai[0].attack_threshold = 0;
+  for (int i = 0; i < 5; ++i) think_now(b.game, 0);
+  EXPECT_FALSE(b.game.ai[0].attacking);
+  for (const std::uint64_t u : b.army) {
+    EXPECT_TRUE(std::holds_alternative<order::Idle>(b.game.objects[u].order));
+  }
+
+  // An enemy miner near the base is a threat; an ally's warship is not.
+  GameRes& game = b.game;
+  game.players[1].team = 0;
+  const std::uint64_t ally = ship(game, 1, kKindGunship, game.starts[0] + Vec2{30.0f, 0.0f});
+  think_now(game, 0);
+  EXPECT_TRUE(std::holds_alternative<order::Idle>(game.objects[b.army[0]].order));
+  game.objects[ally].alive = false;
+  game.players[1].team = 1;
+  const Vec2 threat_at = game.starts[0] + Vec2{0.0f, 60.0f};
+  ship(game, 1, kKindMiner, threat_at);
+  game.objects[b.army[1]].target = b.enemy_base;
+  game.objects[b.army[2]].order = order::Attack{b.enemy_base};
+  think_now(game, 0);
+  const order::AttackMove* m = attack_move(game, b.army[0]);
+  ASSERT_NE(m, nullptr);
+  EXPECT_LE(std::abs(m->point.x - threat_at.x), 7.0f);
+  EXPECT_LE(std::abs(m->point.z - threat_at.z), 7.0f);
+  EXPECT_EQ(m->flag, 0);
+  // Busy units keep what they do.
+  EXPECT_TRUE(std::holds_alternative<order::Idle>(game.objects[b.army[1]].order));
+  EXPECT_TRUE(std::holds_alternative<order::Attack>(game.objects[b.army[2]].order));
+  EXPECT_FALSE(game.ai[0].attacking);
+}
+
+TEST(AiArmy, LaunchAtTheThresholdCappedByArmyMax) {
+  AiSettings settings;
+  settings.aggression = kAggressionNormal;
+  settings.first_attack_minutes = 0;
+  settings.army_max = 4;
+  for (const std::size_t ships : {3u, 4u}) {
+    Battle b = battle(settings, ships, 1.0f);
+    b.game.ai[0].attack_threshold = 10;
+    think_now(b.game, 0);
+    EXPECT_EQ(b.game.ai[0].attacking, ships >= 4) << ships;
+    if (ships < 4) continue;
+    EXPECT_EQ(b.game.ai[0].attack_threshold, 17u);
+    EXPECT_EQ(b.game.ai[0].retarget_countdown, 6);
+    const Vec2 e = b.game.objects[b.enemy_base].pos;
+    for (const std::uint64_t u : b.army) {
+      const order::AttackMove* m = attack_move(b.game, u);
+      ASSERT_NE(m, nullptr);
+      EXPECT_LE(std::abs(m->point.x - e.x), 7.0f);
+      EXPECT_LE(std::abs(m->point.z - e.z), 7.0f);
+    }
+  }
+}
+
+TEST(AiArmy, ThresholdRisesByTheStepUpTo90AndReplacesTheUnsetValue) {
+  AiSettings settings;
+  settings.aggression = kAggressionAggressiv;
+  settings.first_attack_minutes = 0;
+  settings.army_max = 4;
+  Battle b = battle(settings, 40, 1.0f);
+  b.game.ai[0].attack_threshold = 4294967295u;
+  think_now(b.game, 0);
+  EXPECT_TRUE(b.game.ai[0].attacking);
+  EXPECT_EQ(b.game.ai[0].attack_threshold, 13u);  // 7 put in, then one step of 6
+  b.game.ai[0].attacking = false;
+  b.game.ai[0].attack_threshold = 88;
+  think_now(b.game, 0);
+  EXPECT_EQ(b.game.ai[0].attack_threshold, 90u);
+}
+
+TEST(AiArmy, AttackWithTwoShipsEndsInTheSameThink) {
+  AiSettings settings;
+  settings.aggression = kAggressionNormal;
+  settings.first_attack_minutes = 0;
+  settings.army_max = 2;
+  Battle b = battle(settings, 2, 1.0f, kKindGunship);  // army supply 6
+  b.game.ai[0].attack_threshold = 10;
+  think_now(b.game, 0);
+  EXPECT_FALSE(b.game.ai[0].attacking);
+  EXPECT_EQ(b.game.ai[0].attack_threshold, 17u);
+}
+
+TEST(AiArmy, CallOffRedirectsEveryUnitToTheRallyPoint) {
+  AiSettings settings;
+  settings.aggression = kAggressionNormal;
+  settings.first_attack_minutes = 10;
+  Battle b = battle(settings, 5, 60.0f);
+  b.game.ai[0].attacking = true;
+  b.game.objects[b.army[0]].order = order::Attack{b.enemy_base};
+  b.game.objects[b.army[0]].target = b.enemy_base;
+  think_now(b.game, 0);
+  EXPECT_FALSE(b.game.ai[0].attacking);
+  const Vec2 h = b.game.starts[0];
+  const float a = util::atan2_f(-h.x, -h.z);
+  const Vec2 rally{h.x + 38.0f * util::sin_f(a), h.z + 38.0f * util::cos_f(a)};
+  for (const std::uint64_t u : b.army) {
+    const order::AttackMove* m = attack_move(b.game, u);
+    ASSERT_NE(m, nullptr);
+    EXPECT_FALSE(b.game.objects[u].target);
+    EXPECT_LE(std::abs(m->point.x - rally.x), 7.0f);
+    EXPECT_LE(std::abs(m->point.z - rally.z), 7.0f);
+  }
+}
+
+TEST(AiArmy, OnlyIdleUnitsFarFromEveryStructureGather) {
+  AiSettings settings;
+  settings.aggression = kAggressionPassiv;
+  Battle b = battle(settings, 0, 1.0f);
+  GameRes& game = b.game;
+  const Vec2 h = game.starts[0];
+  const Vec2 far = h * 0.2f;
+  ASSERT_GE(length(far - h), 110.0f);
+  const std::uint64_t idle_far = ship(game, 0, kKindGunship, far);
+  const std::uint64_t idle_near = ship(game, 0, kKindGunship, h + Vec2{0.0f, 100.0f});
+  const std::uint64_t holding = ship(game, 0, kKindGunship, far);
+  game.objects[holding].order = order::Hold{};
+  const std::uint64_t moving = ship(game, 0, kKindGunship, far);
+  game.objects[moving].order = order::Move{{0.0f, 0.0f}, 0};
+  think_now(game, 0);
+  EXPECT_NE(attack_move(game, idle_far), nullptr);
+  EXPECT_TRUE(std::holds_alternative<order::Idle>(game.objects[idle_near].order));
+  EXPECT_TRUE(std::holds_alternative<order::Hold>(game.objects[holding].order));
+  EXPECT_TRUE(std::holds_alternative<order::Move>(game.objects[moving].order));
+}
+
+TEST(AiThink, RallyPointsOfNewStructuresFaceTheCentre) {
+  GameRes game = empty_match();
+  const std::uint64_t base = structure(game, 0, kKindMainBase, game.starts[0]);
+  const std::uint64_t yard = structure(game, 0, kKindShipyard, game.starts[0] * 0.8f, false);
+  const std::uint64_t set = structure(game, 0, kKindShipyard, game.starts[0] * 0.7f);
+  game.objects[set].rally_kind = kRallyField;
+  think_now(game, 0);
+  EXPECT_EQ(game.objects[base].rally_kind, kRallyNone);
+  EXPECT_EQ(game.objects[yard].rally_kind, kRallyPoint);
+  EXPECT_LT(length(game.objects[yard].rally_point), length(game.starts[0]));
+  EXPECT_EQ(game.objects[set].rally_kind, kRallyField);
+}
+
+}  // namespace
