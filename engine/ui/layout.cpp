@@ -12,6 +12,9 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
+// Asked of `layout` as the known height: the height of the content alone, ignoring the
+// node's own height, minimum and maximum.
+constexpr float kContentHeight = -1.0f;
 
 bool defined(float v) {
   return !std::isnan(v);
@@ -404,20 +407,22 @@ float LayoutTree::layout(NodeId id, float w, float known_h, float pct_w, float p
     m.has_performed = true;
   }
   m.entries[m.entry_next] = entry;
-  m.entry_next = static_cast<std::uint8_t>((m.entry_next + 1) % 3);
-  m.entry_count = static_cast<std::uint8_t>(std::min<int>(m.entry_count + 1, 3));
+  m.entry_next = static_cast<std::uint8_t>((m.entry_next + 1) % 4);
+  m.entry_count = static_cast<std::uint8_t>(std::min<int>(m.entry_count + 1, 4));
   return h;
 }
 
 float LayoutTree::layout_uncached(NodeId id, float w, float known_h, float pct_w, float pct_h,
                                   bool perform) {
+  const bool own_height = known_h != kContentHeight;
+  if (!own_height) known_h = kNaN;
   const Style s = nodes_[id].style;
   const Edges pad = edges(s.padding, pct_w, scale_);
   const Edges bor = edges(s.border, pct_w, scale_);
-  const float min_h = resolve(s.min_height, pct_h, scale_);
-  const float max_h = resolve(s.max_height, pct_h, scale_);
+  const float min_h = own_height ? resolve(s.min_height, pct_h, scale_) : kNaN;
+  const float max_h = own_height ? resolve(s.max_height, pct_h, scale_) : kNaN;
   const float frame_v = pad.v() + bor.v();
-  float h = defined(known_h) ? known_h : resolve(s.height, pct_h, scale_);
+  float h = defined(known_h) ? known_h : (own_height ? resolve(s.height, pct_h, scale_) : kNaN);
   if (defined(h) && !defined(known_h)) h = clamp_size(h, min_h, max_h);
   if (defined(h)) h = std::max(h, frame_v);
   const float inner_w = std::max(0.0f, w - pad.h() - bor.h());
@@ -496,7 +501,12 @@ float LayoutTree::layout_uncached(NodeId id, float w, float known_h, float pct_w
         it.min_main = resolve(cs.min_height, inner_h, scale_);
         if (!defined(it.min_main)) {
           if (cs.overflow_y == Overflow::Visible) {
-            if (!defined(content)) content = layout(it.id, it.cross, kNaN, inner_w, inner_h, false);
+            // The height the content needs, whatever height the item asks for.
+            if (defined(spec)) {
+              content = layout(it.id, it.cross, kContentHeight, inner_w, inner_h, false);
+            } else if (!defined(content)) {
+              content = layout(it.id, it.cross, kNaN, inner_w, inner_h, false);
+            }
             float auto_min = content;
             if (defined(spec)) auto_min = std::min(auto_min, spec);
             if (defined(it.max_main)) auto_min = std::min(auto_min, it.max_main);

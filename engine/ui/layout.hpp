@@ -83,7 +83,7 @@ class LayoutTree {
     bool measured = false;
     bool displayed = false;
     float intrinsic_min = -1.0f, intrinsic_max = -1.0f;
-    Cached entries[3]{};
+    Cached entries[4]{};
     std::uint8_t entry_count = 0, entry_next = 0;
     bool has_performed = false;
     Cached performed{};

@@ -293,6 +293,20 @@ std::vector<Case> cases() {
                  n["a"] = add(t, n["root"], a);
                },
                {{"root", {0, 0, 150, 150}}, {"a", {21, 15, 30, 60}}}});
+  c.push_back({"a column shrinks set heights down to their content, not below",
+               1.0f,
+               [](LayoutTree& t, Words& w, auto& n) {
+                 Style col = box(px(100), px(30));
+                 col.direction = FlexDirection::Column;
+                 n["col"] = add(t, kNoNode, col);
+                 n["empty"] = add(t, n["col"], box(kAuto, px(40)));
+                 Style text = box(kAuto, px(40));
+                 n["text"] = add(t, n["col"], text);
+                 t.set_measured(n["text"], true);
+                 w.words[n["text"]] = {30, 30, 30, 30};
+               },
+               // 50 pixels too many, shared by height 1:1, but the two lines of text need 20.
+               {{"empty", {0, 0, 100, 10}}, {"text", {0, 10, 100, 20}}}});
   c.push_back({"values that make no sense: NaN is auto, negative sizes are zero",
                1.0f,
                [](LayoutTree& t, Words&, auto& n) {
@@ -361,7 +375,9 @@ TEST(Layout, LaysOutAgainOnlyWhatChanged) {
   const NodeId root = t.create(col);
   std::vector<NodeId> rows;
   for (int i = 0; i < 50; ++i) {
-    const NodeId row = add(t, root, box(kAuto, px(20)));
+    Style rs = box(kAuto, px(20));
+    rs.shrink = 0;
+    const NodeId row = add(t, root, rs);
     rows.push_back(row);
     for (int j = 0; j < 5; ++j) add(t, row, box(px(30), kAuto));
   }
