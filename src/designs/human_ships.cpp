@@ -259,6 +259,8 @@ void samariter(DesignBuilder& b) {
   add_mast_light(b, {-0.5f, 0.75f, -1.2f}, 0.6f);
 }
 
+constexpr float kFlightDeckX = -0.4f;
+
 void bastion(DesignBuilder& b) {
   add_keel_loft(b,
                 {{-8.4f, 3.0f, 1.4f, -1.5f, 0.0f, 0.7f},
@@ -267,12 +269,12 @@ void bastion(DesignBuilder& b) {
                  {7.8f, 2.6f, 1.0f, -1.2f, -0.1f, 0.65f},
                  {8.9f, 1.5f, 0.5f, -0.6f, -0.2f, 0.5f}},
                 0);
-  put(b, b.prims.cube, {-0.4f, 1.62f, -0.3f}, {4.4f, 0.12f, 13.5f}, 2);
+  put(b, b.prims.cube, {kFlightDeckX, 1.62f, -0.3f}, {4.4f, 0.12f, 13.5f}, 2);
   for (int k = 0; k <= 8; ++k) {
     const float z = 1.5f * static_cast<float>(k) - 6.4f;
     put(b, b.prims.cube, {-2.5f, 1.7f, z}, {0.14f, 0.05f, 0.35f}, 5);
     put(b, b.prims.cube, {1.7f, 1.7f, z}, {0.14f, 0.05f, 0.35f}, 5);
-    put(b, b.prims.cube, {-0.4f, 1.69f, z}, {0.08f, 0.04f, 0.6f}, 7);
+    put(b, b.prims.cube, {kFlightDeckX, 1.69f, z}, {0.08f, 0.04f, 0.6f}, 7);
   }
   add_box_loft(b,
                {{3.0f, 0.65f, 1.4f, 0.3f, -4.8f},
@@ -292,9 +294,14 @@ void bastion(DesignBuilder& b) {
     put(b, b.prims.cube, {3.34f * s, 0.0f, 0.5f}, {0.05f, 0.7f, 4.2f}, 5);
     put(b, b.prims.cube, {3.32f * s, 1.0f, -0.5f}, {0.05f, 0.3f, 12.0f}, 1);
     put(b, b.prims.slats, {3.0f * s, -0.6f, -6.5f}, {1.5f, 0.8f, 0.6f}, 2, rotation_z(1.2f * s));
-    add_turret(b, {2.9f * s, 1.66f, 4.2f}, 0.5f, true, false);
-    add_turret(b, {2.9f * s, 1.66f, -5.6f}, 0.5f, true, false);
-    add_turret(b, {2.6f * s, -1.6f, 1.0f}, 0.45f, false, true);
+    // The deck turrets flank the flight deck, which is centred on x = -0.4 like its marks and
+    // lights: mirrored about x = 0 instead, the +x pair would hang in the air beside the hull.
+    const float deck_x = kFlightDeckX + 2.5f * s;
+    add_turret(b, {deck_x, 1.66f, 4.2f}, 0.5f, true, false);
+    add_turret(b, {deck_x, 1.66f, -5.6f}, 0.5f, true, false);
+    // The keel turrets hang from the edge of the flat keel, beside the underside details; at
+    // x = 2.6 they would hang in the air below the hull's sloping bilge.
+    add_turret(b, {1.8f * s, -1.6f, 1.0f}, 0.45f, false, true);
   }
   put(b, b.prims.cube, {0.0f, -0.1f, 8.88f}, {3.4f, 0.75f, 0.08f}, 5);
   put(b, b.prims.cube, {0.0f, -0.1f, 8.86f}, {3.8f, 1.0f, 0.08f}, 2);
@@ -354,8 +361,12 @@ void leviathan(DesignBuilder& b) {
     put(b, b.prims.slats, {3.6f * s, -1.4f, -10.0f}, {2.2f, 1.2f, 1.0f}, 2, rotation_z(1.0f * s));
     add_mast_light(b, {0.8f * s, 5.1f, -5.0f}, 1.2f);
   }
-  add_turret(b, {0.0f, 3.0f, 5.5f}, 1.3f, true, false);
-  add_turret(b, {0.0f, 3.6f, -9.5f}, 1.0f, true, false);
+  // The fore turret stands on the fore deck plate like the panels beside it; at y = 3 it would
+  // float above the deck.
+  add_turret(b, {0.0f, 2.25f, 5.5f}, 1.3f, true, false);
+  // The aft turret stands on the superstructure's deck, at the height of the ribs and stripes
+  // around it; at y = 3.6 its base would be buried inside the superstructure.
+  add_turret(b, {0.0f, 4.02f, -9.5f}, 1.0f, true, false);
   put(b, b.prims.cube, {0.0f, 2.25f, 7.5f}, {3.0f, 0.05f, 3.5f}, 4);
   put(b, b.prims.cube, {0.0f, 3.92f, -1.0f}, {3.4f, 0.05f, 3.0f}, 4);
   put(b, b.prims.cube, {0.0f, -0.3f, 13.55f}, {1.2f, 0.4f, 0.06f}, 5);

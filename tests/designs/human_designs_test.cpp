@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "builder_fixture.hpp"
@@ -240,7 +241,7 @@ TEST_F(Human, MuzzlePointsInFiringOrder) {
 
   const Design battlecruiser = build(19);
   const float z[] = {4.4f, 1.9f, -5.4f, -2.6f, 1.6f, 0.0f, -2.6f, 1.6f, 0.0f};
-  const float x[] = {0.0f, 0.0f, 0.0f, -2.75f, -2.75f, -2.0f, 2.75f, 2.75f, 2.0f};
+  const float x[] = {0.0f, 0.0f, 0.0f, -2.75f, -2.75f, -2.75f, 2.75f, 2.75f, 2.75f};
   for (int i = 0; i < 9; ++i) {
     EXPECT_FLOAT_EQ(battlecruiser.muzzles[i].position.z, z[i]) << i;
     EXPECT_FLOAT_EQ(battlecruiser.muzzles[i].position.x, x[i]) << i;
@@ -427,6 +428,72 @@ TEST_F(Human, DockHallTube) {
   EXPECT_TRUE(found);
   EXPECT_GT(mesh_volume(hall), 0.0);
   EXPECT_EQ(d.parts[1].mesh, before);
+}
+
+// Distance from p to the triangle abc.
+float point_triangle_distance(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
+  const Vec3 n = util::cross(b - a, c - a);
+  const float nn = util::dot(n, n);
+  if (nn > 0.0f) {
+    // Inside the prism over the triangle: the distance to its plane.
+    const Vec3 e[3] = {b - a, c - b, a - c};
+    const Vec3 o[3] = {a, b, c};
+    bool inside = true;
+    for (int k = 0; k < 3; ++k)
+      inside = inside && util::dot(util::cross(e[k], p - o[k]), n) >= 0.0f;
+    if (inside) return std::fabs(util::dot(p - a, n)) / std::sqrt(nn);
+  }
+  float best = std::numeric_limits<float>::max();
+  const Vec3 s0[3] = {a, b, c}, s1[3] = {b, c, a};
+  for (int k = 0; k < 3; ++k) {
+    const Vec3 d = s1[k] - s0[k];
+    const float dd = util::dot(d, d);
+    const float t = dd > 0.0f ? std::clamp(util::dot(p - s0[k], d) / dd, 0.0f, 1.0f) : 0.0f;
+    const Vec3 q = s0[k] + d * t;
+    best = std::min(best, std::sqrt(util::length_sq(p - q)));
+  }
+  return best;
+}
+
+// Whether v lies within `margin` of the triangle's bounding box.
+bool near_box(const designs::StlTriangle& t, Vec3 v, float margin) {
+  const auto [x0, x1] = std::minmax({t.corners[0].x, t.corners[1].x, t.corners[2].x});
+  const auto [y0, y1] = std::minmax({t.corners[0].y, t.corners[1].y, t.corners[2].y});
+  const auto [z0, z1] = std::minmax({t.corners[0].z, t.corners[1].z, t.corners[2].z});
+  return v.x >= x0 - margin && v.x <= x1 + margin && v.y >= y0 - margin && v.y <= y1 + margin &&
+         v.z >= z0 - margin && v.z <= z1 + margin;
+}
+
+TEST_F(Human, EveryTurretBaseTouchesItsShip) {
+  for (int kind = 0; kind < 20; ++kind) {
+    const Design d = build(kind);
+    std::vector<designs::StlTriangle> fixed;
+    for (std::size_t i = 0; i < d.parts.size(); ++i) {
+      if (d.parts[i].group) continue;
+      const auto t = part_triangles(d, i);
+      fixed.insert(fixed.end(), t.begin(), t.end());
+    }
+    for (std::size_t g = 0; g < d.groups.size(); ++g) {
+      if (!d.groups[g].turret) continue;
+      // The first part of a turret group is its base.
+      std::size_t base = 0;
+      while (d.parts[base].group != g) ++base;
+      float gap = std::numeric_limits<float>::max();
+      for (const auto& t : part_triangles(d, base)) {
+        // Corners and edge midpoints: a base that straddles a deck has no corner on it.
+        const auto& [a, b, c] = t.corners;
+        const Vec3 samples[] = {a, b, c, (a + b) * 0.5f, (b + c) * 0.5f, (c + a) * 0.5f};
+        for (const Vec3& v : samples) {
+          for (const auto& u : fixed) {
+            if (!near_box(u, v, std::min(gap, 1.0f))) continue;
+            gap =
+                std::min(gap, point_triangle_distance(v, u.corners[0], u.corners[1], u.corners[2]));
+          }
+        }
+      }
+      EXPECT_LT(gap, 0.06f) << "kind " << kind << " turret group " << g;
+    }
+  }
 }
 
 TEST_F(Human, BatteryAimsAndCarriesNoMuzzle) {

@@ -157,7 +157,9 @@ void hyperion(DesignBuilder& b) {
   b.close_group();
   put(b, b.prims.sphere_lo, {0.0f, 5.3f, -3.8f}, uniform(0.1f), kWhiteLight, kIdentity, kBlink);
   add_turret(b, {0.0f, 1.32f, 4.4f}, 1.05f, true, false);
-  add_turret(b, {0.0f, 2.42f, 1.9f}, 1.0f, true, false);
+  // The second turret stands on the hull's deck like the first: the superstructure ends at
+  // z = 1.2, so at y = 2.42 it would float ahead of it.
+  add_turret(b, {0.0f, 1.36f, 1.9f}, 1.0f, true, false);
   add_turret(b, {0.0f, 2.48f, -5.4f}, 1.0f, true, false);
   for (const float s : kSides) {
     add_box_loft(b,
@@ -168,7 +170,9 @@ void hyperion(DesignBuilder& b) {
                  1, {2.75f * s, 0.0f, 0.0f});
     add_turret(b, {2.75f * s, 0.45f, -2.6f}, 0.55f, true, false);
     add_turret(b, {2.75f * s, 0.45f, 1.6f}, 0.55f, true, false);
-    add_turret(b, {2.0f * s, -1.45f, 0.0f}, 0.5f, true, true);
+    // The pod's own underside turret hangs from the pod's flat bottom; at (2.0, -1.45) it would
+    // float below the hull's bilge, beside the pod.
+    add_turret(b, {2.75f * s, -0.8f, 0.0f}, 0.5f, true, true);
     put(b, b.prims.cube, {1.32f * s, 2.2f, -5.6f}, {0.1f, 0.9f, 1.4f}, 2);
     put(b, b.prims.cube, {1.37f * s, 2.2f, -5.6f}, {0.03f, 0.1f, 1.25f}, 8);
     put(b, b.prims.slats, {2.0f * s, -0.9f, -6.2f}, {1.4f, 0.8f, 0.7f}, 2, rotation_z(1.0f * s));
