@@ -241,7 +241,7 @@ struct Renderer::State {
   std::vector<std::pair<std::uint64_t, std::uint32_t>> sort_keys;
   std::vector<std::pair<float, std::uint32_t>> blend_keys;
   std::vector<float> instance_data;
-  std::vector<Batch> opaque, add, blend;
+  std::vector<Batch> opaque, blend;
   std::vector<float> overlay_data;
 
   const MeshGpu* mesh_gpu(const Assets<Mesh>& store, AssetId id);
@@ -257,9 +257,9 @@ struct Renderer::State {
                                          float aspect);
   void build_batches(const std::vector<std::uint32_t>& idx, std::vector<Batch>& out,
                      bool sort_by_key);
-  void draw_batches(const std::vector<Batch>& batches, const RenderStores& stores, int pass);
+  void draw_batches(const std::vector<Batch>& batches, const RenderStores& stores);
   void draw_instanced(const Batch& b);
-  void bind_material(const StandardMaterial& m, const RenderStores& stores, int pass);
+  void bind_material(const StandardMaterial& m, const RenderStores& stores);
   void set_view_uniforms(const SceneFrame& frame, const CameraView& cam, const glm::mat4& vp,
                          const std::vector<ShadowSlot>& slots, const RenderStores& stores);
   void bloom(ViewTargets& t, const Bloom& b);
@@ -817,10 +817,15 @@ std::vector<ShadowSlot> Renderer::State::render_shadows(const SceneFrame& f, con
         if (q.z - p.radius > radius + reach || q.z + p.radius < -radius) continue;
         casters.push_back(i);
       }
+      // A cascade without casters is neither cleared nor drawn: it shadows nothing. Cameras far
+      // from the scene (thumbnails) then cost one layer, not all of them.
+      if (casters.empty()) {
+        g.texel = -1.0f;
+        continue;
+      }
       glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, shadow_tex, 0,
                                 slot.layer_base + c);
       glClear(GL_DEPTH_BUFFER_BIT);
-      if (casters.empty()) continue;
       std::vector<Batch> batches;
       build_batches(casters, batches, true);
       glUniformMatrix4fv(clip_loc, 1, GL_FALSE, glm::value_ptr(g.clip_from_world));
@@ -863,8 +868,8 @@ void Renderer::State::build_batches(const std::vector<std::uint32_t>& idx, std::
                instance_data.data(), GL_STREAM_DRAW);
 }
 
-void Renderer::State::bind_material(const StandardMaterial& m, const RenderStores& stores,
-                                    int pass) {
+// Uniforms, textures, culling and blending of a material.
+void Renderer::State::bind_material(const StandardMaterial& m, const RenderStores& stores) {
   int flags = 0;
   auto bind = [&](int unit, const Handle<Image>& h, int flag) {
     glActiveTexture(GL_TEXTURE0 + unit);
@@ -891,7 +896,20 @@ void Renderer::State::bind_material(const StandardMaterial& m, const RenderStore
   glUniform1f(ml.clearcoat, m.clearcoat);
   glUniform1f(ml.clearcoat_roughness, m.clearcoat_perceptual_roughness);
   glUniform1i(ml.flags, flags);
-  glUniform1i(ml.alpha_mode, pass);
+  glUniform1i(ml.alpha_mode, static_cast<GLint>(m.alpha_mode));
+  switch (m.alpha_mode) {
+    case AlphaMode::Opaque:
+      glDisable(GL_BLEND);
+      break;
+    case AlphaMode::Blend:
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case AlphaMode::Add:
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+      break;
+  }
   if (m.cull_mode == CullMode::Back && !m.double_sided) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
@@ -919,12 +937,11 @@ void Renderer::State::draw_instanced(const Batch& b) {
   }
 }
 
-void Renderer::State::draw_batches(const std::vector<Batch>& batches, const RenderStores& stores,
-                                   int pass) {
+void Renderer::State::draw_batches(const std::vector<Batch>& batches, const RenderStores& stores) {
   AssetId bound_material;
   for (const Batch& b : batches) {
     if (b.item->material_id != bound_material) {
-      bind_material(*b.item->material, stores, pass);
+      bind_material(*b.item->material, stores);
       bound_material = b.item->material_id;
     }
     draw_instanced(b);
@@ -1197,7 +1214,7 @@ void Renderer::render(const SceneFrame& f, const RenderStores& stores, glm::uvec
     const glm::mat4 vp =
         flip ? glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, -1.0f, 1.0f)) * vp_world : vp_world;
     glFrontFace(flip ? GL_CW : GL_CCW);
-    std::vector<std::uint32_t> opaque_idx, add_idx;
+    std::vector<std::uint32_t> opaque_idx;
     s.blend_keys.clear();
     for (std::uint32_t i = 0; i < s.prepared.size(); ++i) {
       const Prepared& p = s.prepared[i];
@@ -1210,8 +1227,6 @@ void Renderer::render(const SceneFrame& f, const RenderStores& stores, glm::uvec
           opaque_idx.push_back(i);
           break;
         case AlphaMode::Add:
-          add_idx.push_back(i);
-          break;
         case AlphaMode::Blend: {
           const float depth = -(view * glm::vec4(p.center, 1.0f)).z;
           s.blend_keys.emplace_back(-depth, i);
@@ -1238,20 +1253,18 @@ void Renderer::render(const SceneFrame& f, const RenderStores& stores, glm::uvec
 
     s.set_view_uniforms(f, cam, vp, slots, stores);
     s.build_batches(opaque_idx, s.opaque, true);
-    s.draw_batches(s.opaque, stores, 0);
+    s.draw_batches(s.opaque, stores);
 
-    glEnable(GL_BLEND);
+    // Blended and additive items together, back to front; neighbours of one (mesh, material)
+    // still share a draw.
     glDepthMask(GL_FALSE);
-    glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
-    s.build_batches(add_idx, s.add, true);
-    s.draw_batches(s.add, stores, 2);
-
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     std::vector<std::uint32_t> blend_idx;
     blend_idx.reserve(s.blend_keys.size());
     for (const auto& k : s.blend_keys) blend_idx.push_back(k.second);
     s.build_batches(blend_idx, s.blend, false);
-    s.draw_batches(s.blend, stores, 1);
+    s.draw_batches(s.blend, stores);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
     if (cam.draw_lines && f.lines.size() >= 2) {
       glDisable(GL_CULL_FACE);

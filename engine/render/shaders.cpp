@@ -129,6 +129,7 @@ float shadow(int slot, vec3 n, vec3 l) {
   for (int c = 0; c < count; ++c) {
     if (depth > u_cascade_far[slot][c]) continue;
     int layer = u_layer_base[slot] + c;
+    if (u_cascade_texel[layer] < 0.0) return 1.0;  // nothing casts into this cascade
     vec3 p = v_world + n * (u_normal_bias[slot] * u_cascade_texel[layer]) + l * u_depth_bias[slot];
     vec4 s = u_cascade_from_world[layer] * vec4(p, 1.0);
     vec3 t = s.xyz * 0.5 + 0.5;

@@ -146,3 +146,43 @@ TEST_F(Targets, ChangedImagesAreUploadedAgain) {
 
 }  // namespace
 }  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+using Passes = GlTest;
+
+TEST_F(Passes, BlendSortsBackToFrontAndAddAdds) {
+  Handle<Mesh> quad = meshes.add(rectangle(1.0f, 1.0f));
+  StandardMaterial red;
+  red.base_color = {1.0f, 0.0f, 0.0f, 0.5f};
+  red.unlit = true;
+  red.alpha_mode = AlphaMode::Blend;
+  StandardMaterial green = red;
+  green.base_color = {0.0f, 1.0f, 0.0f, 0.5f};
+  StandardMaterial blue;
+  blue.base_color = {0.0f, 0.0f, 0.25f, 1.0f};
+  blue.unlit = true;
+  blue.alpha_mode = AlphaMode::Add;
+  Handle<StandardMaterial> r = materials.add(red), g = materials.add(green),
+                           b = materials.add(blue);
+  SceneFrame f;
+  CameraView cam = camera_at({0, 0, 3}, {0, 0, 0}, 1.0f);
+  cam.tonemapping = Tonemapping::None;
+  f.cameras.push_back(cam);
+  // The near green one first: drawn in list order the red one would end up on top.
+  f.items.push_back({quad.id(), g.id(), glm::translate(glm::mat4(1.0f), {0, 0, 1.0f})});
+  f.items.push_back({quad.id(), r.id(), glm::mat4(1.0f)});
+  // Two additive quads of a quarter blue each, one behind the other.
+  f.items.push_back({quad.id(), b.id(), glm::translate(glm::mat4(1.0f), {0, 0, -0.5f})});
+  f.items.push_back({quad.id(), b.id(), glm::translate(glm::mat4(1.0f), {0, 0, -0.6f})});
+  const RgbaPixels px = draw(f);
+  const std::uint8_t* c = at(px, kSize / 2, kSize / 2);
+  // Linear green 0.5 and red 0.25, blue 0.5 * 0.25, sRGB-encoded.
+  EXPECT_NEAR(c[1], 188, 3);
+  EXPECT_NEAR(c[0], 137, 3);
+  EXPECT_NEAR(c[2], 99, 4);
+}
+
+}  // namespace
+}  // namespace engine::test
