@@ -1,0 +1,25 @@
+# Plays the same short match twice and once with another seed: the same seed must print the
+# same lines, another seed other ones.
+foreach(run a b c)
+  set(seed 7)
+  if(run STREQUAL "c")
+    set(seed 8)
+  endif()
+  execute_process(COMMAND ${VQ_SIM} --map Kreuzweg --player 0:0 --player 2:1 --player 1:2
+                  --seed ${seed} --minutes 2
+                  OUTPUT_VARIABLE out_${run} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "vq-sim failed with ${rc}")
+  endif()
+endforeach()
+if(NOT out_a STREQUAL out_b)
+  message(FATAL_ERROR "same seed, different match:\n${out_a}\n${out_b}")
+endif()
+if(out_a STREQUAL out_c)
+  message(FATAL_ERROR "different seeds, same digests:\n${out_a}")
+endif()
+string(REGEX MATCHALL "minute +[0-9]+" minutes "${out_a}")
+list(LENGTH minutes count)
+if(NOT count EQUAL 2 OR NOT out_a MATCHES "result: undecided")
+  message(FATAL_ERROR "unexpected report:\n${out_a}")
+endif()
