@@ -29,8 +29,8 @@ struct SmallMatch {
     return index;
   }
 
-  // Ships come level, facing +z, without bob and ready to fire, so that tests can name the
-  // exact points their shots start from.
+  // Ships come level, facing +z, without bob and ready to fire and to launch drones, so that
+  // tests can name the exact points their shots start from and what happens in the first pass.
   std::uint64_t add(std::uint64_t owner, sim::ObjectKind kind, float x, float z,
                     bool finished = true) {
     const sim::Faction faction = game.players.at(owner).faction;
@@ -40,7 +40,7 @@ struct SmallMatch {
     const std::uint64_t i = sim::spawn_ship(game, owner, faction, kind, x, z);
     sim::SimObject& o = game.objects[i];
     o.altitude = o.cruise_altitude = 0.0f;
-    o.heading = o.bob_phase = o.cooldown = 0.0f;
+    o.heading = o.bob_phase = o.cooldown = o.drone_timer = 0.0f;
     return i;
   }
 
