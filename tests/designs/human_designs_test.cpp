@@ -189,6 +189,17 @@ TEST_F(Human, FlattenedStructuresHoldEveryTriangleOfTheirParts) {
   }
 }
 
+// The structures' triangle totals, summed from the primitives' own counts (cube 12, cyl 112,
+// cyl8 32, cyl6 24, cone 40, frust 80, sphere 840, sphere_lo 64, torus 672, torus_thick 896),
+// an eight-point loft of two segments (48) and the dock hall (432).
+TEST_F(Human, StructureTriangleTotals) {
+  constexpr std::pair<int, std::size_t> kTotals[] = {{10, 4168}, {11, 4784}, {12, 3548}, {13, 6460},
+                                                     {14, 732},  {15, 2864}, {16, 2536}};
+  for (const auto& [kind, total] : kTotals) {
+    EXPECT_EQ(flat(build(kind)).size(), total) << "kind " << kind;
+  }
+}
+
 TEST_F(Human, StructureAssemblyValuesLieInTheBuildRange) {
   for (int kind = 10; kind <= 16; ++kind) {
     const Design d = designs::assembly_order(build(kind));
