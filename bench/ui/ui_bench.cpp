@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/render/components.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace {
@@ -21,6 +22,9 @@ struct Scene {
   Scene() {
     ui_plugin(app, std::string(VQ_SOURCE_DIR) + "/assets");
     World& w = app.world();
+    // What the renderer would take: the overlay quads and the glyph atlas image.
+    w.insert_resource(Assets<Image>{});
+    w.insert_resource(Overlay{});
     auto& ctx = w.resource<UiContext>();
     const FontId regular = ctx.font("fonts/DejaVuSans.ttf").font.value();
     const FontId bold = ctx.font("fonts/DejaVuSans-Bold.ttf").font.value();
@@ -92,7 +96,9 @@ struct Scene {
   }
   void frame() {
     app.update(1.0f / 60);
-    benchmark::DoNotOptimize(ui_quads(app.world()).data());
+    auto& overlay = app.world().resource<Overlay>().quads;
+    benchmark::DoNotOptimize(overlay.data());
+    overlay.clear();
   }
 };
 

@@ -313,6 +313,7 @@ const std::vector<Quad>& Document::draw() {
     if (atlas_.generation() == atlas_generation_) break;
   }
   draw_dirty_ = false;
+  ++draw_generation_;
   return quads_;
 }
 

@@ -98,8 +98,10 @@ class Document final : private ContentMeasure {
   const std::vector<NodeId>& update_interaction(const PointerState& pointer);
   Interaction interaction(NodeId node) const { return nodes_.at(node).interaction; }
 
-  // Quads in painting order. Rebuilt only when something visible changed.
+  // Quads in painting order. Rebuilt only when something visible changed; the generation
+  // grows with every rebuild.
   const std::vector<Quad>& draw();
+  std::uint64_t draw_generation() const { return draw_generation_; }
   bool visible(NodeId node) const;  // displayed and not hidden
   const std::vector<NodeId>& paint_order();
   std::size_t shaped_last_update() const { return shaped_; }
@@ -148,6 +150,7 @@ class Document final : private ContentMeasure {
   bool order_dirty_ = true, draw_dirty_ = true;
   std::uint32_t atlas_generation_ = 0;
   std::size_t shaped_ = 0;
+  std::uint64_t draw_generation_ = 0;
 };
 
 // The interface scale the player may choose.

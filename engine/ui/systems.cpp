@@ -201,28 +201,49 @@ void ui_overlay_system(World& world) {
     atlas.clean();
   }
 
-  const float aw = static_cast<float>(atlas.width()), ah = static_cast<float>(atlas.height());
-  const AssetId atlas_id = ctx.atlas_image_.id();
-  overlay->quads.reserve(overlay->quads.size() + quads.size());
-  for (const Quad& q : quads) {
-    OverlayQuad o;
-    o.rect = {q.x0, q.y0, q.x1, q.y1};
-    o.color = linear(q.color);
-    switch (q.texture) {
-      case QuadTexture::Solid:
-        o.uv = {0, 0, 1, 1};
-        break;
-      case QuadTexture::Glyphs:
-        o.uv = {q.u0 / aw, q.v0 / ah, q.u1 / aw, q.v1 / ah};
-        o.image = atlas_id;
-        break;
-      case QuadTexture::Image:
-        o.uv = {q.u0, q.v0, q.u1, q.v1};
-        o.image = image_id(q.image);
-        break;
+  if (resized || ctx.overlay_generation_ != ctx.document().draw_generation()) {
+    ctx.overlay_generation_ = ctx.document().draw_generation();
+    const float aw = static_cast<float>(atlas.width()), ah = static_cast<float>(atlas.height());
+    const AssetId atlas_id = ctx.atlas_image_.id();
+    ctx.overlay_.clear();
+    ctx.overlay_.reserve(quads.size());
+    // An interface uses few colours: remember the last conversions.
+    struct Converted {
+      Color in{-1.0f, 0.0f, 0.0f, 0.0f};
+      glm::vec4 out{};
+    };
+    Converted recent[8];
+    std::size_t next = 0;
+    auto convert = [&](const Color& c) {
+      for (const Converted& r : recent) {
+        if (r.in == c) return r.out;
+      }
+      recent[next] = {c, linear(c)};
+      const glm::vec4 out = recent[next].out;
+      next = (next + 1) % 8;
+      return out;
+    };
+    for (const Quad& q : quads) {
+      OverlayQuad o;
+      o.rect = {q.x0, q.y0, q.x1, q.y1};
+      o.color = convert(q.color);
+      switch (q.texture) {
+        case QuadTexture::Solid:
+          o.uv = {0, 0, 1, 1};
+          break;
+        case QuadTexture::Glyphs:
+          o.uv = {q.u0 / aw, q.v0 / ah, q.u1 / aw, q.v1 / ah};
+          o.image = atlas_id;
+          break;
+        case QuadTexture::Image:
+          o.uv = {q.u0, q.v0, q.u1, q.v1};
+          o.image = image_id(q.image);
+          break;
+      }
+      ctx.overlay_.push_back(o);
     }
-    overlay->quads.push_back(o);
   }
+  overlay->quads.insert(overlay->quads.end(), ctx.overlay_.begin(), ctx.overlay_.end());
 }
 
 Entity picked_entity(World& world) {

@@ -15,6 +15,7 @@
 #include "engine/ecs/world.hpp"
 #include "engine/render/assets.hpp"
 #include "engine/render/image.hpp"
+#include "engine/render/renderer.hpp"
 #include "engine/ui/document.hpp"
 
 namespace engine::ui {
@@ -118,7 +119,9 @@ class UiContext {
   std::vector<Entity> entity_of_node_;
   std::vector<NodeId> scratch_;
   Handle<Image> atlas_image_;
-  std::uint32_t atlas_generation_ = 0xffffffffu;
+  // The document's quads as the renderer takes them, for one draw generation.
+  std::vector<OverlayQuad> overlay_;
+  std::uint64_t overlay_generation_ = 0;
 };
 
 // --- Systems
