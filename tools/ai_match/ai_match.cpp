@@ -67,12 +67,13 @@ PresetScope::~PresetScope() {
   t_presets = previous_;
 }
 
-Outcome play(AiMatch& match, std::uint32_t minutes, MinuteHook every_minute, void* user) {
+Outcome play(AiMatch& match, std::uint32_t minutes, MinuteHook every_minute, void* user,
+             bool through) {
   const PresetScope scope(match.presets);
   constexpr std::uint32_t kStepsPerMinute = 1200;
   sim::GameRes& game = match.game;
   const std::uint64_t total = std::uint64_t{minutes} * kStepsPerMinute;
-  for (std::uint64_t step = 1; step <= total && !game.result; ++step) {
+  for (std::uint64_t step = 1; step <= total && (through || !game.result); ++step) {
     sim::sim_step(game, sim::kMaxStep);
     // Nobody watches: effects and messages would only pile up.
     game.effects.clear();

@@ -41,8 +41,9 @@ class PresetScope {
   const std::vector<sim::AiSettings>* previous_;
 };
 
-// Steps of 0.05 s until a result or the time limit; `every_minute` (if set) runs after each
-// simulated minute and may stop the match by returning false.
+// Steps of 0.05 s until a result (or on to the limit with `through`) or the time limit;
+// `every_minute` (if set) runs after each simulated minute and may stop the match by returning
+// false.
 struct Outcome {
   std::optional<std::uint64_t> result;  // winning team
   float time = 0.0f;
@@ -50,7 +51,7 @@ struct Outcome {
 };
 using MinuteHook = bool (*)(const sim::GameRes& game, std::uint32_t minute, void* user);
 Outcome play(AiMatch& match, std::uint32_t minutes, MinuteHook every_minute = nullptr,
-             void* user = nullptr);
+             void* user = nullptr, bool through = false);
 
 // What is wrong with the match's records, or nothing: counts, list indices, non-finite
 // numbers, negative funds, over-full queues.

@@ -1,10 +1,11 @@
 // vq-ai-match: plays computer opponents of different presets against each other.
 //
 //   vq-ai-match [--map NAME | --largest-map] --player FACTION:TEAM:PRESET ... [--seed N]
-//               [--minutes M] [--check]
+//               [--minutes M] [--check] [--through]
 //
 // PRESET is leicht, normal or schwer. Prints one line per simulated minute (with --check the
-// match records are checked there and a broken one ends the run with code 2) and a last line
+// match records are checked there and a broken one ends the run with code 2; with --through
+// the match goes on to the time limit after a result) and a last line
 //   result <team|none|undecided> time <seconds> digest <hex> objects <n>
 #include <cinttypes>
 #include <cstdio>
@@ -25,6 +26,7 @@ struct Options {
   std::uint64_t seed = 1;
   std::uint32_t minutes = 60;
   bool check = false;
+  bool through = false;
 };
 
 std::optional<settings::AiPreset> parse_preset(std::string_view text) {
@@ -57,7 +59,7 @@ int usage(const char* why) {
   std::fprintf(stderr, "vq-ai-match: %s\n", why);
   std::fprintf(stderr,
                "usage: vq-ai-match [--map NAME | --largest-map] --player FACTION:TEAM:PRESET ... "
-               "[--seed N] [--minutes M] [--check]\n");
+               "[--seed N] [--minutes M] [--check] [--through]\n");
   return 1;
 }
 
@@ -105,6 +107,8 @@ int main(int argc, char** argv) {
       options.minutes = *minutes;
     } else if (arg == "--check") {
       options.check = true;
+    } else if (arg == "--through") {
+      options.through = true;
     } else {
       return usage("unknown or incomplete argument");
     }
@@ -114,7 +118,8 @@ int main(int argc, char** argv) {
   std::printf("map %s\n", options.map->name.c_str());
   ai_match::AiMatch match = ai_match::new_ai_match(options.players, options.seed, *options.map);
   Watch watch{options.check, std::nullopt};
-  const ai_match::Outcome outcome = ai_match::play(match, options.minutes, &every_minute, &watch);
+  const ai_match::Outcome outcome =
+      ai_match::play(match, options.minutes, &every_minute, &watch, options.through);
   if (watch.broken) {
     std::printf("broken invariant: %s\n", watch.broken->c_str());
     return 2;
