@@ -242,7 +242,7 @@ void move_a_miner_to_gas(GameRes& game, const WorkingSets& sets) {
   for (const std::uint64_t m : sets.miners) {
     SimObject& miner = game.objects[m];
     const std::optional<std::uint64_t> field = mine_field(miner);
-    if (!field || game.fields[*field].gas || miner.load > 0.0f) continue;
+    if (!field || game.fields[*field].gas || !(miner.load <= 0.0f)) continue;
     // Only this first asteroid miner is considered, geyser in reach or not.
     std::optional<std::uint64_t> geyser;
     float best_sq = 0.0f;

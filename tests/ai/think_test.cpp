@@ -346,3 +346,138 @@ TEST(AiThink, RallyPointsOfNewStructuresFaceTheCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AiThink, UnattendedOwnFactionSitesGetTheNearestFreeMiner) {
+  GameRes game = empty_match();
+  game.players[0].money = 0.0f;
+  const Vec2 s = game.starts[0];
+  structure(game, 0, kKindMainBase, s);
+  const std::uint64_t site = structure(game, 0, kKindSupply, s + Vec2{30.0f, 0.0f}, false);
+  const std::uint64_t far = ship(game, 0, kKindMiner, s + Vec2{-20.0f, 0.0f});
+  const std::uint64_t near = ship(game, 0, kKindMiner, s + Vec2{20.0f, 0.0f});
+  think_now(game, 0);
+  // Sent to mine first (the step before), so it will go back to mining afterwards.
+  const auto* construct = std::get_if<order::Construct>(&game.objects[near].order);
+  ASSERT_NE(construct, nullptr);
+  EXPECT_EQ(construct->site, site);
+  EXPECT_EQ(construct->resume, 1u);
+  EXPECT_FALSE(std::holds_alternative<order::Construct>(game.objects[far].order));
+  think_now(game, 0);  // staffed now: nobody else is sent
+  EXPECT_FALSE(std::holds_alternative<order::Construct>(game.objects[far].order));
+
+  // Sites of the other factions build themselves.
+  GameRes other = empty_match();
+  other.players[1].money = 0.0f;
+  const Vec2 t = other.starts[1];
+  structure(other, 1, kKindMainBase, t);
+  structure(other, 1, kKindSupply, t + Vec2{30.0f, 0.0f}, false);
+  const std::uint64_t miner = ship(other, 1, kKindMiner, t + Vec2{20.0f, 0.0f});
+  think_now(other, 1);
+  EXPECT_FALSE(std::holds_alternative<order::Construct>(other.objects[miner].order));
+}
+
+TEST(AiThink, SupplyDepotWhenFreeSupplyRunsLow) {
+  struct Case {
+    std::uint32_t used;
+    std::uint32_t cap;
+    int yards;
+    int depots_building;
+    bool depot;
+  };
+  for (const Case c :
+       {Case{6, 10, 0, 0, true}, Case{5, 10, 0, 0, false}, Case{199, 200, 0, 0, false},
+        Case{20, 30, 2, 1, true}, Case{20, 30, 1, 1, false}, Case{19, 30, 2, 0, false}}) {
+    AiSettings settings;
+    settings.defend = false;
+    GameRes game = empty_match(settings);
+    const Vec2 s = game.starts[0];
+    structure(game, 0, kKindMainBase, s);
+    for (int y = 0; y < c.yards; ++y) {
+      structure(game, 0, kKindShipyard, s * (0.9f - 0.1f * static_cast<float>(y)));
+    }
+    for (int d = 0; d < c.depots_building; ++d) {
+      structure(game, 0, kKindSupply, s * 0.6f + Vec2{12.0f * static_cast<float>(d), 0.0f}, false);
+    }
+    // One miner may go to staff the unfinished depot; the other builds.
+    ship(game, 0, kKindMiner, s);
+    ship(game, 0, kKindMiner, s);
+    game.players[0].supply_used = c.used;
+    game.players[0].supply_cap = c.cap;
+    think_now(game, 0);
+    EXPECT_EQ(count_pending(game, 0, kKindSupply), c.depot ? 1u : 0u)
+        << c.used << "/" << c.cap << " with " << c.yards << " yards";
+  }
+}
+
+TEST(AiThink, OneAsteroidMinerMovesToGasPerThink) {
+  GameRes game = empty_match();
+  game.players[0].money = 0.0f;
+  const Vec2 s = game.starts[0];
+  structure(game, 0, kKindMainBase, s);
+  structure(game, 0, kKindRefinery, s * 0.9f);
+  const auto field = nearest_asteroid_field(game, s);
+  ASSERT_TRUE(field);
+  std::vector<std::uint64_t> miners;
+  for (int m = 0; m < 3; ++m) {
+    miners.push_back(ship(game, 0, kKindMiner, s));
+    game.objects[miners.back()].order = order::Mine{*field, 1.0f, order::kMineMining};
+  }
+  game.objects[miners[0]].load = 2.0f;  // carrying: not taken
+  think_now(game, 0);
+  const auto* moved = std::get_if<order::Mine>(&game.objects[miners[1]].order);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_TRUE(game.fields[moved->field].gas);
+  EXPECT_EQ(moved->state, order::kMineFlying);
+  const auto* kept = std::get_if<order::Mine>(&game.objects[miners[2]].order);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->field, *field);
+  EXPECT_EQ(std::get<order::Mine>(game.objects[miners[0]].order).field, *field);
+}
+
+TEST(AiThink, ShipyardsFollowTheMixAndLargeShipyardsTheHeavyRules) {
+  struct Case {
+    std::vector<ObjectKind> army;
+    std::uint32_t locked;
+    std::uint32_t research;
+    float time;
+    ObjectKind line;
+    ObjectKind heavy;
+  };
+  const std::vector<ObjectKind> eight_fighters(8, kKindInterceptor);
+  for (const Case& c : {
+           Case{{}, 0, 0, 100.0f, kKindInterceptor, kKindCarrier},
+           Case{{kKindInterceptor}, 0, 0, 100.0f, kKindGunship, kKindCarrier},
+           Case{{kKindInterceptor}, 1u << kKindGunship, 0, 100.0f, kKindFlakFrigate, kKindCarrier},
+           Case{{}, 0b111111u << 1, 0, 100.0f, kKindTorpedoBoat, kKindCarrier},
+           Case{{}, 0b111111u << 1, 1u << kResearchSiege, 100.0f, kKindTorpedoBoat, kKindCarrier},
+           Case{eight_fighters, 0, 0, 100.0f, kKindGunship, kKindRepair},
+           Case{{kKindCarrier}, 0, 0, 500.0f, kKindInterceptor, kKindBattlecruiser},
+           Case{
+               {kKindCarrier}, 1u << kKindBattlecruiser, 0, 700.0f, kKindInterceptor, kKindCarrier},
+           Case{{kKindCarrier},
+                1u << kKindBattlecruiser,
+                1u << kResearchFlagship,
+                700.0f,
+                kKindInterceptor,
+                kKindBattleship},
+       }) {
+    GameRes game = empty_match();
+    game.time = c.time;
+    const Vec2 s = game.starts[0];
+    structure(game, 0, kKindMainBase, s);
+    const std::uint64_t yard = structure(game, 0, kKindShipyard, s * 0.85f);
+    const std::uint64_t large = structure(game, 0, kKindLargeShipyard, s * 0.7f);
+    for (const ObjectKind k : c.army) ship(game, 0, k, s);
+    game.players[0].locked_kinds = c.locked;
+    game.players[0].research = c.research;
+    think_now(game, 0);
+    ASSERT_FALSE(game.objects[yard].queue.empty());
+    EXPECT_EQ(game.objects[yard].queue.front().kind, c.line) << c.army.size() << " " << c.time;
+    ASSERT_FALSE(game.objects[large].queue.empty());
+    EXPECT_EQ(game.objects[large].queue.front().kind, c.heavy) << c.army.size() << " " << c.time;
+  }
+}
+
+}  // namespace
