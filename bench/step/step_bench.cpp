@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ai/ai.hpp"
 #include "maps/builtin.hpp"
-#include "sim/production.hpp"
 #include "sim/setup.hpp"
 #include "sim/step.hpp"
 
@@ -23,62 +23,18 @@ maps::MapDef map_named(const char* name) {
   return maps::builtin_maps().front();
 }
 
-// Every player keeps a shipyard busy and sends its warships toward the next player each
-// minute: a stand-in for computer opponents that keeps the fleets growing and fighting.
-struct Warlords {
-  std::vector<std::uint64_t> yards;
-
-  void set_up(GameRes& game) {
-    for (std::uint64_t p = 0; p < game.players.size(); ++p) {
-      const Vec2 s = game.starts[p];
-      const Faction f = game.players[p].faction;
-      yards.push_back(
-          spawn_structure(game, p, f, kKindShipyard, s.x * 0.8f, s.z * 0.8f + 20.0f, true));
-      // Supply for a fleet of about forty warships.
-      for (int d = 0; d < 4; ++d) {
-        spawn_structure(game, p, f, kKindSupply, s.x * 0.8f + 16.0f * static_cast<float>(d) - 24.0f,
-                        s.z * 0.8f - 16.0f, true);
-      }
-    }
-  }
-
-  void act(GameRes& game, int second) {
-    for (std::size_t y = 0; y < yards.size(); ++y) {
-      const SimObject& yard = game.objects[yards[y]];
-      if (!yard.alive) continue;
-      game.players[yard.owner].money = std::max(game.players[yard.owner].money, 2000.0f);
-      game.players[yard.owner].gas = std::max(game.players[yard.owner].gas, 1000.0f);
-      static constexpr ObjectKind kMix[] = {kKindInterceptor, kKindGunship, kKindFlakFrigate,
-                                            kKindScout};
-      if (yard.queue.size() < 2) enqueue_production(game, yards[y], kMix[second % 4]);
-    }
-    if (second % 60 != 59) return;
-    const std::size_t n = game.players.size();
-    for (SimObject& o : game.objects) {
-      if (!o.alive || !is_ship(o.kind) || o.kind == kKindMiner || o.kind == kKindDrone) continue;
-      // Halfway to the next player: the fleets meet and fight there, the bases live on.
-      const Vec2 a = game.starts[o.owner];
-      const Vec2 b = game.starts[(o.owner + 1) % n];
-      o.order = order::AttackMove{{0.5f * (a.x + b.x), 0.5f * (a.z + b.z)}, 0};
-    }
-  }
-};
-
-GameRes busy_match(std::size_t players, const char* map) {
+// Computer opponents of the default behaviour play the match for ten minutes.
+GameRes played_match(std::size_t players, const char* map) {
+  ai::install_ai();
   std::vector<PlayerSpec> specs;
   for (std::size_t p = 0; p < players; ++p) {
     specs.push_back({"", 1, static_cast<Faction>(p % 3), static_cast<std::uint8_t>(p)});
   }
   GameRes game = new_game(specs, AiSettings{}, 12345, map_named(map));
-  Warlords w;
-  w.set_up(game);
-  for (int second = 0; second < 600; ++second) {
-    for (int i = 0; i < 20; ++i) {
-      sim_step(game, kMaxStep);
-      game.effects.clear();
-      game.messages.clear();
-    }
-    w.act(game, second);
+  for (int step = 0; step < 600 * 20; ++step) {
+    sim_step(game, kMaxStep);
+    game.effects.clear();
+    game.messages.clear();
   }
   return game;
 }
@@ -106,7 +62,7 @@ void time_steps(benchmark::State& state, GameRes& game) {
 
 void BM_SubStepAfterTenMinutes(benchmark::State& state) {
   const auto players = static_cast<std::size_t>(state.range(0));
-  GameRes game = busy_match(players, players > 2 ? "Zitadelle" : "Zwillingsringe");
+  GameRes game = played_match(players, players > 2 ? "Zitadelle" : "Zwillingsringe");
   time_steps(state, game);
 }
 BENCHMARK(BM_SubStepAfterTenMinutes)
