@@ -35,34 +35,46 @@ TEST_F(Targets, BloomSpreadsAnEmissiveSpot) {
 }
 
 TEST_F(Targets, ImageTargetRendersAndReadsBack) {
-  Handle<Image> target = images.add(render_target_image(32, 16));
   Handle<Mesh> quad = meshes.add(rectangle(1.0f, 1.0f));
   Handle<StandardMaterial> green = materials.add(unlit({0.0f, 1.0f, 0.0f, 1.0f}));
-  SceneFrame f;
-  CameraView cam = camera_at({0, 0, 3}, {0, 0, 0}, 1.0f);
-  cam.target = target.id();
-  cam.clear = ClearMode::Color;
-  cam.clear_color = {1.0f, 0.0f, 0.0f, 1.0f};
-  cam.tonemapping = Tonemapping::None;
-  cam.msaa_samples = 4;
-  f.cameras.push_back(cam);
-  // A green square in the upper half of the picture.
-  f.items.push_back({quad.id(), green.id(), glm::translate(glm::mat4(1.0f), {0, 0.6f, 0})});
-  draw(f);
-  const auto px = renderer->read_image(target.id());
-  ASSERT_TRUE(px.has_value());
-  ASSERT_EQ(px->width, 32u);
-  ASSERT_EQ(px->height, 16u);
-  const auto* corner = at(*px, 0, 15);
-  EXPECT_EQ(corner[0], 255);
-  EXPECT_EQ(corner[1], 0);
-  const auto pt = world_to_viewport(cam.world_from_view, cam.projection, {32, 16}, {0, 0.6f, 0});
-  ASSERT_TRUE(pt.has_value());
-  EXPECT_LT(pt->y, 8.0f);  // the top half, rows from the top
-  const auto* inside = at(*px, static_cast<int>(pt->x), static_cast<int>(pt->y));
-  EXPECT_EQ(inside[0], 0);
-  EXPECT_EQ(inside[1], 255);
-  EXPECT_EQ(inside[3], 255);
+  for (ImageFormat format :
+       {ImageFormat::Rgba8Srgb, ImageFormat::Bgra8Srgb, ImageFormat::Rgba8Unorm}) {
+    Handle<Image> target = images.add(render_target_image(32, 16, format));
+    SceneFrame f;
+    CameraView cam = camera_at({0, 0, 3}, {0, 0, 0}, 1.0f);
+    cam.target = target.id();
+    cam.clear = ClearMode::Color;
+    cam.clear_color = {1.0f, 0.0f, 0.0f, 1.0f};
+    cam.tonemapping = Tonemapping::None;
+    cam.msaa_samples = 4;
+    f.cameras.push_back(cam);
+    // A green square in the upper half of the picture.
+    f.items.push_back({quad.id(), green.id(), glm::translate(glm::mat4(1.0f), {0, 0.6f, 0})});
+    // The same frame shows the image over the whole window.
+    std::vector<OverlayQuad> overlay(1);
+    overlay[0].rect = {0, 0, kSize, kSize};
+    overlay[0].image = target.id();
+    const RgbaPixels window = draw(f, overlay);
+    const auto px = renderer->read_image(target.id());
+    ASSERT_TRUE(px.has_value());
+    ASSERT_EQ(px->width, 32u);
+    ASSERT_EQ(px->height, 16u);
+    const auto* corner = at(*px, 0, 15);
+    EXPECT_EQ(corner[0], 255);
+    EXPECT_EQ(corner[1], 0);
+    const auto pt = world_to_viewport(cam.world_from_view, cam.projection, {32, 16}, {0, 0.6f, 0});
+    ASSERT_TRUE(pt.has_value());
+    EXPECT_LT(pt->y, 8.0f);  // the top half, rows from the top
+    const auto* inside = at(*px, static_cast<int>(pt->x), static_cast<int>(pt->y));
+    EXPECT_EQ(inside[0], 0);
+    EXPECT_EQ(inside[1], 255);
+    EXPECT_EQ(inside[3], 255);
+    // Sampled as a texture, the picture stands the right way up.
+    const int wx = static_cast<int>(pt->x / 32.0f * kSize),
+              wy = static_cast<int>(pt->y / 16.0f * kSize);
+    EXPECT_EQ(at(window, wx, wy)[1], 255);
+    EXPECT_EQ(at(window, wx, kSize - 1 - wy)[1], 0);
+  }
   EXPECT_FALSE(renderer->read_image(images.add(render_target_image(4, 4)).id()).has_value());
 }
 
