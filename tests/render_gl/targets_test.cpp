@@ -198,3 +198,35 @@ TEST_F(Passes, BlendSortsBackToFrontAndAddAdds) {
 
 }  // namespace
 }  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+TEST_F(Passes, LineListMeshesDrawAsLines) {
+  std::vector<glm::vec3> pts;
+  for (int k = 0; k <= 4; ++k) {
+    const float u = -1.0f + 0.5f * static_cast<float>(k);
+    pts.insert(pts.end(), {{u, -1.0f, 0.0f}, {u, 1.0f, 0.0f}});
+  }
+  Handle<Mesh> grid = meshes.add(line_list(pts));
+  Handle<StandardMaterial> white = materials.add(unlit({1.0f, 1.0f, 1.0f, 1.0f}));
+  SceneFrame f;
+  CameraView cam = camera_at({0, 0, 3}, {0, 0, 0}, 1.0f);
+  cam.tonemapping = Tonemapping::None;
+  f.cameras.push_back(cam);
+  f.items.push_back({grid.id(), white.id(), glm::mat4(1.0f)});
+  const RgbaPixels px = draw(f);
+  EXPECT_EQ(renderer->stats().draw_calls, 1u);
+  const auto p = world_to_viewport(cam.world_from_view, cam.projection, {kSize, kSize}, {0, 0, 0});
+  ASSERT_TRUE(p.has_value());
+  int lit = 0;
+  for (int dx = -1; dx <= 1; ++dx)
+    lit = std::max<int>(lit, at(px, static_cast<int>(p->x) + dx, 40)[0]);
+  EXPECT_EQ(lit, 255);
+  const auto q =
+      world_to_viewport(cam.world_from_view, cam.projection, {kSize, kSize}, {0.25f, 0, 0});
+  EXPECT_EQ(at(px, static_cast<int>(q->x), 40)[0], 0);  // between the lines
+}
+
+}  // namespace
+}  // namespace engine::test
