@@ -1,19 +1,11 @@
 #pragma once
 // The pieces of the human design passes, one per group of kinds; human.hpp is the interface.
-#include <cstddef>
 #include <cstdint>
 
 #include "designs/design.hpp"
+#include "designs/recipes.hpp"
 
 namespace designs::human {
-
-// One kind's design steps, and the table of a run of consecutive kinds from `first` on.
-using Recipe = void (*)(DesignBuilder&);
-template <std::size_t N>
-void run_recipe(const Recipe (&recipes)[N], std::uint8_t first, DesignBuilder& b,
-                std::uint8_t kind) {
-  if (kind >= first && kind - first < static_cast<int>(N)) recipes[kind - first](b);
-}
 
 // Kinds 0 to 9: hulls, pivots, turrets, engines and lights.
 void ship_parts(DesignBuilder& b, std::uint8_t kind);

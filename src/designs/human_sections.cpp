@@ -77,20 +77,5 @@ void add_steady_light(DesignBuilder& b, Vec3 p, float scale) {
   detail::put(b, b.prims.sphere_lo, p, detail::uniform(scale), kWhiteLight);
 }
 
-PartGroup spin_group(Vec3 translation, Vec3 axis, float speed) {
-  PartGroup g;
-  g.translation = translation;
-  g.axis = axis;
-  g.speed = speed;
-  return g;
-}
-
-PartGroup sway_group(Vec3 translation, Vec3 axis, float speed, float amplitude, float phase) {
-  PartGroup g = spin_group(translation, axis, speed);
-  g.amplitude = amplitude;
-  g.phase = phase;
-  return g;
-}
-
 }  // namespace human
 }  // namespace designs

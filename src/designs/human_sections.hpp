@@ -7,6 +7,7 @@
 #include <span>
 
 #include "designs/design.hpp"
+#include "designs/recipes.hpp"
 #include "geom/shapes.hpp"
 
 namespace designs {
@@ -39,11 +40,6 @@ void add_plate(DesignBuilder& b, std::span<const util::Vec2> outline, float thic
 void add_navigation_lights(DesignBuilder& b, Vec3 plus_x, float scale);
 // A white light that neither blinks nor flickers.
 void add_steady_light(DesignBuilder& b, Vec3 p, float scale);
-
-// A pivot that spins about `axis` at `speed`.
-PartGroup spin_group(Vec3 translation, Vec3 axis, float speed);
-// A pivot that sways about `axis` by `amplitude` radians at frequency `speed`.
-PartGroup sway_group(Vec3 translation, Vec3 axis, float speed, float amplitude, float phase);
 
 // Material slots and light modes that the human designs name often.
 inline constexpr std::uint8_t kRedLight = 12;
