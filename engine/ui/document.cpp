@@ -160,7 +160,8 @@ bool Document::visible(NodeId node) const {
 bool Document::hit(NodeId node, float x, float y) const {
   const Item& it = nodes_[node];
   if (!it.visible || !it.look.pickable.pickable) return false;
-  if (!it.look.button && !paints(it.look) && it.content == Item::Content::None) return false;
+  // Text alone is not a surface: a full-width line of text must not catch the pointer.
+  if (!it.look.button && !paints(it.look) && it.content != Item::Content::Image) return false;
   return tree_.rect(node).contains(x, y) && tree_.clip(node).contains(x, y);
 }
 

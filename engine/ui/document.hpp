@@ -24,9 +24,10 @@ constexpr BorderColors border_all(Color c) {
   return {c, c, c, c};
 }
 
-// Whether the pointer sees a node. A node is only ever hit where it paints something
-// (background, border, text, image) or where it is a button; `pickable` false lets the
-// pointer through to whatever lies below, `blocks` false lets it reach lower nodes as well.
+// Whether the pointer sees a node. A node is only ever hit where it paints a surface
+// (background, border, image) or where it is a button; text alone is not hit. `pickable`
+// false lets the pointer through to whatever lies below, `blocks` false lets it reach lower
+// nodes as well.
 struct Pickable {
   bool pickable = true;
   bool blocks = true;

@@ -92,8 +92,9 @@ TEST(Document, PicksTheTopmostNodeAndHonoursOptOut) {
   EXPECT_EQ(br.x, 0);
   EXPECT_NEAR(br.h, 22 + 21.6, 1e-3);
   const Rect lr = s.doc.tree().rect(s.label);
-  // Label over the button, button over the panel; the ghost layer is invisible to the pointer.
-  EXPECT_EQ(s.doc.pick(lr.x + 2, lr.y + 2), s.label);
+  // The label is no surface: the button under it is hit; the ghost layer is invisible to the
+  // pointer.
+  EXPECT_EQ(s.doc.pick(lr.x + 2, lr.y + 2), s.button);
   EXPECT_EQ(s.doc.pick(br.x + 3, br.y + 3), s.button);
   EXPECT_EQ(s.doc.pick(250, 190), s.panel);
   // The overlay was created first but its z puts it on top.
@@ -106,6 +107,20 @@ TEST(Document, PicksTheTopmostNodeAndHonoursOptOut) {
   const Rect hr = s.doc.tree().rect(s.hidden);
   EXPECT_GT(hr.x, br.x + br.w - 1);
   EXPECT_EQ(s.doc.pick(hr.x + 2, hr.y + 2), s.panel);
+  // A full-width line of text on top covers nothing.
+  Style line;
+  line.position = PositionType::Absolute;
+  line.inset.top = px(180);
+  line.width = pct(100);
+  const NodeId message = s.doc.create(line);
+  NodeLook ml;
+  ml.global_z = 30;
+  s.doc.set_look(message, ml);
+  s.doc.set_text(message, {{TextSpan{"Nicht genug Credits", s.env.regular, 16.0f, kWhite}}});
+  s.doc.update_layout(800, 600, 1.0f);
+  EXPECT_EQ(s.doc.tree().rect(message).w, 800);
+  EXPECT_EQ(s.doc.pick(250, 190), s.panel);
+  EXPECT_FALSE(s.doc.blocks_pointer(600, 190));
   // A panel that lets the pointer through.
   NodeLook pass = s.doc.look(s.panel);
   pass.pickable.blocks = false;

@@ -115,7 +115,7 @@ TEST(UiSystems, ButtonsReportChangesAndPickingHonoursOptOut) {
   u.frame(over);
   EXPECT_EQ(w.get<ButtonState>(button)->state, Interaction::Hovered);
   EXPECT_TRUE(w.resource<InteractionChanges>().contains(button));
-  EXPECT_EQ(picked_entity(w), text);
+  EXPECT_EQ(picked_entity(w), button);
   EXPECT_TRUE(pointer_over_ui(w));
   u.frame(over);
   EXPECT_TRUE(w.resource<InteractionChanges>().entities.empty());
@@ -173,6 +173,13 @@ TEST(UiSystems, ImagesAndTextReachTheOverlay) {
   u.frame();
   EXPECT_EQ(images.version(atlas), version);
   EXPECT_EQ(w.resource<Overlay>().quads.size(), quads.size());
+  // A new colour reaches the overlay.
+  const std::size_t count = w.resource<Overlay>().quads.size();
+  w.get<Text>(label)->spans[0].color = color(0, 0, 0);
+  w.resource<Overlay>().quads.clear();
+  u.frame();
+  ASSERT_EQ(w.resource<Overlay>().quads.size(), count);
+  EXPECT_EQ(w.resource<Overlay>().quads.back().color, glm::vec4(0, 0, 0, 1));
 }
 
 }  // namespace
