@@ -10,6 +10,7 @@
 #include "geom/prim_library.hpp"
 #include "geom/quat.hpp"
 #include "geom/tri_mesh.hpp"
+#include "sim/muzzles.hpp"
 #include "util/vec.hpp"
 
 namespace designs {
@@ -47,12 +48,9 @@ struct PartGroup {
   friend bool operator==(const PartGroup&, const PartGroup&) = default;
 };
 
-// Where a weapon's shots leave (model space) and how far ahead of it they start.
-struct MuzzlePoint {
-  Vec3 position;
-  float reach = 0.0f;
-  friend bool operator==(const MuzzlePoint&, const MuzzlePoint&) = default;
-};
+// Where a weapon's shots leave (model space) and how far ahead of it they start: the record
+// the simulation fires from, so the published table is the designs' own lists.
+using sim::MuzzlePoint;
 
 struct Design {
   std::vector<DesignPart> parts;

@@ -13,6 +13,7 @@ namespace sim {
 struct MuzzlePoint {
   util::Vec3 position;  // model space: +y up, +z forward
   float reach = 0.0f;   // how far ahead of the point a shot starts, toward its target
+  friend bool operator==(const MuzzlePoint&, const MuzzlePoint&) = default;
 };
 
 // (faction, kind) -> the design's muzzle points, in the order shots cycle through them.
