@@ -120,8 +120,7 @@ std::uint64_t merge_key(std::optional<GroupIndex> group, std::uint8_t material) 
   return g << 8 | material;
 }
 
-DesignPart whole_mesh_part(std::optional<GroupIndex> group, MeshIndex mesh,
-                           std::uint8_t material) {
+DesignPart whole_mesh_part(std::optional<GroupIndex> group, MeshIndex mesh, std::uint8_t material) {
   DesignPart part;
   part.group = group;
   part.mesh = mesh;
@@ -230,8 +229,8 @@ Design merge_parts(geom::PrimLibrary& library, Design design) {
       lights.push_back(part);
       continue;
     }
-    const auto [it, fresh] = batch_of.try_emplace(merge_key(part.group, part.material),
-                                                  batches.size());
+    const auto [it, fresh] =
+        batch_of.try_emplace(merge_key(part.group, part.material), batches.size());
     if (fresh) batches.push_back({part.group, part.material, {}});
     if (part.mesh >= library.meshes.size()) continue;  // never made here; nothing to read
     geom::TriMesh& out = batches[it->second].mesh;
@@ -241,8 +240,8 @@ Design merge_parts(geom::PrimLibrary& library, Design design) {
     out.positions.reserve(out.positions.size() + 3 * count);
     out.normals.reserve(out.normals.size() + 3 * count);
     for (std::size_t t = 0; t < count; ++t) {
-      for (const std::size_t k : mirrored ? std::array<std::size_t, 3>{0, 2, 1}
-                                          : std::array<std::size_t, 3>{0, 1, 2}) {
+      for (const std::size_t k :
+           mirrored ? std::array<std::size_t, 3>{0, 2, 1} : std::array<std::size_t, 3>{0, 1, 2}) {
         const Vec3 p = mesh.positions[3 * t + k];
         const Vec3 n = mesh.normals[3 * t + k];
         out.positions.push_back(geom::rotate(part.rotation, scaled(part.scale, p)) +

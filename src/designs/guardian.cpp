@@ -45,8 +45,12 @@ void former(DesignBuilder& b) {
   hull(b, {2.3f, 0.4f, 0.34f, 2.0f, {0.2f, 0.5f, 0.1f}}, 1, {0.0f, 0.36f, -0.1f});
   for (const float s : {1.0f, -1.0f}) {
     sway_group(b, {0.4f * s, -0.12f, 0.25f}, kY, 0.8f, 0.18f, side_phase(s));
-    gem(b, {{0.02f * s, -0.5f}, {0.28f * s, 0.2f}, {0.2f * s, 1.45f}, {0.06f * s, 1.3f},
-            {-0.04f * s, 0.0f}},
+    gem(b,
+        {{0.02f * s, -0.5f},
+         {0.28f * s, 0.2f},
+         {0.2f * s, 1.45f},
+         {0.06f * s, 1.3f},
+         {-0.04f * s, 0.0f}},
         0.14f, 1, {});
     b.close_group();
   }
@@ -71,7 +75,9 @@ void klinge(DesignBuilder& b) {
   hull(b, {1.3f, 0.28f, 0.2f, 2.0f, {0.3f, 0.5f, 0.2f}}, 6, {0.0f, 0.22f, 0.45f});
   const std::array<WingShape, 2> wings{
       WingShape{{{0.28f, -0.95f}, {2.15f, -1.45f}, {2.25f, -1.15f}, {0.95f, 0.4f}, {0.28f, 0.62f}},
-                0.15f, 0, -0.05f},
+                0.15f,
+                0,
+                -0.05f},
       WingShape{{{0.32f, 0.5f}, {0.92f, 0.44f}, {2.2f, -1.12f}, {2.08f, -1.22f}}, 0.09f, 1, 0.03f}};
   add_crystal_wings(b, wings, 0.09f, 1.1f);
   for (const float s : kSides) {
@@ -129,8 +135,8 @@ void brecher(DesignBuilder& b) {
     add_drive_block(b, {1.35f * s, -0.3f, -2.0f}, 0.35f, 0.35f);
     put(b, b.prims.cube, {1.06f * s, 0.15f, 0.0f}, {0.03f, 0.05f, 2.8f}, 8);
   }
-  gem(b, {{0.0f, -2.2f}, {0.8f, -1.6f}, {0.5f, 0.8f}, {0.0f, 1.3f}}, 0.18f, 1,
-      {0.0f, 0.7f, -0.2f}, kUpright);
+  gem(b, {{0.0f, -2.2f}, {0.8f, -1.6f}, {0.5f, 0.8f}, {0.0f, 1.3f}}, 0.18f, 1, {0.0f, 0.7f, -0.2f},
+      kUpright);
   add_drive_block(b, {0.0f, 0.1f, -2.5f}, 0.8f, 0.35f);
 }
 
@@ -250,7 +256,7 @@ void resonanzschmiede(DesignBuilder& b) {
   put(b, b.prims.cyl8, {0.0f, -0.7f, 0.0f}, {8.5f, 1.0f, 8.5f}, 2);
   put(b, b.prims.cyl8, {}, {7.5f, 0.5f, 7.5f}, 0);
   put(b, b.prims.torus, {0.0f, 0.28f, 0.0f}, {6.6f, 1.0f, 6.6f}, 8);
-  const auto arch = {Vec2{0.0f, 0.0f}, Vec2{2.6f, 0.0f},   Vec2{1.7f, 6.0f},
+  const auto arch = {Vec2{0.0f, 0.0f},   Vec2{2.6f, 0.0f},   Vec2{1.7f, 6.0f},
                      Vec2{-0.6f, 11.0f}, Vec2{-1.1f, 10.5f}, Vec2{0.6f, 5.0f}};
   gem(b, arch, 0.6f, 1, {5.6f, 0.2f, 0.0f}, kLying);
   gem(b, arch, 0.6f, 1, {-5.6f, 0.2f, 0.0f}, Quat{0.0f, 0.70710677f, 0.70710677f, 0.0f});
@@ -275,8 +281,8 @@ void sternentor(DesignBuilder& b) {
   }
   for (int k = 0; k < 8; ++k) {
     const float phi = radians(45.0f * static_cast<float>(k));
-    put(b, b.prims.cube, {6.5f * cos_f(phi), 7.6f + 6.5f * sin_f(phi), 0.0f}, {1.2f, 0.6f, 1.5f},
-        3, rotation_z(phi));
+    put(b, b.prims.cube, {6.5f * cos_f(phi), 7.6f + 6.5f * sin_f(phi), 0.0f}, {1.2f, 0.6f, 1.5f}, 3,
+        rotation_z(phi));
   }
   spin_group(b, {0.0f, 7.6f, 0.0f}, kZ, 0.25f);
   for (int k = 0; k < 6; ++k) {
@@ -341,9 +347,10 @@ void plasmakondensator(DesignBuilder& b) {
 void guardian_design_parts(DesignBuilder& b, std::uint8_t kind) {
   using Build = void (*)(DesignBuilder&);
   static constexpr std::array<Build, 17> kBuilds{
-      former,     irrlicht,  klinge,        prisma,        stele,           brecher,
-      hueter,     archivarche, aeon,        funke,         zitadelle,       resonanzpylon,
-      resonanzschmiede, sternentor, waechterstein, wissensarchiv, plasmakondensator};
+      former,        irrlicht,         klinge,           prisma,     stele,
+      brecher,       hueter,           archivarche,      aeon,       funke,
+      zitadelle,     resonanzpylon,    resonanzschmiede, sternentor, waechterstein,
+      wissensarchiv, plasmakondensator};
   if (kind < kBuilds.size()) kBuilds[kind](b);
 }
 

@@ -55,8 +55,8 @@ void crest_gems(DesignBuilder& b, float size, std::size_t n, float y, float z0, 
   }
 }
 
-void orbit_ring(DesignBuilder& b, Vec3 centre, float radius, std::size_t n, float speed,
-                float size, Vec3 axis, Quat tilt = kIdentity) {
+void orbit_ring(DesignBuilder& b, Vec3 centre, float radius, std::size_t n, float speed, float size,
+                Vec3 axis, Quat tilt = kIdentity) {
   add_orbit_ring(b, centre, radius, n, speed, size, axis, tilt);
 }
 
@@ -73,7 +73,8 @@ void former(DesignBuilder& b) {
 void irrlicht(DesignBuilder& b) {
   add_circuit_traces(b, 2.0f, 0.27f, 0.0f, -0.6f, 0.6f, 0.2f, 3);
   octa_ring(b, 8, 0.3f, 0.22f, 0.0f, 0.0f, 0.0325f);
-  for (const float s : kSides) put(b, b.prims.sphere_lo, {1.32f * s, 0.0f, -1.1f}, uniform(0.05f), 6);
+  for (const float s : kSides)
+    put(b, b.prims.sphere_lo, {1.32f * s, 0.0f, -1.1f}, uniform(0.05f), 6);
 }
 
 void klinge(DesignBuilder& b) {
@@ -220,17 +221,18 @@ void monolith(DesignBuilder& b) {
   put(b, b.prims.sphere_lo, {0.0f, 0.0f, 9.3f}, uniform(0.75f), 6);
   shard_hoop(b, 8.8f, 0.7f, 0.1f, 0.25f);
   add_emitter(b, {0.0f, 2.45f, 2.6f}, 0.4f);
-  gem(b, {{0.0f, -6.0f}, {2.3f, -4.6f}, {1.4f, 2.6f}, {0.0f, 4.0f}}, 0.38f, 1,
-      {0.0f, 2.3f, -1.6f}, kUpright);
-  gem(b, {{0.0f, -4.0f}, {1.4f, -3.3f}, {0.8f, 1.4f}, {0.0f, 2.0f}}, 0.3f, 1,
-      {0.0f, -1.4f, -1.4f}, kDownright);
+  gem(b, {{0.0f, -6.0f}, {2.3f, -4.6f}, {1.4f, 2.6f}, {0.0f, 4.0f}}, 0.38f, 1, {0.0f, 2.3f, -1.6f},
+      kUpright);
+  gem(b, {{0.0f, -4.0f}, {1.4f, -3.3f}, {0.8f, 1.4f}, {0.0f, 2.0f}}, 0.3f, 1, {0.0f, -1.4f, -1.4f},
+      kDownright);
   const std::array<WingShape, 2> wings{
       WingShape{{{2.2f, -4.0f}, {5.2f, -6.0f}, {5.5f, -4.8f}, {2.4f, 1.4f}}, 0.3f, 0, -0.35f},
       WingShape{{{2.3f, 1.0f}, {2.9f, 0.8f}, {5.4f, -4.9f}, {5.2f, -5.1f}}, 0.18f, 1, -0.18f}};
   add_crystal_wings(b, wings, 0.06f, 0.35f);
   for (int i = 0; i < 5; ++i) {
     const float z = -5.0f + 2.2f * static_cast<float>(i);
-    for (const float s : kSides) put(b, b.prims.sphere_lo, {2.15f * s, 0.45f, z}, uniform(0.12f), 5);
+    for (const float s : kSides)
+      put(b, b.prims.sphere_lo, {2.15f * s, 0.45f, z}, uniform(0.12f), 5);
   }
   add_circuit_traces(b, 80.0f, 2.17f, 0.0f, -5.5f, 4.5f, 0.9f, 11);
   add_circuit_traces(b, 81.0f, 1.3f, 1.5f, -4.5f, 1.5f, 0.6f, 6);
@@ -243,20 +245,47 @@ void monolith(DesignBuilder& b) {
 
 void guardian_design_details(DesignBuilder& b, std::uint8_t kind) {
   switch (kind) {
-    case 0: former(b); break;
-    case 1: irrlicht(b); break;
-    case 2: klinge(b); break;
-    case 3: prisma(b); break;
-    case 4: stele(b); break;
-    case 5: brecher(b); break;
-    case 6: hueter(b); break;
-    case 7: archivarche(b); break;
-    case 8: aeon(b); break;
-    case 9: funke(b); break;
-    case 17: lanze(b); break;
-    case 18: bastei(b); break;
-    case 19: monolith(b); break;
-    default: break;  // structures carry no detail
+    case 0:
+      former(b);
+      break;
+    case 1:
+      irrlicht(b);
+      break;
+    case 2:
+      klinge(b);
+      break;
+    case 3:
+      prisma(b);
+      break;
+    case 4:
+      stele(b);
+      break;
+    case 5:
+      brecher(b);
+      break;
+    case 6:
+      hueter(b);
+      break;
+    case 7:
+      archivarche(b);
+      break;
+    case 8:
+      aeon(b);
+      break;
+    case 9:
+      funke(b);
+      break;
+    case 17:
+      lanze(b);
+      break;
+    case 18:
+      bastei(b);
+      break;
+    case 19:
+      monolith(b);
+      break;
+    default:
+      break;  // structures carry no detail
   }
 }
 

@@ -95,9 +95,10 @@ void sichelherz(DesignBuilder& b) {
   put(b, b.prims.blade, {0.0f, -0.15f, 0.4f}, {2.45f, 2.45f, 0.6f}, 5, kSickle);
   put(b, b.prims.blade, {0.0f, 0.55f, 0.2f}, {1.55f, 1.55f, 1.4f}, 1,
       Quat{0.0f, 0.70710677f, 0.0f, 0.70710677f});
-  constexpr std::array<Vec3, 4> kBackRow{
-      {{0.0f, 1.2f, -0.6f}, {0.0f, 1.317499f, -0.05f}, {0.0f, 1.346077f, 0.5f},
-       {0.0f, 1.264107f, 1.05f}}};
+  constexpr std::array<Vec3, 4> kBackRow{{{0.0f, 1.2f, -0.6f},
+                                          {0.0f, 1.317499f, -0.05f},
+                                          {0.0f, 1.346077f, 0.5f},
+                                          {0.0f, 1.264107f, 1.05f}}};
   for (const Vec3& p : kBackRow) put(b, b.prims.sphere_lo, p, uniform(0.11f), 5);
   add_eye_pair(b, 0.85f, 0.25f, -1.0f, 0.17f);
   add_tentacle_ring(b, {0.0f, -0.25f, -1.3f}, 4, 0.65f, 0.4f, 0.45f, 2.4f, 0.34f, 2, 0.5f);
@@ -126,8 +127,8 @@ void heilknospe(DesignBuilder& b) {
   // Hanging down and leaning along the rim: a swirl.
   for (int i = 0; i < 10; ++i) {
     const float theta = step(i, 10);
-    tentacle(b, {cos_f(theta), -0.1f, sin_f(theta)}, -(kHalfPi - 0.2f), -theta, 2.6f, 0.08f,
-             -0.25f, 0.7f * static_cast<float>(i), 2, 0.15f);
+    tentacle(b, {cos_f(theta), -0.1f, sin_f(theta)}, -(kHalfPi - 0.2f), -theta, 2.6f, 0.08f, -0.25f,
+             0.7f * static_cast<float>(i), 2, 0.15f);
   }
   b.open_group(spinner({0.0f, 0.5f, 0.0f}, 0.8f));
   put(b, b.prims.torus, {}, {0.9f, 2.0f, 0.9f}, 8);
@@ -295,8 +296,8 @@ void stachelwurz(DesignBuilder& b) {
   b.close_group();
   for (int i = 0; i < 3; ++i) {
     const float theta = step(i, 3);
-    tentacle(b, {1.2f * sin_f(theta), 0.2f, 1.2f * cos_f(theta)}, kHalfPi - 0.6f, theta, 2.5f,
-             0.3f, 0.5f, static_cast<float>(i), 1, 0.2f);
+    tentacle(b, {1.2f * sin_f(theta), 0.2f, 1.2f * cos_f(theta)}, kHalfPi - 0.6f, theta, 2.5f, 0.3f,
+             0.5f, static_cast<float>(i), 1, 0.2f);
   }
 }
 
@@ -329,8 +330,8 @@ void gaerblase(DesignBuilder& b) {
   // Roots reaching outward and slightly down.
   for (int i = 0; i < 4; ++i) {
     const float phi = 0.4f + step(i, 4);
-    tentacle(b, {2.6f * cos_f(phi), 0.3f, 2.6f * sin_f(phi)}, -0.25f, -(phi + kHalfPi), 3.2f,
-             0.32f, -0.3f, 1.3f * static_cast<float>(i), 2, 0.12f);
+    tentacle(b, {2.6f * cos_f(phi), 0.3f, 2.6f * sin_f(phi)}, -0.25f, -(phi + kHalfPi), 3.2f, 0.32f,
+             -0.3f, 1.3f * static_cast<float>(i), 2, 0.12f);
   }
 }
 
@@ -339,9 +340,9 @@ void gaerblase(DesignBuilder& b) {
 void skarrnid_design_parts(DesignBuilder& b, std::uint8_t kind) {
   using Build = void (*)(DesignBuilder&);
   static constexpr std::array<Build, 17> kBuilds{
-      ernter,      flimmer,     dorn,         splitterling, sichelherz, saeurekeim,
-      heilknospe,  schwarmgebaerer, schwarmkoloss, sporling, nexus,     sporenblase,
-      brutring,    gebaerknoten, stachelwurz, sinnesknoten, gaerblase};
+      ernter,     flimmer,         dorn,          splitterling, sichelherz, saeurekeim,
+      heilknospe, schwarmgebaerer, schwarmkoloss, sporling,     nexus,      sporenblase,
+      brutring,   gebaerknoten,    stachelwurz,   sinnesknoten, gaerblase};
   if (kind < kBuilds.size()) kBuilds[kind](b);
 }
 

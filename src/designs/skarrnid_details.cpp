@@ -150,8 +150,7 @@ void speiwurm(DesignBuilder& b) {
     const float c = std::sqrt(1.0f - k * k);
     put(b, b.prims.torus_thick, {0.0f, 0.0f, 2.6f * k + 0.2f}, {0.8f * c, 0.7f * c, 0.8f}, 1,
         kRx90);
-    put(b, b.prims.torus, {0.0f, 0.0f, 2.6f * k + 0.32f}, {0.816f * c, 0.714f * c, 0.6f}, 8,
-        kRx90);
+    put(b, b.prims.torus, {0.0f, 0.0f, 2.6f * k + 0.32f}, {0.816f * c, 0.714f * c, 0.6f}, 8, kRx90);
   }
   put(b, b.prims.torus_thick, {0.0f, 0.0f, 2.75f}, {0.5f, 0.5f, 0.6f}, 1, kRx90);
   put(b, b.prims.torus, {0.0f, 0.0f, 2.8f}, uniform(0.42f), 5, kRx90);
@@ -259,20 +258,47 @@ void tiefenschlund(DesignBuilder& b) {
 
 void skarrnid_design_details(DesignBuilder& b, std::uint8_t kind) {
   switch (kind) {
-    case 0: ernter(b); break;
-    case 1: flimmer(b); break;
-    case 2: dorn(b); break;
-    case 3: splitterling(b); break;
-    case 4: sichelherz(b); break;
-    case 5: saeurekeim(b); break;
-    case 6: heilknospe(b); break;
-    case 7: schwarmgebaerer(b); break;
-    case 8: schwarmkoloss(b); break;
-    case 9: sporling(b); break;
-    case 17: speiwurm(b); break;
-    case 18: schleierling(b); break;
-    case 19: tiefenschlund(b); break;
-    default: break;  // structures carry no detail
+    case 0:
+      ernter(b);
+      break;
+    case 1:
+      flimmer(b);
+      break;
+    case 2:
+      dorn(b);
+      break;
+    case 3:
+      splitterling(b);
+      break;
+    case 4:
+      sichelherz(b);
+      break;
+    case 5:
+      saeurekeim(b);
+      break;
+    case 6:
+      heilknospe(b);
+      break;
+    case 7:
+      schwarmgebaerer(b);
+      break;
+    case 8:
+      schwarmkoloss(b);
+      break;
+    case 9:
+      sporling(b);
+      break;
+    case 17:
+      speiwurm(b);
+      break;
+    case 18:
+      schleierling(b);
+      break;
+    case 19:
+      tiefenschlund(b);
+      break;
+    default:
+      break;  // structures carry no detail
   }
 }
 

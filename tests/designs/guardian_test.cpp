@@ -1,10 +1,11 @@
+#include "designs/guardian.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
 
 #include "builder_fixture.hpp"
 #include "design_bounds.hpp"
-#include "designs/guardian.hpp"
 
 namespace designs_test {
 namespace {
@@ -20,11 +21,10 @@ using Guardian = Bench;
 
 // What the main parts alone give for every kind.
 TEST_F(Guardian, MainPartsCounts) {
-  constexpr std::array<Counts, 20> kExpected{{{10, 2, 0}, {10, 2, 0}, {18, 2, 0}, {14, 1, 1},
-                                              {25, 1, 1}, {33, 1, 1}, {13, 1, 0}, {52, 2, 0},
-                                              {84, 5, 0}, {4, 0, 0},  {22, 1, 0}, {9, 0, 0},
-                                              {11, 1, 0}, {22, 1, 0}, {8, 1, 0},  {18, 2, 0},
-                                              {11, 2, 0}, {0, 0, 0},  {0, 0, 0},  {0, 0, 0}}};
+  constexpr std::array<Counts, 20> kExpected{
+      {{10, 2, 0}, {10, 2, 0}, {18, 2, 0}, {14, 1, 1}, {25, 1, 1}, {33, 1, 1}, {13, 1, 0},
+       {52, 2, 0}, {84, 5, 0}, {4, 0, 0},  {22, 1, 0}, {9, 0, 0},  {11, 1, 0}, {22, 1, 0},
+       {8, 1, 0},  {18, 2, 0}, {11, 2, 0}, {0, 0, 0},  {0, 0, 0},  {0, 0, 0}}};
   for (std::uint8_t kind = 0; kind < 20; ++kind) {
     designs::DesignBuilder builder{library, prims};
     guardian_design_parts(builder, kind);
@@ -36,8 +36,7 @@ TEST_F(Guardian, MainPartsCounts) {
   }
 }
 
-designs::Design whole(geom::PrimLibrary& library, const geom::PrimTable& prims,
-                      std::uint8_t kind) {
+designs::Design whole(geom::PrimLibrary& library, const geom::PrimTable& prims, std::uint8_t kind) {
   designs::DesignBuilder builder{library, prims};
   guardian_design_parts(builder, kind);
   guardian_design_details(builder, kind);

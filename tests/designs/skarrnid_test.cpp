@@ -1,10 +1,11 @@
+#include "designs/skarrnid.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 
 #include "builder_fixture.hpp"
-#include "designs/skarrnid.hpp"
 
 namespace designs_test {
 namespace {
@@ -14,8 +15,7 @@ using designs::skarrnid_design_parts;
 
 using Skarrnid = Bench;
 
-designs::Design whole(geom::PrimLibrary& library, const geom::PrimTable& prims,
-                      std::uint8_t kind) {
+designs::Design whole(geom::PrimLibrary& library, const geom::PrimTable& prims, std::uint8_t kind) {
   designs::DesignBuilder builder{library, prims};
   skarrnid_design_parts(builder, kind);
   skarrnid_design_details(builder, kind);
