@@ -57,6 +57,9 @@ BENCHMARK(BM_BuildDesigns)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
+// The replaced allocation functions pair malloc with free; the compiler cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
