@@ -2,11 +2,11 @@
 // player can pay, so that a structure is only paid (by order_build) once a builder and a site
 // have been found; when it cannot act it leaves the match as it was.
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <optional>
 
 #include "ai/ai.hpp"
+#include "ai/detail.hpp"
 #include "sim/checked.hpp"
 #include "sim/production.hpp"
 #include "util/mathf.hpp"
@@ -37,21 +37,6 @@ bool can_pay(const MatchState& game, std::uint64_t player, ObjectKind kind) {
   const sim::Player& p = sim::player_at(game, player);
   return p.money >= sim::kind_money_cost(p.faction, kind) &&
          p.gas >= sim::kind_gas_cost(p.faction, kind);
-}
-
-bool pending_build_of(const SimObject& o, ObjectKind kind) {
-  const auto* pending = std::get_if<sim::order::PendingBuild>(&o.order);
-  return pending != nullptr && pending->kind == kind;
-}
-
-// Squared distances are never negative, so the float order is the total order here except for
-// NaN, which the total order puts last (positive NaN) like this comparison does.
-bool total_less(float a, float b) {
-  auto key = [](float v) {
-    const auto bits = std::bit_cast<std::int32_t>(v);
-    return bits < 0 ? bits ^ 0x7fffffff : bits;
-  };
-  return key(a) < key(b);
 }
 
 }  // namespace

@@ -2,13 +2,13 @@
 // Every step sees the money, gas and orders that the earlier steps of the same think left.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <vector>
 
 #include "ai/ai.hpp"
+#include "ai/detail.hpp"
 #include "sim/checked.hpp"
 #include "sim/computer_players.hpp"
 #include "sim/fatal.hpp"
@@ -68,14 +68,6 @@ AggressionValues aggression_values(std::uint8_t aggression) {
   }
 }
 
-bool total_less(float a, float b) {
-  auto key = [](float v) {
-    const auto bits = std::bit_cast<std::int32_t>(v);
-    return bits < 0 ? bits ^ 0x7fffffff : bits;
-  };
-  return key(a) < key(b);
-}
-
 bool is_army_kind(ObjectKind kind) {
   return (kind >= sim::kKindScout && kind <= sim::kKindBattleship) ||
          (kind >= sim::kKindTorpedoBoat && kind <= sim::kKindBattlecruiser);
@@ -124,8 +116,7 @@ std::uint64_t planned_count(const GameRes& game, std::uint64_t player, ObjectKin
   for (const SimObject& o : game.objects) {
     if (!o.alive || o.owner != player) continue;
     if (o.kind == kind) ++n;
-    const auto* pending = std::get_if<sim::order::PendingBuild>(&o.order);
-    if (pending != nullptr && pending->kind == kind) ++n;
+    if (pending_build_of(o, kind)) ++n;
   }
   return n;
 }
@@ -213,9 +204,7 @@ void build_supply_depot(GameRes& game, std::uint64_t player, const WorkingSets& 
     if (o.kind == sim::kKindSupply && !o.finished) ++in_progress;
   }
   for (const SimObject& o : game.objects) {
-    if (!o.alive || o.owner != player) continue;
-    const auto* pending = std::get_if<sim::order::PendingBuild>(&o.order);
-    if (pending != nullptr && pending->kind == sim::kKindSupply) ++in_progress;
+    if (o.alive && o.owner == player && pending_build_of(o, sim::kKindSupply)) ++in_progress;
   }
   const auto yards =
       static_cast<std::uint32_t>(count_finished(game, sets.structures, sim::kKindShipyard));
