@@ -121,3 +121,28 @@ BENCHMARK(BM_Battle)
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// The CPU side alone: transform propagation through the ship hierarchies and the extraction
+// of the frame's scene, without GL.
+void BM_PropagateAndExtract(benchmark::State& state) {
+  Battle b = make_battle(static_cast<int>(state.range(0)), false);
+  World& w = b.app->world();
+  for (auto _ : state) {
+    b.app->update(1.0f / 60.0f);
+    SceneFrame f = extract_scene(w);
+    benchmark::DoNotOptimize(f.items.data());
+  }
+  state.counters["parts"] = static_cast<double>(state.range(0) * kPartsPerShip);
+}
+BENCHMARK(BM_PropagateAndExtract)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->ArgName("ships")
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace engine
