@@ -456,19 +456,22 @@ std::optional<std::uint64_t> nearest_depot(const MatchState& game, const SimObje
   return best;
 }
 
+// A used-up field hands its miner on to the nearest field of the same sort within 90 of `from`.
+bool move_to_next_field(const MatchState& game, order::Mine& m, Vec2 from, bool gas) {
+  const auto next = nearest_field(game, from, gas, 8100.0f);
+  if (next) m.field = *next;
+  return next.has_value();
+}
+
 void mine(Turn t, SimObject& o, Intent& intent) {
   GameRes& game = t.game;
   order::Mine m = std::get<order::Mine>(o.order);
   switch (m.state) {
     case order::kMineFlying: {
       const ResourceField& old = field_at(game, m.field);
-      if (!old.active) {
-        const auto next = nearest_field(game, old.pos, old.gas, 8100.0f);
-        if (!next) {
-          o.order = order::Idle{};
-          return;
-        }
-        m.field = *next;
+      if (!old.active && !move_to_next_field(game, m, old.pos, old.gas)) {
+        o.order = order::Idle{};
+        return;
       }
       const ResourceField& f = game.fields[m.field];
       intent.destination = f.pos;
@@ -524,13 +527,9 @@ void mine(Turn t, SimObject& o, Intent& intent) {
           stats_at(game, o.owner).money_delivered += amount;
         }
         o.load = 0.0f;
-        if (!f.active) {
-          const auto next = nearest_field(game, depot.pos, f.gas, 8100.0f);
-          if (!next) {
-            o.order = order::Idle{};
-            return;
-          }
-          m.field = *next;
+        if (!f.active && !move_to_next_field(game, m, depot.pos, f.gas)) {
+          o.order = order::Idle{};
+          return;
         }
         m.state = order::kMineFlying;
       }
