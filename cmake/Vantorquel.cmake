@@ -76,6 +76,7 @@ function(vq_bench area)
   add_executable(vq_bench_${area} ${sources})
   target_link_libraries(vq_bench_${area} PRIVATE ${ARG_LIBS} benchmark::benchmark
                         benchmark::benchmark_main)
+  target_compile_definitions(vq_bench_${area} PRIVATE VQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_dependencies(vq_bench vq_bench_${area})
 endfunction()
 
