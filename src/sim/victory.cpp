@@ -98,7 +98,7 @@ void send_wave(GameRes& game, const MissionWave& wave) {
   const Vec2 origin = wave_origin(game, wave.player);
   const Vec2 goal = wave_goal(game, origin);
   const Vec2 centre = origin + normalize_or_zero(goal - origin) * 30.0f;
-  // On a map too small for the margin the spiral collapses onto the centre line.
+  // On a map too small for the margin the whole wave stands at the map centre.
   const float bound = std::max(game.half_size > 1.0f ? game.half_size - 8.0f : 292.0f, 0.0f);
   const std::uint8_t faction = owner.faction;
 
