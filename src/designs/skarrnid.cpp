@@ -181,19 +181,9 @@ void schwarmkoloss(DesignBuilder& b) {
   put(b, b.prims.blob1, {0.0f, 1.6f, -1.5f}, {2.4f, 2.0f, 3.2f}, 0);
   put(b, b.prims.torus, {0.0f, 0.0f, 0.5f}, {4.3f, 3.354f, 4.3f}, 8, kRx90);
   put(b, b.prims.torus, {0.0f, 0.0f, 5.0f}, {3.6f, 2.808f, 3.6f}, 8, kRx90);
-  for (int i = 0; i < 8; ++i) {
-    const float fi = static_cast<float>(i);
-    const float z = -2.5f + 1.45f * fi;
-    const float d = (fi - 3.0f) / 7.0f;
-    const float h = 2.2f - 4.8f * (d * d);
-    put(b, b.prims.cone6, {0.0f, 3.0f + 0.4f * h, z}, {0.45f, h, 0.6f}, 2);
-    put(b, b.prims.sphere_lo, {0.0f, 2.9f, z + 0.4f}, uniform(0.22f), 5);
-  }
-  for (int j = 0; j < 8; ++j) {
-    const float z = -1.0f + 1.3f * static_cast<float>(j);
-    const float y = j % 2 == 0 ? 0.3f : -0.2f;
-    for (const float s : kSides) put(b, b.prims.sphere_lo, {3.9f * s, y, z}, uniform(0.3f), 5);
-  }
+  skarrnid::add_horn_ridge(
+      b, {8, -2.5f, 1.45f, 2.2f, 4.8f, 3.0f, 7.0f, 3.0f, 0.45f, 0.6f, 2.9f, 0.4f, 0.22f});
+  skarrnid::add_flank_glands(b, 8, -1.0f, 1.3f, 3.9f, 0.3f, -0.2f, 0.3f);
   add_fin_pair(b, {{{0.0f, 9.5f}, {2.8f, 6.0f}, {3.0f, 3.0f}, {0.0f, 2.0f}}}, 0.2f, 3.4f, 5.5f,
                0.14f, 0.55f);
   add_eye_pair(b, 2.4f, 0.9f, -3.6f, 0.42f);

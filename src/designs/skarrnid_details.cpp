@@ -211,19 +211,9 @@ void tiefenschlund(DesignBuilder& b) {
   put(b, b.prims.blob1, {0.0f, 1.0f, -1.2f}, {1.6f, 1.3f, 2.2f}, 0);
   put(b, b.prims.torus, {}, {2.8f, 2.184f, 2.8f}, 8, kRx90);
   put(b, b.prims.torus, {0.0f, 0.0f, 3.4f}, {2.3f, 1.794f, 2.3f}, 8, kRx90);
-  for (int i = 0; i < 6; ++i) {
-    const float fi = static_cast<float>(i);
-    const float z = -2.6f + 1.2f * fi;
-    const float d = (fi - 2.5f) / 3.0f;
-    const float h = 1.5f - 0.8f * (d * d);
-    put(b, b.prims.cone6, {0.0f, 2.0f + 0.4f * h, z}, {0.32f, h, 0.45f}, 2);
-    put(b, b.prims.sphere_lo, {0.0f, 1.95f, z + 0.3f}, uniform(0.16f), 5);
-  }
-  for (int j = 0; j < 6; ++j) {
-    const float z = -2.0f + static_cast<float>(j);
-    const float y = j % 2 == 0 ? 0.2f : -0.2f;
-    for (const float s : kSides) put(b, b.prims.sphere_lo, {2.55f * s, y, z}, uniform(0.22f), 5);
-  }
+  skarrnid::add_horn_ridge(
+      b, {6, -2.6f, 1.2f, 1.5f, 0.8f, 2.5f, 3.0f, 2.0f, 0.32f, 0.45f, 1.95f, 0.3f, 0.16f});
+  skarrnid::add_flank_glands(b, 6, -2.0f, 1.0f, 2.55f, 0.2f, -0.2f, 0.22f);
   put(b, b.prims.torus_thick, {0.0f, -0.3f, 6.1f}, {1.1f, 0.9f, 1.0f}, 1, kRx90);
   put(b, b.prims.torus, {0.0f, -0.3f, 6.2f}, {0.9f, 0.75f, 0.8f}, 5, kRx90);
   put(b, b.prims.sphere_lo, {0.0f, -0.3f, 6.0f}, uniform(0.65f), 6);
