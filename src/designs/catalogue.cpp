@@ -221,27 +221,51 @@ Design fit_import(geom::PrimLibrary& library, const Design& procedural,
 }
 
 Design merge_parts(geom::PrimLibrary& library, Design design) {
+  // First the batch of every ordinary part and the size of every batch, so that each baked
+  // mesh is allocated once.
+  constexpr std::size_t kLight = ~std::size_t{0};
   std::vector<Batch> batches;
+  std::vector<std::size_t> batch_of_part(design.parts.size(), kLight);
+  std::vector<std::size_t> corners;
   std::unordered_map<std::uint64_t, std::size_t> batch_of;
+  auto complete_triangles = [&](const DesignPart& part) -> std::size_t {
+    if (part.mesh >= library.meshes.size()) return 0;  // never made here; nothing to read
+    const geom::TriMesh& mesh = library.meshes[part.mesh];
+    return std::min(mesh.positions.size(), mesh.normals.size()) / 3;
+  };
+  for (std::size_t i = 0; i < design.parts.size(); ++i) {
+    const DesignPart& part = design.parts[i];
+    if (part.light != 0) continue;
+    const auto [it, fresh] =
+        batch_of.try_emplace(merge_key(part.group, part.material), batches.size());
+    if (fresh) {
+      batches.push_back({part.group, part.material, {}});
+      corners.push_back(0);
+    }
+    batch_of_part[i] = it->second;
+    corners[it->second] += 3 * complete_triangles(part);
+  }
+  for (std::size_t k = 0; k < batches.size(); ++k) {
+    batches[k].mesh.positions.reserve(corners[k]);
+    batches[k].mesh.normals.reserve(corners[k]);
+  }
+
   std::vector<DesignPart> lights;
-  for (const DesignPart& part : design.parts) {
-    if (part.light != 0) {
+  for (std::size_t i = 0; i < design.parts.size(); ++i) {
+    const DesignPart& part = design.parts[i];
+    if (batch_of_part[i] == kLight) {
       lights.push_back(part);
       continue;
     }
-    const auto [it, fresh] =
-        batch_of.try_emplace(merge_key(part.group, part.material), batches.size());
-    if (fresh) batches.push_back({part.group, part.material, {}});
-    if (part.mesh >= library.meshes.size()) continue;  // never made here; nothing to read
-    geom::TriMesh& out = batches[it->second].mesh;
+    geom::TriMesh& out = batches[batch_of_part[i]].mesh;
+    const std::size_t count = complete_triangles(part);
+    if (count == 0) continue;
     const geom::TriMesh& mesh = library.meshes[part.mesh];
     const bool mirrored = (part.scale.x * part.scale.y) * part.scale.z < 0.0f;
-    const std::size_t count = std::min(mesh.positions.size(), mesh.normals.size()) / 3;
-    out.positions.reserve(out.positions.size() + 3 * count);
-    out.normals.reserve(out.normals.size() + 3 * count);
+    const std::array<std::size_t, 3> order =
+        mirrored ? std::array<std::size_t, 3>{0, 2, 1} : std::array<std::size_t, 3>{0, 1, 2};
     for (std::size_t t = 0; t < count; ++t) {
-      for (const std::size_t k :
-           mirrored ? std::array<std::size_t, 3>{0, 2, 1} : std::array<std::size_t, 3>{0, 1, 2}) {
+      for (const std::size_t k : order) {
         const Vec3 p = mesh.positions[3 * t + k];
         const Vec3 n = mesh.normals[3 * t + k];
         out.positions.push_back(geom::rotate(part.rotation, scaled(part.scale, p)) +
@@ -251,6 +275,7 @@ Design merge_parts(geom::PrimLibrary& library, Design design) {
       }
     }
   }
+
   std::vector<DesignPart> parts;
   parts.reserve(batches.size() + lights.size());
   for (Batch& batch : batches) {
