@@ -427,15 +427,30 @@ const RenderStats& Renderer::stats() const {
   return s_->stats;
 }
 
-const MeshGpu* Renderer::State::mesh_gpu(const Assets<Mesh>& store, AssetId id) {
-  const Mesh* mesh = store.get(id);
-  if (!mesh) return nullptr;
-  if (id.index >= meshes.size()) meshes.resize(id.index + 1);
-  MeshGpu& g = meshes[id.index];
+namespace {
+
+// The cache entry of a live asset, in the slot of its index. `stale` tells that the entry
+// holds another asset or an older version and must be made again.
+template <class Gpu, class T>
+Gpu* cache_entry(std::deque<Gpu>& cache, const Assets<T>& store, AssetId id, bool& stale) {
+  if (!store.contains(id)) return nullptr;
+  if (id.index >= cache.size()) cache.resize(id.index + 1);
+  Gpu& g = cache[id.index];
   const std::uint64_t version = store.version(id);
-  if (g.generation == id.generation && g.version == version) return &g;
+  stale = g.generation != id.generation || g.version != version;
   g.generation = id.generation;
   g.version = version;
+  return &g;
+}
+
+}  // namespace
+
+const MeshGpu* Renderer::State::mesh_gpu(const Assets<Mesh>& store, AssetId id) {
+  bool stale = false;
+  MeshGpu* entry = cache_entry(meshes, store, id, stale);
+  if (!entry || !stale) return entry;
+  MeshGpu& g = *entry;
+  const Mesh* mesh = store.get(id);
   if (!g.vao) {
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
@@ -555,17 +570,12 @@ void Renderer::State::upload_image(ImageGpu& g, const Image& img) {
 }
 
 ImageGpu* Renderer::State::image_gpu(const Assets<Image>& store, AssetId id) {
-  const Image* img = store.get(id);
-  if (!img) return nullptr;
-  if (id.index >= images.size()) images.resize(id.index + 1);
-  ImageGpu& g = images[id.index];
-  const std::uint64_t version = store.version(id);
-  if (g.generation == id.generation && g.version == version) return &g;
-  g.generation = id.generation;
-  g.version = version;
-  g.drawn = false;
-  upload_image(g, *img);
-  return &g;
+  bool stale = false;
+  ImageGpu* g = cache_entry(images, store, id, stale);
+  if (!g || !stale) return g;
+  g->drawn = false;
+  upload_image(*g, *store.get(id));
+  return g;
 }
 
 ViewTargets& Renderer::State::view_targets(std::uint32_t w, std::uint32_t h, std::uint32_t samples,
