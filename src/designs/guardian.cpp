@@ -18,7 +18,7 @@ using geom::rotation_z;
 using guardian::gem;
 using guardian::hull;
 using guardian::kDownright;
-using guardian::kLying;
+using guardian::kOutlineUp;
 using guardian::kPi;
 using guardian::kUpright;
 using guardian::radians;
@@ -226,7 +226,7 @@ void zitadelle(DesignBuilder& b) {
   for (int k = 0; k < 6; ++k) {
     const float phi = radians(30.0f + 60.0f * static_cast<float>(k));
     gem(b, {{1.9f, 0.0f}, {7.4f, 0.0f}, {6.9f, 1.2f}, {3.0f, 4.0f}, {2.2f, 9.5f}, {1.9f, 9.2f}},
-        0.45f, 1, {0.0f, 0.5f, 0.0f}, rotation_y(-phi) * kLying);
+        0.45f, 1, {0.0f, 0.5f, 0.0f}, rotation_y(-phi) * kOutlineUp);
     put(b, b.prims.cube, {1.95f * cos_f(phi), 5.0f, 1.95f * sin_f(phi)}, {0.06f, 7.5f, 0.06f}, 8);
   }
   put(b, b.prims.sphere_lo, {0.0f, 12.2f, 0.0f}, uniform(0.9f), 6);
@@ -258,7 +258,7 @@ void resonanzschmiede(DesignBuilder& b) {
   put(b, b.prims.torus, {0.0f, 0.28f, 0.0f}, {6.6f, 1.0f, 6.6f}, 8);
   const auto arch = {Vec2{0.0f, 0.0f},   Vec2{2.6f, 0.0f},   Vec2{1.7f, 6.0f},
                      Vec2{-0.6f, 11.0f}, Vec2{-1.1f, 10.5f}, Vec2{0.6f, 5.0f}};
-  gem(b, arch, 0.6f, 1, {5.6f, 0.2f, 0.0f}, kLying);
+  gem(b, arch, 0.6f, 1, {5.6f, 0.2f, 0.0f}, kOutlineUp);
   gem(b, arch, 0.6f, 1, {-5.6f, 0.2f, 0.0f}, Quat{0.0f, 0.70710677f, 0.70710677f, 0.0f});
   spin_group(b, {0.0f, 5.0f, 0.0f}, kY, 0.12f);
   hull(b, {6.0f, 1.8f, 1.0f, 3.0f, {0.5f, 0.4f, 0.15f}}, 0, {});

@@ -15,7 +15,8 @@ inline constexpr float kPi = 3.1415927f;
 // The quarter turns the designs stand their crystals up with.
 inline constexpr Quat kUpright = geom::kQuarterZ;                         // +90° about z
 inline constexpr Quat kDownright{0.0f, 0.0f, -0.70710677f, 0.70710677f};  // −90° about z
-inline constexpr Quat kLying{-0.70710677f, 0.0f, 0.0f, 0.70710677f};      // −90° about x
+// −90° about x: a gem outline's z becomes height.
+inline constexpr Quat kOutlineUp{-0.70710677f, 0.0f, 0.0f, 0.70710677f};
 
 inline float radians(float degrees) {
   return degrees * (kPi / 180.0f);

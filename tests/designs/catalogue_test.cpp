@@ -395,3 +395,32 @@ TEST(Catalogue, ImportPiecesSortedByMeanHeight) {
 
 }  // namespace
 }  // namespace designs_test
+
+namespace designs_test {
+namespace {
+
+// Flat faces stay flat and outward after the bake, also for stretched, turned and mirrored
+// parts: every normal is the unit normal of its baked triangle.
+TEST(Catalogue, BakedNormalsFollowTheirFaces) {
+  geom::PrimLibrary library;
+  const geom::PrimTable prims = geom::build_prim_library(library);
+  designs::DesignBuilder b{library, prims};
+  const geom::Quat turn = geom::rotation_y(0.7f) * geom::rotation_x(0.3f);
+  b.add_part(prims.cube, turn, {1.0f, 0.0f, 0.0f}, {3.0f, 0.5f, 1.0f}, 2, 0);
+  b.add_part(prims.cube, turn, {0.0f, 2.0f, 0.0f}, {-1.0f, 2.0f, 0.5f}, 2, 0);
+  b.add_part(prims.octa, geom::kIdentity, {0.0f, 0.0f, 4.0f}, {1.0f, -1.0f, -1.0f}, 2, 0);
+  const Design merged = designs::merge_parts(library, b.take_design());
+  ASSERT_EQ(merged.parts.size(), 1u);
+  const geom::TriMesh& m = library.meshes[merged.parts[0].mesh];
+  ASSERT_EQ(m.triangle_count(), 12u + 12u + 8u);
+  for (std::size_t t = 0; t < m.triangle_count(); ++t) {
+    const Vec3 a = m.positions[3 * t], c = m.positions[3 * t + 1], d = m.positions[3 * t + 2];
+    const Vec3 face = geom::normalize_or_zero(util::cross(c - a, d - a));
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(util::dot(face, m.normals[3 * t + k]), 1.0f, 1e-4f) << t;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace designs_test
