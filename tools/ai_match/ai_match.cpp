@@ -17,11 +17,6 @@ namespace {
 
 thread_local const std::vector<sim::AiSettings>* t_presets = nullptr;
 
-const std::vector<maps::MapDef>& all_maps() {
-  static const std::vector<maps::MapDef> maps = maps::builtin_maps();
-  return maps;
-}
-
 bool finite(sim::Vec2 v) {
   return std::isfinite(v.x) && std::isfinite(v.z);
 }
@@ -127,13 +122,32 @@ std::optional<std::string> broken_invariant(const sim::GameRes& game) {
   return std::nullopt;
 }
 
+const std::vector<maps::MapDef>& all_builtin_maps() {
+  static const std::vector<maps::MapDef> maps = maps::builtin_maps();
+  return maps;
+}
+
+const maps::MapDef* find_builtin_map(std::string_view name) {
+  for (const maps::MapDef& m : all_builtin_maps()) {
+    if (m.name == name) return &m;
+  }
+  return nullptr;
+}
+
+std::optional<settings::AiPreset> parse_preset_word(std::string_view word) {
+  if (word == "leicht") return settings::AiPreset::Leicht;
+  if (word == "normal") return settings::AiPreset::Normal;
+  if (word == "schwer") return settings::AiPreset::Schwer;
+  return std::nullopt;
+}
+
 const maps::MapDef& builtin_map(std::size_t index) {
-  return all_maps().at(index);
+  return all_builtin_maps().at(index);
 }
 
 const maps::MapDef& largest_builtin_map() {
-  const maps::MapDef* best = &all_maps().front();
-  for (const maps::MapDef& m : all_maps()) {
+  const maps::MapDef* best = &all_builtin_maps().front();
+  for (const maps::MapDef& m : all_builtin_maps()) {
     const float size = maps::effective_half_size(m);
     const float best_size = maps::effective_half_size(*best);
     if (size > best_size || (size == best_size && m.starts.size() > best->starts.size())) best = &m;

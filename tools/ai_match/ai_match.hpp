@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "maps/map_def.hpp"
@@ -57,8 +58,13 @@ Outcome play(AiMatch& match, std::uint32_t minutes, MinuteHook every_minute = nu
 // numbers, negative funds, over-full queues.
 std::optional<std::string> broken_invariant(const sim::GameRes& game);
 
+const std::vector<maps::MapDef>& all_builtin_maps();
 const maps::MapDef& builtin_map(std::size_t index);
+const maps::MapDef* find_builtin_map(std::string_view name);
 // The built-in map with the most start points, the larger of equal ones.
 const maps::MapDef& largest_builtin_map();
+
+// The preset of a command-line word: "leicht", "normal" or "schwer".
+std::optional<settings::AiPreset> parse_preset_word(std::string_view word);
 
 }  // namespace ai_match

@@ -29,30 +29,15 @@ struct Options {
   bool through = false;
 };
 
-std::optional<settings::AiPreset> parse_preset(std::string_view text) {
-  if (text == "leicht") return settings::AiPreset::Leicht;
-  if (text == "normal") return settings::AiPreset::Normal;
-  if (text == "schwer") return settings::AiPreset::Schwer;
-  return std::nullopt;
-}
-
 std::optional<ai_match::Contender> parse_player(std::string_view text) {
   const std::size_t a = text.find(':');
   const std::size_t b = a == std::string_view::npos ? a : text.find(':', a + 1);
   if (b == std::string_view::npos) return std::nullopt;
   const auto faction = util::parse_int<std::uint8_t>(text.substr(0, a));
   const auto team = util::parse_int<std::uint8_t>(text.substr(a + 1, b - a - 1));
-  const auto preset = parse_preset(text.substr(b + 1));
+  const auto preset = ai_match::parse_preset_word(text.substr(b + 1));
   if (!faction || *faction > 2 || !team || *team >= 255 || !preset) return std::nullopt;
   return ai_match::Contender{*faction, *team, *preset};
-}
-
-const maps::MapDef* find_map(std::string_view name) {
-  static const std::vector<maps::MapDef> maps = maps::builtin_maps();
-  for (const maps::MapDef& m : maps) {
-    if (m.name == name) return &m;
-  }
-  return nullptr;
 }
 
 int usage(const char* why) {
@@ -89,7 +74,7 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     const bool has_value = i + 1 < argc;
     if (arg == "--map" && has_value) {
-      options.map = find_map(argv[++i]);
+      options.map = ai_match::find_builtin_map(argv[++i]);
       if (options.map == nullptr) return usage("unknown map");
     } else if (arg == "--largest-map") {
       options.map = &ai_match::largest_builtin_map();

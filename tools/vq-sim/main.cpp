@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ai/ai.hpp"
-#include "maps/builtin.hpp"
+#include "ai_match/ai_match.hpp"
 #include "settings/settings.hpp"
 #include "sim/digest.hpp"
 #include "sim/setup.hpp"
@@ -40,13 +40,6 @@ int usage(const char* why) {
   return 1;
 }
 
-std::optional<settings::AiPreset> parse_preset(std::string_view text) {
-  if (text == "leicht") return settings::AiPreset::Leicht;
-  if (text == "normal") return settings::AiPreset::Normal;
-  if (text == "schwer") return settings::AiPreset::Schwer;
-  return std::nullopt;
-}
-
 // FACTION:TEAM[:PRESET]
 bool parse_player(std::string_view text, Options& options) {
   std::vector<std::string_view> parts;
@@ -64,7 +57,7 @@ bool parse_player(std::string_view text, Options& options) {
   spec.faction = *faction;
   spec.team = *team;
   if (parts.size() == 3) {
-    const auto preset = parse_preset(parts[2]);
+    const auto preset = ai_match::parse_preset_word(parts[2]);
     // One behaviour block serves every computer of a match.
     if (!preset || (options.preset && *options.preset != *preset)) return false;
     options.preset = preset;
@@ -123,15 +116,11 @@ int main(int argc, char** argv) {
   const std::optional<Options> options = parse_options(argc, argv, error);
   if (!options) return usage(error);
 
-  const std::vector<maps::MapDef> maps = maps::builtin_maps();
   if (options->list_maps) {
-    for (const maps::MapDef& m : maps) std::printf("%s\n", m.name.c_str());
+    for (const maps::MapDef& m : ai_match::all_builtin_maps()) std::printf("%s\n", m.name.c_str());
     return 0;
   }
-  const maps::MapDef* map = nullptr;
-  for (const maps::MapDef& m : maps) {
-    if (m.name == options->map) map = &m;
-  }
+  const maps::MapDef* map = ai_match::find_builtin_map(options->map);
   if (map == nullptr) return usage("unknown map (see --list-maps)");
   if (options->players.empty()) return usage("at least one --player is needed");
 
