@@ -26,11 +26,11 @@ maps::MapDef map_named(const char* name) {
 // Computer opponents of the default behaviour play the match for ten minutes.
 GameRes played_match(std::size_t players, const char* map) {
   ai::install_ai();
-  std::vector<PlayerSpec> specs;
+  std::vector<PlayerSpec> player_list;
   for (std::size_t p = 0; p < players; ++p) {
-    specs.push_back({"", 1, static_cast<Faction>(p % 3), static_cast<std::uint8_t>(p)});
+    player_list.push_back({"", 1, static_cast<Faction>(p % 3), static_cast<std::uint8_t>(p)});
   }
-  GameRes game = new_game(specs, AiSettings{}, 12345, map_named(map));
+  GameRes game = new_game(player_list, AiSettings{}, 12345, map_named(map));
   for (int step = 0; step < 600 * 20; ++step) {
     sim_step(game, kMaxStep);
     game.effects.clear();
@@ -74,8 +74,8 @@ BENCHMARK(BM_SubStepAfterTenMinutes)
 // N ships of two players criss-crossing an open map.
 void BM_SubStepMovers(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  const std::vector<PlayerSpec> specs = {{"", 0, 0, 0}, {"", 0, 1, 0}};
-  GameRes game = new_game(specs, AiSettings{}, 99, map_named("Zwillingsringe"));
+  const std::vector<PlayerSpec> player_list = {{"", 0, 0, 0}, {"", 0, 1, 0}};
+  GameRes game = new_game(player_list, AiSettings{}, 99, map_named("Zwillingsringe"));
   static constexpr ObjectKind kMix[] = {kKindScout, kKindInterceptor, kKindFlakFrigate,
                                         kKindGunship};
   for (std::size_t i = 0; i < n; ++i) {

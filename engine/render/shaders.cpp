@@ -146,8 +146,8 @@ vec3 lobe(vec3 n, vec3 v, vec3 l, vec3 f0, float a, vec3 diffuse, float cc, floa
   float noh = clamp(dot(n, h), 0.0, 1.0);
   float voh = clamp(dot(v, h), 0.0, 1.0);
   vec3 f = f_schlick(f0, voh);
-  vec3 spec = d_ggx(noh, a) * v_smith(nov, nol, a) * f;
-  vec3 color = diffuse / PI + spec;
+  vec3 specular = d_ggx(noh, a) * v_smith(nov, nol, a) * f;
+  vec3 color = diffuse / PI + specular;
   if (cc > 0.0) {
     float fc = 0.04 + 0.96 * pow(1.0 - voh, 5.0);
     fc *= cc;

@@ -455,8 +455,8 @@ float LayoutTree::layout_uncached(NodeId id, float w, float known_h, float pct_w
       it.align = item_align(s, cs);
       if (row) {
         float base = resolve(cs.basis, inner_w, scale_);
-        const float spec = resolve(cs.width, inner_w, scale_);
-        if (!defined(base)) base = spec;
+        const float declared = resolve(cs.width, inner_w, scale_);
+        if (!defined(base)) base = declared;
         if (!defined(base)) base = intrinsic_width(it.id, true);
         it.base = base;
         it.max_main = resolve(cs.max_width, inner_w, scale_);
@@ -464,7 +464,7 @@ float LayoutTree::layout_uncached(NodeId id, float w, float known_h, float pct_w
         if (!defined(it.min_main)) {
           if (cs.overflow_x == Overflow::Visible) {
             float auto_min = content_width(it.id, false);
-            if (defined(spec)) auto_min = std::min(auto_min, spec);
+            if (defined(declared)) auto_min = std::min(auto_min, declared);
             if (defined(it.max_main)) auto_min = std::min(auto_min, it.max_main);
             it.min_main = auto_min;
           } else {
@@ -489,8 +489,8 @@ float LayoutTree::layout_uncached(NodeId id, float w, float known_h, float pct_w
           it.cross_auto = true;
         }
         float base = resolve(cs.basis, inner_h, scale_);
-        const float spec = resolve(cs.height, inner_h, scale_);
-        if (!defined(base)) base = spec;
+        const float declared = resolve(cs.height, inner_h, scale_);
+        if (!defined(base)) base = declared;
         float content = kNaN;
         if (!defined(base)) {
           content = layout(it.id, it.cross, kNaN, inner_w, inner_h, false);
@@ -502,13 +502,13 @@ float LayoutTree::layout_uncached(NodeId id, float w, float known_h, float pct_w
         if (!defined(it.min_main)) {
           if (cs.overflow_y == Overflow::Visible) {
             // The height the content needs, whatever height the item asks for.
-            if (defined(spec)) {
+            if (defined(declared)) {
               content = layout(it.id, it.cross, kContentHeight, inner_w, inner_h, false);
             } else if (!defined(content)) {
               content = layout(it.id, it.cross, kNaN, inner_w, inner_h, false);
             }
             float auto_min = content;
-            if (defined(spec)) auto_min = std::min(auto_min, spec);
+            if (defined(declared)) auto_min = std::min(auto_min, declared);
             if (defined(it.max_main)) auto_min = std::min(auto_min, it.max_main);
             it.min_main = auto_min;
           } else {
@@ -635,9 +635,9 @@ float LayoutTree::layout_uncached(NodeId id, float w, float known_h, float pct_w
     for (Item& it : items) {
       if (!row) continue;  // a column's items already have their widths
       const Style& cs = nodes_[it.id].style;
-      const float spec = resolve(cs.height, inner_h, scale_);
-      if (defined(spec)) {
-        it.cross = clamp_size(spec, it.min_cross, it.max_cross);
+      const float declared = resolve(cs.height, inner_h, scale_);
+      if (defined(declared)) {
+        it.cross = clamp_size(declared, it.min_cross, it.max_cross);
         it.cross_auto = false;
       } else {
         it.cross = layout(it.id, it.main, kNaN, inner_w, inner_h, false);

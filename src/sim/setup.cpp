@@ -58,10 +58,10 @@ SimObject new_object(std::uint64_t player, Faction faction, ObjectKind kind, flo
   return o;
 }
 
-std::string default_name(const PlayerSpec& spec, std::size_t index) {
-  if (!spec.name.empty()) return spec.name;
-  return spec.computer ? "Computer " + std::to_string(index)
-                       : "Spieler " + std::to_string(index + 1);
+std::string default_name(const PlayerSpec& entry, std::size_t index) {
+  if (!entry.name.empty()) return entry.name;
+  return entry.computer ? "Computer " + std::to_string(index)
+                        : "Spieler " + std::to_string(index + 1);
 }
 
 }  // namespace
@@ -218,17 +218,17 @@ GameRes new_game(const std::vector<PlayerSpec>& players, const AiSettings& ai, s
   game.computers_active = true;
 
   for (std::size_t i = 0; i < m; ++i) {
-    const PlayerSpec& spec = players[i];
+    const PlayerSpec& entry = players[i];
     Player p;
     p.money = 100.0f;
     p.gas = 0.0f;
-    p.income_factor = spec.computer ? static_cast<float>(ai.income_percent) / 100.0f : 1.0f;
+    p.income_factor = entry.computer ? static_cast<float>(ai.income_percent) / 100.0f : 1.0f;
     p.last_alert_time = -99.0f;
-    p.team = spec.team;
-    p.faction = spec.faction;
-    p.computer = spec.computer != 0;
+    p.team = entry.team;
+    p.faction = entry.faction;
+    p.computer = entry.computer != 0;
     game.players.push_back(p);
-    game.names.push_back(default_name(spec, i));
+    game.names.push_back(default_name(entry, i));
   }
   game.map_name = map.name;
 

@@ -12,8 +12,8 @@ namespace ai_test {
 using namespace sim;
 
 inline GameRes empty_match(const AiSettings& settings = AiSettings{}) {
-  const std::vector<PlayerSpec> specs = {{"", 1, 0, 0}, {"", 1, 1, 1}};
-  GameRes game = new_game(specs, settings, 7, ai_match::builtin_map(0));
+  const std::vector<PlayerSpec> player_list = {{"", 1, 0, 0}, {"", 1, 1, 1}};
+  GameRes game = new_game(player_list, settings, 7, ai_match::builtin_map(0));
   game.objects.clear();
   game.seen.clear();
   for (Player& p : game.players) {

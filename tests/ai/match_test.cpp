@@ -12,9 +12,9 @@ using settings::AiPreset;
 
 TEST(AiMatch, TheStepLetsEveryComputerThink) {
   ai::install_ai();
-  const std::vector<PlayerSpec> specs = {{"", 1, 0, 0}, {"", 0, 1, 1}, {"", 1, 2, 2}};
+  const std::vector<PlayerSpec> player_list = {{"", 1, 0, 0}, {"", 0, 1, 1}, {"", 1, 2, 2}};
   GameRes game =
-      new_game(specs, settings::ai_preset(AiPreset::Normal), 3, ai_match::builtin_map(0));
+      new_game(player_list, settings::ai_preset(AiPreset::Normal), 3, ai_match::builtin_map(0));
   sim_step(game, kMaxStep);
   EXPECT_EQ(game.ai[0].think_timer, 1.0f);
   EXPECT_EQ(game.ai[1].think_timer, 0.0f);  // a human: never thinks

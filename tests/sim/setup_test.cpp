@@ -24,7 +24,7 @@ maps::MapDef small_map() {
   return map;
 }
 
-std::vector<PlayerSpec> specs(std::size_t n) {
+std::vector<PlayerSpec> player_list(std::size_t n) {
   std::vector<PlayerSpec> out;
   for (std::size_t i = 0; i < n; ++i) {
     out.push_back({"", static_cast<std::uint8_t>(i == 0 ? 0 : 1), static_cast<Faction>(i % 3),
@@ -91,10 +91,10 @@ TEST(NewGame, SameSeedSameMatchOtherSeedOther) {
   AiSettings ai;
   ai.aggression = kAggressionAggressiv;
   ai.income_percent = 150;
-  const GameRes a = new_game(specs(3), ai, 1234, map);
-  const GameRes b = new_game(specs(3), ai, 1234, map);
+  const GameRes a = new_game(player_list(3), ai, 1234, map);
+  const GameRes b = new_game(player_list(3), ai, 1234, map);
   EXPECT_EQ(a, b);
-  const GameRes c = new_game(specs(3), ai, 1236, map);  // 1235 is 1234 with its low bit set
+  const GameRes c = new_game(player_list(3), ai, 1236, map);  // 1235 is 1234 with its low bit set
   EXPECT_NE(a, c);
   EXPECT_EQ(a.ai[2].attack_threshold, 7u);
   EXPECT_EQ(a.players[1].income_factor, 1.5f);
@@ -103,7 +103,7 @@ TEST(NewGame, SameSeedSameMatchOtherSeedOther) {
 
 TEST(NewGame, MissingStartsAreDerived) {
   maps::MapDef map = small_map();
-  const GameRes five = new_game(specs(5), AiSettings{}, 9, map);
+  const GameRes five = new_game(player_list(5), AiSettings{}, 9, map);
   ASSERT_EQ(five.starts.size(), 5u);
   EXPECT_EQ(five.starts[2], map.starts[2]);
   EXPECT_EQ(five.starts[3], maps::derived_start_point(-150.0f, -150.0f, 3, 200.0f));
@@ -111,7 +111,7 @@ TEST(NewGame, MissingStartsAreDerived) {
 
   map.starts.clear();
   map.half_size = 0.0f;
-  const GameRes none = new_game(specs(2), AiSettings{}, 9, map);
+  const GameRes none = new_game(player_list(2), AiSettings{}, 9, map);
   EXPECT_EQ(none.starts[0], maps::derived_start_point(-215.0f, -215.0f, 0, 300.0f));
   EXPECT_EQ(none.starts[1], maps::derived_start_point(-215.0f, -215.0f, 1, 300.0f));
 }
@@ -126,7 +126,7 @@ TEST(NewGame, NamesAndComputerThresholds) {
 }
 
 TEST(PlaceResourceFields, LayoutOfFieldsAndGeysers) {
-  const GameRes game = new_game(specs(2), AiSettings{}, 3, small_map());
+  const GameRes game = new_game(player_list(2), AiSettings{}, 3, small_map());
   ASSERT_EQ(game.deposits.size(), 3u);
   // Count 1 still gives two asteroids; a centre within 1 of the origin faces +x.
   const Deposit& tiny = game.deposits[1];
@@ -161,7 +161,7 @@ TEST(PlaceResourceFields, LayoutOfFieldsAndGeysers) {
 TEST(NewGame, OnlyGeysersLeaveMinersIdle) {
   maps::MapDef map = small_map();
   map.fields.clear();
-  const GameRes game = new_game(specs(2), AiSettings{}, 3, map);
+  const GameRes game = new_game(player_list(2), AiSettings{}, 3, map);
   for (const SimObject& o : game.objects) {
     EXPECT_TRUE(std::holds_alternative<order::Idle>(o.order));
   }

@@ -25,13 +25,13 @@ bool finite(sim::Vec2 v) {
 
 AiMatch new_ai_match(const std::vector<Contender>& contenders, std::uint64_t seed,
                      const maps::MapDef& map) {
-  std::vector<sim::PlayerSpec> specs;
+  std::vector<sim::PlayerSpec> player_list;
   AiMatch match;
   for (const Contender& c : contenders) {
-    specs.push_back({"", 1, c.faction, c.team});
+    player_list.push_back({"", 1, c.faction, c.team});
     match.presets.push_back(settings::ai_preset(c.preset));
   }
-  match.game = sim::new_game(specs, match.presets.front(), seed, map);
+  match.game = sim::new_game(player_list, match.presets.front(), seed, map);
   for (std::size_t p = 0; p < contenders.size(); ++p) {
     match.game.players[p].income_factor =
         static_cast<float>(match.presets[p].income_percent) / 100.0f;

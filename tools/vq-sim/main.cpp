@@ -53,17 +53,17 @@ bool parse_player(std::string_view text, Options& options) {
   const auto faction = util::parse_int<std::uint8_t>(parts[0]);
   const auto team = util::parse_int<std::uint8_t>(parts[1]);
   if (!faction || *faction > 2 || !team || *team >= 255) return false;
-  sim::PlayerSpec spec;
-  spec.faction = *faction;
-  spec.team = *team;
+  sim::PlayerSpec entry;
+  entry.faction = *faction;
+  entry.team = *team;
   if (parts.size() == 3) {
     const auto preset = ai_match::parse_preset_word(parts[2]);
     // One behaviour block serves every computer of a match.
     if (!preset || (options.preset && *options.preset != *preset)) return false;
     options.preset = preset;
-    spec.computer = 1;
+    entry.computer = 1;
   }
-  options.players.push_back(spec);
+  options.players.push_back(entry);
   return true;
 }
 
