@@ -11,12 +11,14 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 
-// Brings an angle into [−π, π] by whole turns. Headings add up without wrapping, so a very
-// large error is first reduced in one go instead of looping (or never ending at float
-// precision); a non-finite error means no turn.
+// Brings an angle into [−π, π] by whole turns, one float subtraction at a time: each step
+// rounds, and a ship that has circled for a while carries that rounding into its turn.
+// Headings add up without wrapping, so only an error beyond hours of steady circling is first
+// reduced in one go, where the loop would take too long (or, at float precision, never end);
+// a non-finite error means no turn.
 float wrap_angle(float a) {
   if (!std::isfinite(a)) return 0.0f;
-  if (std::fabs(a) > 64.0f * kTwoPi) {
+  if (std::fabs(a) > 16384.0f * kTwoPi) {
     a = static_cast<float>(std::remainder(static_cast<double>(a), static_cast<double>(kTwoPi)));
   }
   while (a > kPi) a -= kTwoPi;

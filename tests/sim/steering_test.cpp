@@ -82,6 +82,14 @@ TEST(Steering, HeadingErrorWrapsAndHeadingDoesNot) {
   steer_toward(spin, std::nullopt, 0.0f, Vec2{0.0f, 10.0f}, 0.1f);
   EXPECT_GT(spin.heading, 99.0f);  // no wrapping of the heading itself
 
+  // After many turns the error is wrapped step by step, and each step rounds: the turn
+  // carries that rounding (0.14738369 here, not the 0.14403439 of an exact remainder).
+  SimObject circled = ship();
+  circled.heading = 1873.03064f;
+  steer_toward(circled, std::nullopt, 0.0f, Vec2{10.0f, 10.0f}, 0.1f);
+  EXPECT_EQ(circled.heading, 1873.03064f + 0.14738369f);
+  EXPECT_EQ(circled.bank, 0.4f * (-1.2f * 0.14738369f));
+
   SimObject broken = ship();
   broken.heading = 1e30f;
   steer_toward(broken, std::nullopt, 0.0f, Vec2{0.0f, 10.0f}, 0.1f);
