@@ -1,6 +1,7 @@
 #include "maps/map_text.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -59,12 +60,23 @@ std::string line_error(std::size_t line, const char* what) {
 }
 
 // A number as map texts write it: an optional sign, digits with an optional point and
-// fraction, an optional exponent. Non-finite values are refused.
+// fraction, an optional exponent with an optional sign. Non-finite values are refused.
 std::optional<float> parse_number(std::string_view text) {
-  if (text.size() >= 2 && text[0] == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
-  if (const auto value = util::parse_f32(text)) return value;
+  // The strict parser takes no "+": drop it where a sign may stand, before the digits of the
+  // number or of its exponent. A "+" anywhere else still makes the text no number.
+  std::string plain;
+  plain.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool sign_slot = i == 0 || text[i - 1] == 'e' || text[i - 1] == 'E';
+    const bool number_follows =
+        i + 1 < text.size() &&
+        (std::isdigit(static_cast<unsigned char>(text[i + 1])) || (i == 0 && text[i + 1] == '.'));
+    if (text[i] == '+' && sign_slot && number_follows) continue;
+    plain += text[i];
+  }
+  if (const auto value = util::parse_f32(plain)) return value;
   // Values too small for a float round to zero rather than failing.
-  if (const auto wide = util::parse_f64(text)) {
+  if (const auto wide = util::parse_f64(plain)) {
     const float narrow = static_cast<float>(*wide);
     if (std::isfinite(narrow)) return narrow;
   }

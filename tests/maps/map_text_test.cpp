@@ -109,6 +109,10 @@ TEST(MapText, ReaderEdgeCases) {
       {"start=1.0.0,0", "Ungültige Zahl: 1.0.0"},
       {"start=++1,0", "Ungültige Zahl: ++1"},
       {"start=+-1,0", "Ungültige Zahl: +-1"},
+      {"start=5e++2,0", "Ungültige Zahl: 5e++2"},
+      {"start=5+2,0", "Ungültige Zahl: 5+2"},
+      {"start=1e+,0", "Ungültige Zahl: 1e+"},
+      {"start=e+5,0", "Ungültige Zahl: e+5"},
       {"name=\xFF", "Die Karte ist kein gültiger UTF-8-Text."},
       // Pieces beyond those a key uses are never read.
       {"start=1,2,kein", ""},
@@ -160,6 +164,9 @@ TEST(MapText, ReaderKeysAndValues) {
   EXPECT_EQ(parse_ok("start=+5,.5\nstart=5.,-1e1").starts,
             (std::vector<Vec2>{{5, 0.5f}, {5, -10}}));
   EXPECT_EQ(parse_ok("start=1e-50,0").starts[0].x, 0.0f);
+  // The exponent may carry a sign of its own.
+  EXPECT_EQ(parse_ok("start=5e+1,+1E+1\nstart=-.5e+2,2.5E-1").starts,
+            (std::vector<Vec2>{{50, 10}, {-50, 0.25f}}));
 }
 
 TEST(MapText, HeaderAndTwoStartsMakeAValidMap) {
