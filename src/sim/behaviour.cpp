@@ -586,7 +586,10 @@ void warn_supply(GameRes& game, SimObject& o) {
 
 void release_ship(Turn t, SimObject& o, ObjectKind k) {
   GameRes& game = t.game;
-  const Vec2 direction = o.rally_kind != kRallyNone ? o.rally_point - o.pos : Vec2{} - o.pos;
+  // Negated, not subtracted from zero: a structure at the very centre has the direction
+  // (-0, -0), whose angle is -pi, so its ships leave along -z.
+  const Vec2 direction =
+      o.rally_kind != kRallyNone ? o.rally_point - o.pos : Vec2{-o.pos.x, -o.pos.z};
   const float a = util::atan2_f(direction.x, direction.z);
   const float out = o.radius + 3.0f;
   const Vec2 at{o.pos.x + util::sin_f(a) * out, o.pos.z + util::cos_f(a) * out};

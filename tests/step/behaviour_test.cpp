@@ -339,6 +339,12 @@ TEST(Production, FinishedShipLeavesTowardTheRallyPoint) {
     } else {
       EXPECT_TRUE(std::holds_alternative<order::Idle>(s.order));
     }
+    if (c.rally_kind == kRallyNone) {
+      // Toward the centre from the centre itself: the angle of (-0, -0) is -pi.
+      EXPECT_NEAR(s.pos.x, 0.0f, 1e-5f);
+      EXPECT_FLOAT_EQ(s.pos.z, -out);
+      EXPECT_EQ(s.heading, -3.1415927f);
+    }
   }
 }
 
