@@ -61,6 +61,53 @@ std::string line_error(std::size_t line, const char* what) {
 
 // A number as map texts write it: an optional sign, digits with an optional point and
 // fraction, an optional exponent with an optional sign. Non-finite values are refused.
+// Zero with the sign of `text` when it is a well-formed number whose value lies below even a
+// double's range, such as 1e-400; nothing for any other text. Only asked once the parsers have
+// refused the text, so a well-formed one was out of range: too small or too large.
+std::optional<float> underflow_to_zero(std::string_view text) {
+  const bool negative = text.starts_with('-');
+  if (negative) text.remove_prefix(1);
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::int64_t int_digits = 0;
+  std::int64_t frac_digits = 0;
+  std::optional<std::int64_t> first_int;   // index of the first non-zero digit before the point
+  std::optional<std::int64_t> first_frac;  // its place after the point, 1 for tenths
+  bool after_point = false;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] == '.' && !after_point) {
+      after_point = true;
+      continue;
+    }
+    if (!is_digit(text[i])) break;
+    if (after_point) {
+      ++frac_digits;
+      if (text[i] != '0' && !first_int && !first_frac) first_frac = frac_digits;
+    } else {
+      if (text[i] != '0' && !first_int) first_int = int_digits;
+      ++int_digits;
+    }
+  }
+  if (int_digits + frac_digits == 0) return std::nullopt;
+  std::int64_t exponent = 0;
+  if (i < text.size()) {
+    if (text[i] != 'e' && text[i] != 'E') return std::nullopt;
+    ++i;
+    const bool minus = i < text.size() && text[i] == '-';
+    if (minus) ++i;
+    if (i == text.size()) return std::nullopt;
+    for (; i < text.size(); ++i) {
+      if (!is_digit(text[i])) return std::nullopt;
+      exponent = std::min<std::int64_t>(exponent * 10 + (text[i] - '0'), 1'000'000'000);
+    }
+    if (minus) exponent = -exponent;
+  }
+  // The power of ten of the first non-zero digit; a value of at least 1 was too large.
+  if (first_int && int_digits - 1 - *first_int + exponent >= 0) return std::nullopt;
+  if (first_frac && -*first_frac + exponent >= 0) return std::nullopt;
+  return negative ? -0.0f : 0.0f;
+}
+
 std::optional<float> parse_number(std::string_view text) {
   // The strict parser takes no "+": drop it where a sign may stand, before the digits of the
   // number or of its exponent. A "+" anywhere else still makes the text no number.
@@ -79,8 +126,9 @@ std::optional<float> parse_number(std::string_view text) {
   if (const auto wide = util::parse_f64(plain)) {
     const float narrow = static_cast<float>(*wide);
     if (std::isfinite(narrow)) return narrow;
+    return std::nullopt;
   }
-  return std::nullopt;
+  return underflow_to_zero(plain);
 }
 
 std::vector<std::string_view> split_commas(std::string_view value) {

@@ -113,6 +113,11 @@ TEST(MapText, ReaderEdgeCases) {
       {"start=5+2,0", "Ungültige Zahl: 5+2"},
       {"start=1e+,0", "Ungültige Zahl: 1e+"},
       {"start=e+5,0", "Ungültige Zahl: e+5"},
+      {"start=1e400,0", "Ungültige Zahl: 1e400"},
+      {"start=1e-400x,0", "Ungültige Zahl: 1e-400x"},
+      {"start=1e-400.5,0", "Ungültige Zahl: 1e-400.5"},
+      {"start=1.e-,0", "Ungültige Zahl: 1.e-"},
+      {"start=.e-400,0", "Ungültige Zahl: .e-400"},
       {"name=\xFF", "Die Karte ist kein gültiger UTF-8-Text."},
       // Pieces beyond those a key uses are never read.
       {"start=1,2,kein", ""},
@@ -164,6 +169,11 @@ TEST(MapText, ReaderKeysAndValues) {
   EXPECT_EQ(parse_ok("start=+5,.5\nstart=5.,-1e1").starts,
             (std::vector<Vec2>{{5, 0.5f}, {5, -10}}));
   EXPECT_EQ(parse_ok("start=1e-50,0").starts[0].x, 0.0f);
+  // Numbers too small even for a double still round to zero, keeping their sign.
+  const MapDef tiny = parse_ok("start=1e-400,-0.0001e-99999999999\nstart=+.000e-400,0");
+  EXPECT_EQ(tiny.starts, (std::vector<Vec2>{{0, 0}, {0, 0}}));
+  EXPECT_TRUE(std::signbit(tiny.starts[0].z));
+  EXPECT_FALSE(std::signbit(tiny.starts[0].x));
   // The exponent may carry a sign of its own.
   EXPECT_EQ(parse_ok("start=5e+1,+1E+1\nstart=-.5e+2,2.5E-1").starts,
             (std::vector<Vec2>{{50, 10}, {-50, 0.25f}}));
