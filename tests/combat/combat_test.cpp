@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "sim/muzzles.hpp"
 #include "small_match.hpp"
+#include "util/mathf.hpp"
 
 namespace {
 
@@ -422,6 +424,31 @@ TEST(DestroyObject, StructureExplodesTwiceOrSilentlyAndAlwaysReports) {
   }
 }
 
+TEST(DestroyObject, ShipsBurstInTheirFactionsColourAtTheirHeight) {
+  const Vec3 colour[3] = {{1.0f, 0.45f, 0.08f}, {0.16f, 1.0f, 0.45f}, {0.16f, 0.62f, 1.0f}};
+  for (Faction f : {0, 1, 2}) {
+    for (const ObjectKind kind : {kKindScout, kKindBattleship}) {
+      SmallMatch m = two_sides(0, f);
+      const std::uint64_t ship = m.add(1, kind, 7, -3);
+      m.obj(ship).altitude = 4.0f;
+      m.game.time = 2.0f;
+      destroy_object(m.game, ship, false);
+      ASSERT_EQ(m.game.effects.size(), 1u);
+      const auto& blast = std::get<effect::Explosion>(m.game.effects[0]);
+      const float r = m.obj(ship).radius;
+      EXPECT_EQ(blast.pos, (Vec3{7.0f, 4.0f + 0.35f * util::sin_f(1.4f * 2.0f), -3.0f}));
+      EXPECT_EQ(blast.size, std::max(0.45f * r, 0.55f));
+      EXPECT_EQ(blast.colour, colour[f]);
+    }
+    SmallMatch m = two_sides(0, f);
+    const std::uint64_t yard = m.add(1, kKindShipyard, 0, 0);
+    destroy_object(m.game, yard, false);
+    ASSERT_EQ(m.game.effects.size(), 2u);
+    EXPECT_EQ(std::get<effect::Explosion>(m.game.effects[0]).colour, colour[f]);
+    EXPECT_EQ(std::get<effect::Explosion>(m.game.effects[1]).colour, (Vec3{1.0f, 0.67f, 0.33f}));
+  }
+}
+
 TEST(DestroyObject, PendingBuilderRefundsMoneyAndAddsGas) {
   SmallMatch m = two_sides();
   m.player(0).money = 20.0f;
@@ -467,6 +494,11 @@ TEST(RelationColor, EnemiesTakeTheSevenColoursInPlayerOrder) {
   EXPECT_EQ(relation_color(m.game, 1), (Vec3{1.0f, 0.25f, 0.25f}));
   EXPECT_EQ(relation_color(m.game, 2), (Vec3{0.35f, 0.72f, 1.0f}));
   EXPECT_EQ(relation_color(m.game, 3), (Vec3{1.0f, 0.6f, 0.12f}));
+  const Vec3 enemy[7] = {{1.0f, 0.25f, 0.25f}, {1.0f, 0.6f, 0.12f},  {0.95f, 0.35f, 0.95f},
+                         {1.0f, 0.92f, 0.25f}, {0.62f, 0.42f, 1.0f}, {1.0f, 0.68f, 0.72f},
+                         {0.78f, 0.58f, 0.38f}};
+  // Players 1 and 3 are enemies 0 and 1; players 4 to 8 continue the list.
+  for (std::uint64_t p = 4; p < 9; ++p) EXPECT_EQ(relation_color(m.game, p), enemy[p - 2]) << p;
   // Enemy number 7 wraps to the first colour.
   EXPECT_EQ(relation_color(m.game, 9), (Vec3{1.0f, 0.25f, 0.25f}));
   m.game.local_player = 1;
