@@ -233,6 +233,8 @@ struct Apply {
 
   void operator()(const cmd::Rally& c) const {
     const bool on_field = c.field && field_active(game, *c.field);
+    // A used-up field is still remembered; a number outside the field list never is stored.
+    const std::uint64_t named = c.field && *c.field < game.fields.size() ? *c.field : 0;
     for (std::uint64_t i : structures()) {
       SimObject& s = game.objects[i];
       if (s.kind != kKindMainBase && s.kind != kKindShipyard && s.kind != kKindLargeShipyard) {
@@ -240,7 +242,7 @@ struct Apply {
       }
       s.rally_point = c.point;
       s.rally_kind = on_field ? kRallyField : kRallyPoint;
-      s.rally_field = on_field ? *c.field : 0;
+      s.rally_field = named;
     }
   }
 

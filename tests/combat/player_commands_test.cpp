@@ -388,6 +388,7 @@ TEST(RallyCommand, FieldOnlyWhenActive) {
   run(m, {base}, cmd::Rally{used, {-5, 7}});
   EXPECT_EQ(m.obj(base).rally_kind, kRallyPoint);
   EXPECT_EQ(m.obj(base).rally_point, (Vec2{-5, 7}));
+  EXPECT_EQ(m.obj(base).rally_field, used);
   run(m, {base}, cmd::Rally{std::uint64_t{1} << 40, {1, 2}});
   EXPECT_EQ(m.obj(base).rally_kind, kRallyPoint);
   EXPECT_EQ(m.obj(base).rally_field, 0u);
