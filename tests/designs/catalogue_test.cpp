@@ -352,6 +352,29 @@ TEST_F(Fit, ManyPiecesPooledByHeight) {
   }
 }
 
+TEST_F(Fit, PiecesNumberedAsFirstMetAndPooledEvenly) {
+  // Up to 300 pieces keep their own part, in the order their first triangle comes.
+  std::vector<StlTriangle> two;
+  add_box(two, {0.0f, 5.0f, 0.0f}, {1.0f, 6.0f, 1.0f}, 2);
+  add_box(two, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, 2);
+  const Design d = designs::fit_import(library, procedural(), two, true);
+  ASSERT_EQ(d.parts.size(), 2u);
+  EXPECT_EQ(library.meshes[d.parts[0].mesh].positions[0].y, 5.0f);
+  EXPECT_EQ(library.meshes[d.parts[1].mesh].positions[0].y, 0.0f);
+  // 600 pieces go two by two into the 300 buckets.
+  std::vector<StlTriangle> many;
+  for (int i = 0; i < 600; ++i) {
+    const float x = static_cast<float>(i % 30) * 0.2f - 3.0f;
+    const float y = static_cast<float>(i / 30) * 0.2f - 2.0f;
+    add_box(many, {x, y, 0.0f}, {x + 0.1f, y + 0.1f, 0.1f}, 0);
+  }
+  const Design pooled = designs::fit_import(library, procedural(), many, true);
+  ASSERT_EQ(pooled.parts.size(), 300u);
+  for (const designs::DesignPart& p : pooled.parts) {
+    EXPECT_EQ(library.meshes[p.mesh].triangle_count(), 24u);
+  }
+}
+
 TEST(Catalogue, ImportedModelsReplaceTheirDesigns) {
   ModelImports imports;
   std::vector<StlTriangle> tower;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "builder_fixture.hpp"
 #include "design_bounds.hpp"
@@ -33,6 +34,66 @@ TEST_F(Guardian, MainPartsCounts) {
     EXPECT_EQ(d.parts.size(), kExpected[kind].parts) << "kind " << int(kind);
     EXPECT_EQ(d.groups.size(), kExpected[kind].groups) << "kind " << int(kind);
     EXPECT_EQ(d.muzzles.size(), kExpected[kind].muzzles) << "kind " << int(kind);
+  }
+}
+
+// The values the design lists work out by hand.
+TEST_F(Guardian, WorkedValuesOfTheMainParts) {
+  auto main_parts = [&](std::uint8_t kind) {
+    designs::DesignBuilder builder{library, prims};
+    guardian_design_parts(builder, kind);
+    return builder.take_design();
+  };
+  // The halo lights of kind 6, in order, under its one sway pivot.
+  const designs::Design hueter = main_parts(6);
+  std::vector<util::Vec3> halo;
+  for (const designs::DesignPart& p : hueter.parts) {
+    if (p.group == 0u && p.mesh == prims.sphere_lo) halo.push_back(p.translation);
+  }
+  const std::array<util::Vec3, 5> kHalo{{{1.62777f, 0.41564f, 0.0f},
+                                         {1.03056f, 1.32678f, 0.0f},
+                                         {0.0f, 1.68f, 0.0f},
+                                         {-1.03056f, 1.32678f, 0.0f},
+                                         {-1.62777f, 0.41564f, 0.0f}}};
+  ASSERT_EQ(halo.size(), kHalo.size());
+  for (std::size_t k = 0; k < kHalo.size(); ++k) {
+    EXPECT_NEAR(halo[k].x, kHalo[k].x, 2e-5f) << k;
+    EXPECT_NEAR(halo[k].y, kHalo[k].y, 2e-5f) << k;
+    EXPECT_EQ(halo[k].z, 0.0f) << k;
+  }
+  // The first buttress of kind 10 (after four base parts and the spire) stands its outline up
+  // and turns it outward by 30 degrees.
+  const designs::Design zitadelle = main_parts(10);
+  ASSERT_GT(zitadelle.parts.size(), 5u);
+  const geom::Quat q = zitadelle.parts[5].rotation;
+  EXPECT_NEAR(q.x, -0.6830127f, 1e-6f);
+  EXPECT_NEAR(q.y, -0.1830127f, 1e-6f);
+  EXPECT_NEAR(q.z, -0.1830127f, 1e-6f);
+  EXPECT_NEAR(q.w, 0.6830127f, 1e-6f);
+  EXPECT_EQ(zitadelle.parts[5].translation, (util::Vec3{0.0f, 0.5f, 0.0f}));
+  // The ungrouped emitter of kind 3 shoots from its bell.
+  const designs::Design prisma = main_parts(3);
+  ASSERT_EQ(prisma.muzzles.size(), 1u);
+  EXPECT_EQ(prisma.muzzles[0].position, (util::Vec3{0.0f, 0.0f, 2.3f}));
+  EXPECT_FLOAT_EQ(prisma.muzzles[0].reach, 0.168f);
+  // The mining claws of kind 0: the +x claw first with phase 0, the -x claw half a period on.
+  const designs::Design former = main_parts(0);
+  ASSERT_EQ(former.groups.size(), 2u);
+  EXPECT_EQ(former.groups[0].translation, (util::Vec3{0.4f, -0.12f, 0.25f}));
+  EXPECT_EQ(former.groups[0].phase, 0.0f);
+  EXPECT_EQ(former.groups[1].translation, (util::Vec3{-0.4f, -0.12f, 0.25f}));
+  EXPECT_EQ(former.groups[1].phase, 3.1415927f);
+  for (const designs::PartGroup& g : former.groups) {
+    EXPECT_EQ(g.axis, (util::Vec3{0.0f, 1.0f, 0.0f}));
+    EXPECT_EQ(g.speed, 0.8f);
+    EXPECT_EQ(g.amplitude, 0.18f);
+  }
+  // Kinds 17 to 19 are made wholly by the detail pass.
+  for (std::uint8_t kind = 17; kind <= 19; ++kind) {
+    const std::size_t before = library.meshes.size();
+    const designs::Design d = main_parts(kind);
+    EXPECT_TRUE(d.parts.empty() && d.groups.empty() && d.muzzles.empty()) << int(kind);
+    EXPECT_EQ(library.meshes.size(), before) << int(kind);
   }
 }
 
