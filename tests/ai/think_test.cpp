@@ -481,3 +481,100 @@ TEST(AiThink, ShipyardsFollowTheMixAndLargeShipyardsTheHeavyRules) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AiThink, LaterBuildingsWaitForTheirTimeAndAFinishedPrerequisite) {
+  struct Case {
+    float time;
+    ObjectKind owned;  // what already stands beside the main base
+    int count;
+    bool finished;
+    bool expand;
+    ObjectKind watched;
+    std::uint64_t planned;
+  };
+  for (const Case c : {
+           Case{270.0f, kKindShipyard, 1, true, false, kKindLargeShipyard, 0},
+           Case{271.0f, kKindShipyard, 1, true, false, kKindLargeShipyard, 1},
+           Case{271.0f, kKindShipyard, 1, false, false, kKindLargeShipyard, 0},
+           Case{220.0f, kKindShipyard, 1, true, false, kKindLab, 0},
+           Case{221.0f, kKindShipyard, 1, true, false, kKindLab, 1},
+           Case{221.0f, kKindShipyard, 1, false, false, kKindLab, 0},
+           Case{420.0f, kKindRefinery, 1, true, false, kKindRefinery, 0},
+           Case{421.0f, kKindRefinery, 1, true, false, kKindRefinery, 1},
+           Case{421.0f, kKindRefinery, 1, false, false, kKindRefinery, 0},
+           Case{560.0f, kKindShipyard, 2, true, false, kKindShipyard, 0},
+           Case{561.0f, kKindShipyard, 2, true, false, kKindShipyard, 1},
+           Case{380.0f, kKindShipyard, 0, true, true, kKindMainBase, 0},
+           Case{381.0f, kKindShipyard, 0, true, true, kKindMainBase, 1},
+           Case{381.0f, kKindShipyard, 0, true, false, kKindMainBase, 0},
+       }) {
+    AiSettings settings;
+    settings.defend = false;
+    settings.expand = c.expand;
+    GameRes game = empty_match(settings);
+    game.time = c.time;
+    game.players[0].supply_cap = 200;  // no depots in the way
+    const Vec2 s = game.starts[0];
+    structure(game, 0, kKindMainBase, s);
+    for (int i = 0; i < c.count; ++i) {
+      structure(game, 0, c.owned, s * (0.9f - 0.15f * static_cast<float>(i)), c.finished);
+    }
+    // Fewer than 8 miners, so the first shipyard and refinery steps stay quiet.
+    for (int m = 0; m < 6; ++m) ship(game, 0, kKindMiner, s);
+    think_now(game, 0);
+    EXPECT_EQ(count_pending(game, 0, c.watched), c.planned)
+        << "kind " << int{c.watched} << " at " << c.time << " s";
+  }
+}
+
+TEST(AiArmy, RetargetsEverySixthThinkAtTheEnemyStructureNearestHome) {
+  AiSettings settings;
+  settings.aggression = kAggressionNormal;
+  settings.first_attack_minutes = 0;
+  settings.army_max = 4;
+  Battle b = battle(settings, 4, 1.0f);
+  GameRes& game = b.game;
+  game.ai[0].attack_threshold = 10;
+  think_now(game, 0);
+  ASSERT_TRUE(game.ai[0].attacking);
+  ASSERT_EQ(game.ai[0].retarget_countdown, 6);
+
+  auto all_idle = [&] {
+    for (const std::uint64_t u : b.army) game.objects[u].order = order::Idle{};
+  };
+  all_idle();
+  for (int i = 5; i >= 1; --i) {
+    think_now(game, 0);
+    EXPECT_EQ(game.ai[0].retarget_countdown, i);
+    for (const std::uint64_t u : b.army) {
+      EXPECT_TRUE(std::holds_alternative<order::Idle>(game.objects[u].order)) << i;
+    }
+  }
+  // Any structure kind of the rival counts; the one nearest home is the new target.
+  const Vec2 near_home = game.starts[0] * 0.5f;
+  structure(game, 1, kKindSupply, near_home, false);
+  think_now(game, 0);
+  EXPECT_EQ(game.ai[0].retarget_countdown, 6);
+  for (const std::uint64_t u : b.army) {
+    const order::AttackMove* m = attack_move(game, u);
+    ASSERT_NE(m, nullptr);
+    EXPECT_LE(std::abs(m->point.x - near_home.x), 7.0f);
+    EXPECT_LE(std::abs(m->point.z - near_home.z), 7.0f);
+  }
+
+  // Without an enemy structure the army keeps its orders and the attack goes on.
+  for (SimObject& o : game.objects) {
+    if (o.owner == 1) o.alive = false;
+  }
+  all_idle();
+  for (int i = 0; i < 6; ++i) think_now(game, 0);
+  EXPECT_TRUE(game.ai[0].attacking);
+  EXPECT_EQ(game.ai[0].retarget_countdown, 6);
+  for (const std::uint64_t u : b.army) {
+    EXPECT_TRUE(std::holds_alternative<order::Idle>(game.objects[u].order));
+  }
+}
+
+}  // namespace
