@@ -201,6 +201,15 @@ Battle battle(const AiSettings& settings, std::size_t ships, float time,
   return b;
 }
 
+// Attacks allowed from the first second, launched at small armies.
+AiSettings attacks_from_the_start(std::uint8_t aggression, std::uint32_t army_max) {
+  AiSettings settings;
+  settings.aggression = aggression;
+  settings.first_attack_minutes = 0;
+  settings.army_max = army_max;
+  return settings;
+}
+
 TEST(AiArmy, PassiveNeverAttacksButDefends) {
   AiSettings passive =
       ai_match::new_ai_match({{0, 0, settings::AiPreset::Leicht}}, 1, ai_match::builtin_map(0))
@@ -239,10 +248,7 @@ TEST(AiArmy, PassiveNeverAttacksButDefends) {
 }
 
 TEST(AiArmy, LaunchAtTheThresholdCappedByArmyMax) {
-  AiSettings settings;
-  settings.aggression = kAggressionNormal;
-  settings.first_attack_minutes = 0;
-  settings.army_max = 4;
+  const AiSettings settings = attacks_from_the_start(kAggressionNormal, 4);
   for (const std::size_t ships : {3u, 4u}) {
     Battle b = battle(settings, ships, 1.0f);
     b.game.ai[0].attack_threshold = 10;
@@ -262,10 +268,7 @@ TEST(AiArmy, LaunchAtTheThresholdCappedByArmyMax) {
 }
 
 TEST(AiArmy, ThresholdRisesByTheStepUpTo90AndReplacesTheUnsetValue) {
-  AiSettings settings;
-  settings.aggression = kAggressionAggressiv;
-  settings.first_attack_minutes = 0;
-  settings.army_max = 4;
+  const AiSettings settings = attacks_from_the_start(kAggressionAggressiv, 4);
   Battle b = battle(settings, 40, 1.0f);
   b.game.ai[0].attack_threshold = 4294967295u;
   think_now(b.game, 0);
@@ -278,10 +281,7 @@ TEST(AiArmy, ThresholdRisesByTheStepUpTo90AndReplacesTheUnsetValue) {
 }
 
 TEST(AiArmy, AttackWithTwoShipsEndsInTheSameThink) {
-  AiSettings settings;
-  settings.aggression = kAggressionNormal;
-  settings.first_attack_minutes = 0;
-  settings.army_max = 2;
+  const AiSettings settings = attacks_from_the_start(kAggressionNormal, 2);
   Battle b = battle(settings, 2, 1.0f, kKindGunship);  // army supply 6
   b.game.ai[0].attack_threshold = 10;
   think_now(b.game, 0);
@@ -530,10 +530,7 @@ TEST(AiThink, LaterBuildingsWaitForTheirTimeAndAFinishedPrerequisite) {
 }
 
 TEST(AiArmy, RetargetsEverySixthThinkAtTheEnemyStructureNearestHome) {
-  AiSettings settings;
-  settings.aggression = kAggressionNormal;
-  settings.first_attack_minutes = 0;
-  settings.army_max = 4;
+  const AiSettings settings = attacks_from_the_start(kAggressionNormal, 4);
   Battle b = battle(settings, 4, 1.0f);
   GameRes& game = b.game;
   game.ai[0].attack_threshold = 10;
