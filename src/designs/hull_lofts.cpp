@@ -31,7 +31,7 @@ geom::TriMesh superellipse_loft(const std::vector<Station>& stations, float squa
   const float e = 2.0f / std::max(squareness, 0.6f);
   std::array<float, kRing> cx{}, cy{};
   for (std::size_t j = 0; j < kRing; ++j) {
-    const float theta = geom::angle_step(static_cast<float>(j), static_cast<float>(kRing));
+    const float theta = geom::ring_angle(static_cast<float>(j), static_cast<float>(kRing));
     const float c = util::cos_f(theta), s = util::sin_f(theta);
     cx[j] = std::copysign(1.0f, c) * util::pow_f(std::fabs(c), e);
     cy[j] = std::copysign(1.0f, s) * util::pow_f(std::fabs(s), e);

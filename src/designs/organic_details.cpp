@@ -55,7 +55,7 @@ void add_vein_tube(geom::TriMesh& mesh, const std::vector<Vec3>& points, float t
     const geom::TubeFrame frame = geom::tube_frame(tangent);
     const float r = thickness * (1.0f - 0.75f * f) * (0.8f + 0.4f * util::sin_f(3.1415927f * f));
     for (std::size_t k = 0; k < kSides; ++k) {
-      const float a = geom::angle_step(static_cast<float>(k), static_cast<float>(kSides));
+      const float a = geom::ring_angle(static_cast<float>(k), static_cast<float>(kSides));
       const Vec3 d = frame.side * util::cos_f(a) + frame.up * util::sin_f(a);
       pos[i * kSides + k] = points[i] + d * r;
       nrm[i * kSides + k] = d;

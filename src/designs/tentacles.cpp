@@ -40,7 +40,7 @@ Ring tentacle_ring(const Shape& shape, std::size_t k, std::size_t segments, std:
   Ring ring{shape.centre(t), {}, {}};
   const float r = shape.radius_at(t);
   for (std::size_t j = 0; j < sides; ++j) {
-    const float phi = geom::angle_step(static_cast<float>(j), static_cast<float>(sides));
+    const float phi = geom::ring_angle(static_cast<float>(j), static_cast<float>(sides));
     const Vec3 d = frame.side * util::cos_f(phi) + frame.up * util::sin_f(phi);
     ring.positions.push_back(ring.centre + d * r);
     ring.normals.push_back(d);
@@ -111,7 +111,7 @@ void add_tentacle_ring(DesignBuilder& b, Vec3 centre, std::uint64_t count, float
                        std::uint64_t nodules, float start_angle) {
   for (std::uint64_t i = 0; i < count; ++i) {
     const float fi = static_cast<float>(i);
-    const float theta = geom::angle_step(fi, static_cast<float>(count)) + start_angle;
+    const float theta = geom::ring_angle(fi, static_cast<float>(count)) + start_angle;
     const float c = util::cos_f(theta), s = util::sin_f(theta);
     const Vec3 origin{centre.x + radius_x * c, centre.y + radius_y * s, centre.z};
     const Quat rotation = geom::rotation_y(-tilt * c) * geom::rotation_x(tilt * s);

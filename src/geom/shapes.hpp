@@ -56,4 +56,10 @@ inline float angle_step(float k, float n) {
   return k / n * 6.2831855f;
 }
 
+// 2π × k / n: the rings of hull lofts, tentacles and veins scale before they divide. For some
+// k and n this differs from angle_step in the last bit, which the ring vertices carry on.
+inline float ring_angle(float k, float n) {
+  return 6.2831855f * k / n;
+}
+
 }  // namespace geom

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "builder_fixture.hpp"
 #include "designs/hull_lofts.hpp"
+#include "util/mathf.hpp"
 
 namespace {
 
@@ -47,6 +50,28 @@ TEST_F(Lofts, HullMeshCountsAndWinding) {
   ASSERT_EQ(b.parts.size(), 1u);
   EXPECT_EQ(b.parts[0].mesh, 28u);
   EXPECT_EQ(b.parts[0].translation, (Vec3{0, 0.5f, 0}));
+}
+
+// An elliptical section (squareness 2) of full width 2 is the unit circle itself: every ring
+// vertex lies at the cosine and sine of 2π·j / 22, scaled before the division.
+TEST_F(Lofts, RingVerticesFollowTheRingAngles) {
+  designs::add_loft_hull(b, 2.0f, 2.0f, 2.0f, 2.0f, {1.0f, 0.5f, 1.0f}, 0, {}, geom::kIdentity);
+  ASSERT_EQ(new_meshes(), 1u);
+  const geom::TriMesh& m = library.meshes.back();
+  std::vector<bool> seen(22, false);
+  for (const Vec3& p : m.positions) {
+    if (p.x == 0.0f && p.y == 0.0f) continue;  // a cap centre
+    bool on_ring = false;
+    for (std::size_t j = 0; j < 22; ++j) {
+      const float theta = 6.2831855f * static_cast<float>(j) / 22.0f;
+      if (p.x == util::cos_f(theta) && p.y == util::sin_f(theta)) {
+        on_ring = true;
+        seen[j] = true;
+      }
+    }
+    ASSERT_TRUE(on_ring) << p.x << " " << p.y << " " << p.z;
+  }
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 22);
 }
 
 TEST_F(Lofts, CollapsedEndsKeepTheirSidesAndDropTheirCaps) {

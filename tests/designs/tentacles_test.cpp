@@ -96,7 +96,7 @@ TEST_F(Tentacles, RingSplaysAlternatesAndVaries) {
   EXPECT_EQ(b.parts.size(), 4u * 3u);
   for (std::size_t i = 0; i < 4; ++i) {
     const float fi = static_cast<float>(i);
-    const float theta = fi / 4.0f * 6.2831855f + 0.25f;
+    const float theta = 6.2831855f * fi / 4.0f + 0.25f;
     const designs::PartGroup& g = b.groups[i];
     EXPECT_EQ(g.translation, (Vec3{0.6f * util::cos_f(theta), 0.4f * util::sin_f(theta), -1.0f}));
     EXPECT_EQ(g.rotation, geom::rotation_y(-0.5f * util::cos_f(theta)) *
@@ -114,6 +114,18 @@ TEST_F(Tentacles, RingSplaysAlternatesAndVaries) {
   designs::add_tentacle_ring(one, {}, 1, 1.0f, 1.0f, 0.3f, 2.0f, 0.1f, 0, 0.7f);
   ASSERT_EQ(one.groups.size(), 1u);
   EXPECT_EQ(one.groups[0].translation, (Vec3{util::cos_f(0.7f), util::sin_f(0.7f), 0}));
+}
+
+// Ring angles scale by 2π before they divide; with seven tentacles four of the angles differ
+// in the last bit from dividing first, and the placement carries that on.
+TEST_F(Tentacles, RingAnglesScaleBeforeTheyDivide) {
+  designs::add_tentacle_ring(b, {}, 7, 1.0f, 1.0f, 0.0f, 2.0f, 0.1f, 0, 0.0f);
+  ASSERT_EQ(b.groups.size(), 7u);
+  for (std::size_t i = 0; i < 7; ++i) {
+    const float theta = 6.2831855f * static_cast<float>(i) / 7.0f;
+    EXPECT_EQ(b.groups[i].translation, (Vec3{util::cos_f(theta), util::sin_f(theta), 0}))
+        << "tentacle " << i;
+  }
 }
 
 }  // namespace

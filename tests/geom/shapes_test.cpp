@@ -18,6 +18,23 @@ using util::Vec3;
 
 const Vec3 kOrigin{};
 
+// The two angle forms of the generators, at the ring sizes where they part in the last bit.
+TEST(Shapes, RingAngleScalesBeforeItDivides) {
+  struct Case {
+    float k, n, ring, step;
+  };
+  const Case cases[] = {
+      {3, 22, 0.856797993f, 0.856798053f}, {11, 22, 3.14159298f, 3.14159274f},
+      {22, 22, 6.28318596f, 6.28318548f},  {1, 7, 0.897597909f, 0.897597969f},
+      {6, 7, 5.38558722f, 5.38558769f},    {3, 5, 3.76991129f, 3.76991153f},
+      {5, 6, 5.23598814f, 5.23598766f},    {4, 8, 3.14159274f, 3.14159274f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(geom::ring_angle(c.k, c.n), c.ring) << c.k << "/" << c.n;
+    EXPECT_EQ(geom::angle_step(c.k, c.n), c.step) << c.k << "/" << c.n;
+  }
+}
+
 TEST(Shapes, CubeHasAxisNormalsPointingAway) {
   const TriMesh m = geom::make_cube();
   EXPECT_EQ(m.positions.size(), 36u);
