@@ -6,6 +6,7 @@
 
 #include "maps/builtin.hpp"
 #include "maps/map_text.hpp"
+#include "util/mathf.hpp"
 
 namespace {
 
@@ -156,6 +157,50 @@ TEST(PlaceResourceFields, LayoutOfFieldsAndGeysers) {
   EXPECT_TRUE(game.fields.back().gas);
   EXPECT_EQ(game.walls.size(), 1u);
   EXPECT_GT(game.nav.n, 0u);
+}
+
+TEST(PlaceResourceFields, EachAsteroidTakesFiveDrawsInOrder) {
+  GameRes game = new_game_state();
+  rng_seed(game.rng, 77);
+  Rng mirror = game.rng;
+  maps::MapDef map = small_map();
+  map.fields = {{-100.0f, -120.0f, 3, 1500.0f, false}, {100.0f, 100.0f, 2, 900.0f, true}};
+  place_resource_fields(game, map);
+  ASSERT_EQ(game.fields.size(), 6u);
+
+  const float a0 = util::atan2_f(-100.0f / std::sqrt(24400.0f), -120.0f / std::sqrt(24400.0f));
+  struct Case {
+    std::uint64_t field;
+    Vec2 centre;
+    float angle;
+    float ring_base;
+    float odd;
+  };
+  const Case cases[] = {
+      {0, {-100.0f, -120.0f}, (0.0f / 2.0f - 0.5f) * 1.9f + a0, 25.0f, 0.0f},
+      {1, {-100.0f, -120.0f}, (1.0f / 2.0f - 0.5f) * 1.9f + a0, 25.0f, 5.0f},
+      {2, {-100.0f, -120.0f}, (2.0f / 2.0f - 0.5f) * 1.9f + a0, 25.0f, 0.0f},
+      {3, {100.0f, 100.0f}, 0.0f / 2.0f * 6.2831855f, 26.0f, 0.0f},
+      {4, {100.0f, 100.0f}, 1.0f / 2.0f * 6.2831855f, 26.0f, 5.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    const float u1 = rng_f32(mirror), u2 = rng_f32(mirror), u3 = rng_f32(mirror);
+    const float u4 = rng_f32(mirror), u5 = rng_f32(mirror);
+    const float r = 2.0f * u1 + c.odd + c.ring_base;
+    const ResourceField& f = game.fields[c.field];
+    EXPECT_EQ(f.pos,
+              (Vec2{util::sin_f(c.angle) * r + c.centre.x, util::cos_f(c.angle) * r + c.centre.z}));
+    EXPECT_EQ(f.height, 2.0f * u2 - 1.0f);
+    EXPECT_EQ(f.radius, 1.6f * u3 + 3.0f);
+    EXPECT_EQ(f.variant, static_cast<std::uint64_t>(std::floor(6.0f * u4)));
+    EXPECT_EQ(f.spin, (u5 - 0.5f) * 0.2f);
+  }
+  // The geyser takes one draw, for its variant only.
+  EXPECT_EQ(game.fields[5].variant, static_cast<std::uint64_t>(std::floor(6.0f * rng_f32(mirror))));
+  EXPECT_EQ(game.rng, mirror);
+  EXPECT_EQ(game.deposits[0].members, (std::vector<std::uint64_t>{0, 1, 2}));
+  EXPECT_EQ(game.deposits[1].members, (std::vector<std::uint64_t>{3, 4}));
 }
 
 TEST(NewGame, OnlyGeysersLeaveMinersIdle) {
