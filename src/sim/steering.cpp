@@ -11,22 +11,55 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 
-// Brings an angle into [−π, π] by whole turns, one float subtraction at a time: each step
-// rounds, and a ship that has circled for a while carries that rounding into its turn.
-// Headings add up without wrapping, so only an error beyond hours of steady circling is first
-// reduced in one go, where the loop would take too long (or, at float precision, never end);
-// a non-finite error means no turn.
-float wrap_angle(float a) {
-  if (!std::isfinite(a)) return 0.0f;
-  if (std::fabs(a) > 16384.0f * kTwoPi) {
-    a = static_cast<float>(std::remainder(static_cast<double>(a), static_cast<double>(kTwoPi)));
+// `a -= 2π` while `a > π`, with the rounding of every single float step, in bounded time.
+// Within one binade each step rounds by the same amount (from the second step on, when 2π lies
+// halfway between two representable steps and ties-to-even settles the last bit), so the run
+// of steps that stays inside the binade is taken in one go; at most a few real steps are made
+// per binade. Where 2π is below half an ulp the loop could never move, and the remainder
+// stands in for it.
+float turns_off(float a) {
+  while (a > kPi) {
+    int e = 0;
+    std::frexp(a, &e);
+    const float lo = std::ldexp(1.0f, e - 1);  // a lies in [lo, 2·lo)
+    const float first = a - kTwoPi;
+    if (first == a) {
+      a = static_cast<float>(std::remainder(static_cast<double>(a), static_cast<double>(kTwoPi)));
+      continue;
+    }
+    if (first < lo) {
+      a = first;
+      continue;
+    }
+    const float second = first - kTwoPi;
+    if (second < lo) {
+      a = second;
+      continue;
+    }
+    // Keep one ulp of headroom above the binade so every skipped step's exact difference
+    // stays inside it; the last steps are taken for real in the next rounds.
+    const double step = static_cast<double>(first) - static_cast<double>(second);
+    const double ulp = std::ldexp(1.0, e - 24);
+    const double room = static_cast<double>(second) - static_cast<double>(lo) - ulp;
+    const double skip = room > 0.0 ? std::floor(room / step) : 0.0;
+    a = static_cast<float>(static_cast<double>(second) - skip * step);
   }
-  while (a > kPi) a -= kTwoPi;
-  while (a < -kPi) a += kTwoPi;
   return a;
 }
 
 }  // namespace
+
+// Brings an angle into [−π, π] by whole turns exactly as stepping one float subtraction at a
+// time would (each step rounds, and a ship that has circled for a while carries that rounding
+// into its turn), but in bounded time: headings add up without wrapping. A non-finite error
+// means no turn.
+float wrap_angle(float a) {
+  if (!std::isfinite(a)) return 0.0f;
+  if (a > kPi) a = turns_off(a);
+  // Rounding is symmetric, so adding 2π to a negative angle mirrors subtracting it.
+  if (a < -kPi) a = -turns_off(-a);
+  return a;
+}
 
 Handling handling_of(ObjectKind kind) {
   switch (hull_class(kind)) {

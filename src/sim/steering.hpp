@@ -16,6 +16,10 @@ struct Handling {
 
 Handling handling_of(ObjectKind kind);
 
+// An angle brought into [−π, π] by whole turns of 2π, rounding as single float steps would;
+// 0 for a non-finite angle.
+float wrap_angle(float a);
+
 void steer_toward(SimObject& object, std::optional<Vec2> target, float arrival,
                   std::optional<Vec2> face, float dt);
 

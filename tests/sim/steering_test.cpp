@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -95,6 +97,45 @@ TEST(Steering, HeadingErrorWrapsAndHeadingDoesNot) {
   steer_toward(broken, std::nullopt, 0.0f, Vec2{0.0f, 10.0f}, 0.1f);
   broken.heading = NAN;
   steer_toward(broken, std::nullopt, 0.0f, Vec2{0.0f, 10.0f}, 0.1f);  // ends, does not loop
+}
+
+// The turn error is wrapped as a loop of single float steps would wrap it, in bounded time.
+TEST(Steering, WrapAngleMatchesStepByStepWrapping) {
+  const auto stepwise = [](float a) {
+    while (a > 3.1415927f) a -= 6.2831855f;
+    while (a < -3.1415927f) a += 6.2831855f;
+    return a;
+  };
+  std::vector<float> angles = {0.0f,        3.1415927f, 3.1415929f, 6.2831855f, 9.424778f,
+                               1873.03064f, 402.0f,     131072.0f,  200000.0f};
+  // Binade edges, where the rounding of one step changes.
+  for (int e = 2; e <= 17; ++e) {
+    const float edge = std::ldexp(1.0f, e);
+    float below = edge, above = edge;
+    for (int k = 0; k < 8; ++k) {
+      below = std::nextafter(below, 0.0f);
+      above = std::nextafter(above, 1e9f);
+      angles.push_back(below);
+      angles.push_back(above);
+    }
+  }
+  std::uint64_t x = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 3000; ++i) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    // Magnitudes spread evenly over the binades up to 2^17.
+    const double unit = static_cast<double>(x >> 11) / 9007199254740992.0;
+    angles.push_back(static_cast<float>(std::exp2(1.0 + 16.0 * unit)));
+  }
+  for (const float a : angles) {
+    EXPECT_EQ(sim::wrap_angle(a), stepwise(a)) << a;
+    EXPECT_EQ(sim::wrap_angle(-a), stepwise(-a)) << -a;
+  }
+  // Where 2π is below half an ulp the loop could never end; the wrap still lands in range.
+  for (const float a : {1e9f, -1e30f, 3.4e38f}) {
+    EXPECT_LE(std::fabs(sim::wrap_angle(a)), 3.1415927f) << a;
+  }
+  EXPECT_EQ(sim::wrap_angle(NAN), 0.0f);
+  EXPECT_EQ(sim::wrap_angle(-INFINITY), 0.0f);
 }
 
 TEST(Steering, SlowShipKeepsHeadingAndLevelsBank) {
