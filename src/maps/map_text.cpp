@@ -109,18 +109,7 @@ std::optional<float> underflow_to_zero(std::string_view text) {
 }
 
 std::optional<float> parse_number(std::string_view text) {
-  // The strict parser takes no "+": drop it where a sign may stand, before the digits of the
-  // number or of its exponent. A "+" anywhere else still makes the text no number.
-  std::string plain;
-  plain.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool sign_slot = i == 0 || text[i - 1] == 'e' || text[i - 1] == 'E';
-    const bool number_follows =
-        i + 1 < text.size() &&
-        (std::isdigit(static_cast<unsigned char>(text[i + 1])) || (i == 0 && text[i + 1] == '.'));
-    if (text[i] == '+' && sign_slot && number_follows) continue;
-    plain += text[i];
-  }
+  const std::string plain = util::drop_plus_signs(text);
   if (const auto value = util::parse_f32(plain)) return value;
   // Values too small for a float round to zero rather than failing.
   if (const auto wide = util::parse_f64(plain)) {

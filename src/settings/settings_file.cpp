@@ -58,18 +58,7 @@ void read_integer(std::string_view value, T& field, T lo, T hi) {
 // The first step within 0.001 of the number; 1 for an unreadable number or no close step.
 template <std::size_t N>
 float read_step(std::string_view value, const std::array<float, N>& steps) {
-  // The strict parser takes no "+", which a hand-written number may carry as a sign or in
-  // its exponent.
-  std::string digits;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const bool sign_slot = i == 0 || value[i - 1] == 'e' || value[i - 1] == 'E';
-    const bool number_follows =
-        i + 1 < value.size() &&
-        (std::isdigit(static_cast<unsigned char>(value[i + 1])) || value[i + 1] == '.');
-    if (value[i] == '+' && sign_slot && number_follows) continue;
-    digits += value[i];
-  }
-  const auto parsed = util::parse_f32(digits);
+  const auto parsed = util::parse_f32(util::drop_plus_signs(value));
   if (!parsed) return 1.0f;
   for (const float step : steps) {
     if (std::fabs(step - *parsed) < 0.001f) return step;

@@ -25,6 +25,20 @@ std::optional<F> parse_float(std::string_view text) {
 }
 }  // namespace
 
+std::string drop_plus_signs(std::string_view text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool sign_slot = i == 0 || text[i - 1] == 'e' || text[i - 1] == 'E';
+    const bool number_follows =
+        i + 1 < text.size() &&
+        (std::isdigit(static_cast<unsigned char>(text[i + 1])) || text[i + 1] == '.');
+    if (text[i] == '+' && sign_slot && number_follows) continue;
+    plain += text[i];
+  }
+  return plain;
+}
+
 std::optional<float> parse_f32(std::string_view text) {
   return parse_float<float>(text);
 }

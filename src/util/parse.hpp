@@ -4,11 +4,17 @@
 #include <charconv>
 #include <concepts>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace util {
 
 std::optional<float> parse_f32(std::string_view text);
+
+// `text` without the "+" signs that hand-written numbers may carry where a sign may stand
+// (before the digits of the number or of its exponent), for the strict parsers above, which
+// take none. A "+" anywhere else is kept, so the text stays no number.
+std::string drop_plus_signs(std::string_view text);
 std::optional<double> parse_f64(std::string_view text);
 
 template <std::integral T>
