@@ -139,10 +139,7 @@ std::uint64_t App::run_frames(std::uint64_t n, float delta) {
 }
 
 int App::run() {
-  if (runner_) {
-    runner_(*this);
-    return 0;
-  }
+  if (runner_) return runner_(*this) ? 0 : 1;
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
   bool first = true;

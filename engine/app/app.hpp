@@ -130,11 +130,12 @@ class App {
   std::uint64_t run_frames(std::uint64_t n, float delta);
   bool exit_requested() const;
 
-  // The loop that run() hands over to; a window sets its own, driving update() itself.
-  using Runner = std::function<void(App&)>;
+  // The loop that run() hands over to; a window sets its own, driving update() itself. It
+  // answers false when it could not start (no window, no graphics) and ran no frame.
+  using Runner = std::function<bool(App&)>;
   void set_runner(Runner runner) { runner_ = std::move(runner); }
   // Runs the runner, by default frames timed by the clock until an exit is requested.
-  // Returns the process exit code: 0.
+  // Returns the process exit code: 1 when the runner could not start, else 0.
   int run();
 
  private:

@@ -10,17 +10,17 @@ namespace engine {
 
 namespace {
 
-void run_windowed(App& app, const WindowSettings& settings) {
+bool run_windowed(App& app, const WindowSettings& settings) {
   std::string error;
   std::unique_ptr<Window> window = Window::open(settings, &error);
   if (!window) {
     std::fprintf(stderr, "Fenster konnte nicht geöffnet werden: %s\n", error.c_str());
-    return;
+    return false;
   }
   std::unique_ptr<Renderer> renderer = Renderer::create(&error);
   if (!renderer) {
     std::fprintf(stderr, "Grafik konnte nicht gestartet werden: %s\n", error.c_str());
-    return;
+    return false;
   }
   World& world = app.world();
   world.insert_resource(WindowHandle{window.get()});
@@ -63,6 +63,7 @@ void run_windowed(App& app, const WindowSettings& settings) {
   world.insert_resource(WindowHandle{});
   // The renderer's GL objects go before the context that owns them.
   renderer.reset();
+  return true;
 }
 
 }  // namespace
@@ -78,7 +79,7 @@ void use_window_runner(App& app, WindowSettings settings) {
   world.insert_resource(std::move(pw));
   world.init_resource<Input>();
   world.insert_resource(WindowHandle{});
-  app.set_runner([settings = std::move(settings)](App& a) { run_windowed(a, settings); });
+  app.set_runner([settings = std::move(settings)](App& a) { return run_windowed(a, settings); });
 }
 
 }  // namespace engine

@@ -11,7 +11,8 @@ namespace engine {
 
 // Installs the windowed runner on the app (which must have the render plugin) and inserts the
 // window resources (PrimaryWindow, Input, WindowHandle). The window opens when the app runs;
-// if it cannot, the app's run() prints the reason and returns without running a frame.
+// if it or the renderer cannot start, run() prints the reason and returns 1 without running
+// a frame.
 void use_window_runner(App& app, WindowSettings settings);
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/platform/process.hpp"
+#include "main/app.hpp"
 #include "maps/builtin.hpp"
 #include "maps/map_files.hpp"
 #include "util/unicode.hpp"
@@ -43,8 +44,11 @@ fs::path leftover_exe_path(const fs::path& exe) {
 void remove_leftover_exe() {
   const auto exe = engine::platform::current_exe();
   if (!exe) return;
+  const fs::path old = leftover_exe_path(*exe);
+  // A program whose own extension is "old" would otherwise delete itself.
   std::error_code ignored;
-  fs::remove(leftover_exe_path(*exe), ignored);
+  if (old == *exe || fs::equivalent(old, *exe, ignored)) return;
+  fs::remove(old, ignored);
 }
 
 int export_maps(const fs::path& folder, std::ostream& out, std::ostream& err) {
@@ -69,8 +73,7 @@ int run(int argc, char** argv) {
   if (console_mode(args) == ConsoleMode::ExportMaps) {
     return export_maps(maps::maps_folder(), std::cout, std::cerr);
   }
-  std::cerr << "Das Spielfenster ist noch nicht gebaut.\n";
-  return 1;
+  return run_game();
 }
 
 }  // namespace shell

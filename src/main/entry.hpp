@@ -16,7 +16,8 @@ ConsoleMode console_mode(const std::vector<std::string_view>& args);
 // The executable's path with its extension replaced by "old".
 std::filesystem::path leftover_exe_path(const std::filesystem::path& exe);
 
-// Deletes the leftover copy next to the running executable; every failure is ignored.
+// Deletes the leftover copy next to the running executable, never the executable itself;
+// every failure is ignored.
 void remove_leftover_exe();
 
 // Writes every built-in map into `folder`: each written path on `out`, each failure as
@@ -24,7 +25,8 @@ void remove_leftover_exe();
 // 1 when any map failed, else 0.
 int export_maps(const std::filesystem::path& folder, std::ostream& out, std::ostream& err);
 
-// The whole entry; returns the process's exit code.
+// The whole entry: the leftover removal, then a console mode or the game. Returns the
+// process's exit code.
 int run(int argc, char** argv);
 
 }  // namespace shell

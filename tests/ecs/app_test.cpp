@@ -190,9 +190,15 @@ TEST(AppRun, ExitRequestEndsTheLoopWithCodeZero) {
       a.update(0.5f);
       if (++frames == 2) a.world().resource<engine::AppExit>().requested = true;
     }
+    return true;
   });
   EXPECT_EQ(custom.run(), 0);
   EXPECT_EQ(frames, 2);
+
+  // A runner that cannot start (no window, no graphics) makes run() report failure.
+  App failing;
+  failing.set_runner([](App&) { return false; });
+  EXPECT_EQ(failing.run(), 1);
 }
 
 }  // namespace

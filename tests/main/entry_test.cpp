@@ -51,11 +51,11 @@ class GameProcess : public ::testing::Test {
   }
 
   // Starts the copied program with the temporary asset root and waits for it.
-  ProcessRun run(const std::vector<std::string>& args) {
+  ProcessRun run(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
     const fs::path out = root_ / "stdout.txt";
     const fs::path err = root_ / "stderr.txt";
-    std::vector<std::string> env = {"VANTORQUEL_ASSET_ROOT=" + root_.string(),
-                                    "ASAN_OPTIONS=detect_leaks=0"};
+    env.push_back("VANTORQUEL_ASSET_ROOT=" + root_.string());
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
     std::vector<char*> argv{const_cast<char*>(exe_.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -130,15 +130,29 @@ TEST_F(GameProcess, FailedMapIsReportedAndTheOthersAreWritten) {
   EXPECT_EQ(r.out, expected);
 }
 
-TEST_F(GameProcess, WithoutConsoleOptionTheWindowIsNotThereYet) {
+TEST_F(GameProcess, WithoutConsoleOptionTheGameStarts) {
+  // A video driver that does not exist keeps the window from opening: the game reports that
+  // and ends with 1 instead of pretending success, and the console modes did not run.
   for (const auto& args : std::vector<std::vector<std::string>>{
            {}, {"--Karten-exportieren"}, {"--karten-exportieren=1"}, {"karten-exportieren"}}) {
-    const ProcessRun r = run(args);
+    const ProcessRun r =
+        run(args, {"SDL_VIDEODRIVER=kein-treiber", "APPDATA=" + (root_ / "daten").string()});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Das Spielfenster ist noch nicht gebaut.\n");
+    EXPECT_EQ(r.err.rfind("Fenster konnte nicht geöffnet werden: ", 0), 0u) << r.err;
   }
   EXPECT_FALSE(fs::exists(root_ / "maps"));
+  EXPECT_FALSE(fs::exists(root_ / "daten"));
+}
+
+TEST_F(GameProcess, TheRunningProgramNeverDeletesItself) {
+  // An executable whose own extension is "old" is its own leftover name.
+  const fs::path self = root_ / "bin" / "vantorquel.old";
+  fs::rename(exe_, self);
+  exe_ = self;
+  const ProcessRun r = run({"--karten-exportieren"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(fs::exists(self));
 }
 
 }  // namespace
