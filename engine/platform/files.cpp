@@ -1,6 +1,7 @@
 #include "engine/platform/files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,6 +38,35 @@ ReadResult read_file(const std::filesystem::path& path) {
   buffer << in.rdbuf();
   if (in.bad()) return {std::nullopt, os_error_text(errno != 0 ? errno : EIO)};
   return {std::move(buffer).str(), {}};
+}
+
+ReadResult read_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {std::nullopt, os_error_text(errno)};
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return {std::nullopt, os_error_text(errno)};
+  if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > max_bytes) {
+    return {std::nullopt, {}, true};
+  }
+
+  std::string bytes;
+  if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {std::nullopt, os_error_text(errno)};
+    }
+    if (n == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > max_bytes) return {std::nullopt, {}, true};
+    bytes.append(chunk, static_cast<std::size_t>(n));
+  }
+  return {std::move(bytes), {}};
 }
 
 std::optional<std::string> write_file_atomic(const std::filesystem::path& target,

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reading and crash-safe writing. Expected failures come back as the operating
 // system's error text.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,9 +12,15 @@ namespace engine::platform {
 struct ReadResult {
   std::optional<std::string> bytes;  // set on success
   std::string error;                 // the operating system's text otherwise
+  bool too_large = false;            // refused by the size limit of the bounded read
 };
 
 ReadResult read_file(const std::filesystem::path& path);
+
+// Reads at most `max_bytes`: a file whose size is known to be larger is refused before anything
+// is allocated, and one that turns out larger while it is read (it grows, or it is a device)
+// is refused once the limit is passed. Both set `too_large` and leave `error` empty.
+ReadResult read_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
 // Writes `bytes` to a temporary file in the target's folder, flushes it to disk and renames
 // it over the target, so a crash or a full disk never leaves a half-written or lost file.

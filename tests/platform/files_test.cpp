@@ -43,6 +43,29 @@ TEST(Files, FailedWriteReportsTheSystemTextAndKeepsNothing) {
   fs::remove_all(dir);
 }
 
+TEST(Files, BoundedReadRefusesWhatPassesTheLimit) {
+  const fs::path dir = fresh_dir("bounded");
+  const fs::path file = dir / "zehn.bin";
+  ASSERT_FALSE(pf::write_file_atomic(file, "0123456789"));
+
+  const pf::ReadResult exact = pf::read_file(file, 10);
+  EXPECT_EQ(exact.bytes, "0123456789");
+  EXPECT_FALSE(exact.too_large);
+  const pf::ReadResult over = pf::read_file(file, 9);
+  EXPECT_FALSE(over.bytes);
+  EXPECT_TRUE(over.too_large);
+  EXPECT_TRUE(over.error.empty());
+  // A device never ends: the limit ends the read.
+  const pf::ReadResult endless = pf::read_file("/dev/zero", 100000);
+  EXPECT_FALSE(endless.bytes);
+  EXPECT_TRUE(endless.too_large);
+  const pf::ReadResult missing = pf::read_file(dir / "nicht_da.bin", 10);
+  EXPECT_FALSE(missing.bytes);
+  EXPECT_FALSE(missing.too_large);
+  EXPECT_FALSE(missing.error.empty());
+  fs::remove_all(dir);
+}
+
 TEST(Text, Utf8Validity) {
   struct Case {
     std::string bytes;
