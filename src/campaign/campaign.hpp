@@ -66,13 +66,13 @@ inline constexpr std::uint8_t kPresetSchwer = 2;
 struct CampaignMission {
   std::string title;
   std::string briefing;
-  std::string map_name;                 // a built-in map
-  float half_size = 0.0f;               // 0 keeps the map's size; above 1 scales it
-  std::vector<MissionParty> parties;    // players 1, 2, …
+  std::string map_name;                    // a built-in map
+  float half_size = 0.0f;                  // 0 keeps the map's size; above 1 scales it
+  std::vector<MissionParty> parties;       // players 1, 2, …
   std::vector<std::uint64_t> start_order;  // start point of player i; beyond the list: i
-  std::vector<UnitGroup> start_units;   // extra ships of the human player
-  float money = 0.0f;                   // the human player's money at the start
-  float gas = 0.0f;                     // the human player's gas at the start
+  std::vector<UnitGroup> start_units;      // extra ships of the human player
+  float money = 0.0f;                      // the human player's money at the start
+  float gas = 0.0f;                        // the human player's gas at the start
   std::vector<MissionPlacement> placements;
   std::vector<MissionWave> waves;
   std::vector<TimedMessage> messages;

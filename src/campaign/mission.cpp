@@ -21,19 +21,11 @@ namespace {
 
 using sim::Vec2;
 
-// The map of a mission: the built-in map of that exact name, else the first built-in map.
-maps::MapDef mission_map(const CampaignMission& mission) {
-  std::vector<maps::MapDef> all = maps::builtin_maps();
-  std::size_t chosen = 0;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (all[i].name == mission.map_name) {
-      chosen = i;
-      break;
-    }
+void check_mission_index(const CampaignDef& campaign, std::uint64_t index) {
+  if (index >= campaign.missions.size()) {
+    sim::fatal("Kampagnenmission " + std::to_string(index + 1) + " von \"" + campaign.key +
+               "\" gibt es nicht");
   }
-  maps::MapDef map = std::move(all.at(chosen));
-  if (mission.half_size > 1.0f) map = maps::scale_map(map, mission.half_size);
-  return map;
 }
 
 // One start point per player, in player order, chosen by the mission's start order; a point
@@ -181,15 +173,32 @@ sim::AiSettings mission_ai_settings(const CampaignMission& mission) {
   return ai;
 }
 
+maps::MapDef mission_map(const CampaignMission& mission) {
+  std::vector<maps::MapDef> all = maps::builtin_maps();
+  std::size_t chosen = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i].name == mission.map_name) {
+      chosen = i;
+      break;
+    }
+  }
+  maps::MapDef map = std::move(all.at(chosen));
+  if (mission.half_size > 1.0f) map = maps::scale_map(map, mission.half_size);
+  return map;
+}
+
 sim::GameRes start_campaign_mission(const CampaignDef& campaign, std::uint64_t index,
                                     std::string_view player_name, std::uint64_t seed) {
-  if (index >= campaign.missions.size()) {
-    sim::fatal("Kampagnenmission " + std::to_string(index + 1) + " von \"" + campaign.key +
-               "\" gibt es nicht");
-  }
-  const CampaignMission& mission = campaign.missions[index];
+  check_mission_index(campaign, index);
+  return start_mission_on_map(campaign, index, mission_map(campaign.missions[index]), player_name,
+                              seed);
+}
 
-  maps::MapDef map = mission_map(mission);
+sim::GameRes start_mission_on_map(const CampaignDef& campaign, std::uint64_t index,
+                                  maps::MapDef map, std::string_view player_name,
+                                  std::uint64_t seed) {
+  check_mission_index(campaign, index);
+  const CampaignMission& mission = campaign.missions[index];
   const std::size_t n = mission.parties.size() + 1;
   map.starts = mission_starts(map, mission, n);
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "campaign/campaign.hpp"
+#include "maps/map_def.hpp"
 #include "sim/ai_settings.hpp"
 #include "sim/game_res.hpp"
 
@@ -20,5 +21,14 @@ sim::AiSettings mission_ai_settings(const CampaignMission& mission);
 // `mission_unlocked` first.
 sim::GameRes start_campaign_mission(const CampaignDef& campaign, std::uint64_t index,
                                     std::string_view player_name, std::uint64_t seed);
+
+// The built-in map a mission is played on (the first built-in map when none has its name),
+// scaled to the mission's half-size when it sets one.
+maps::MapDef mission_map(const CampaignMission& mission);
+
+// `start_campaign_mission` on a map of the caller's, taken as it is.
+sim::GameRes start_mission_on_map(const CampaignDef& campaign, std::uint64_t index,
+                                  maps::MapDef map, std::string_view player_name,
+                                  std::uint64_t seed);
 
 }  // namespace campaign

@@ -85,8 +85,18 @@ CampaignDef menschen() {
       "brechen, bist du der einzige Flottenkommandant im Sektor.";
 
   c.missions.push_back(make_mission(
-      {"Erstkontakt", "Trümmerkreuz", 0.0f, {{"Außenposten Nebel-7", 1, kSkarrniden}}, {0, 1},
-       {{2, 4}}, 300.0f, 0.0f, destroy_all(), kPresetLeicht, kPassiv, 1},
+      {"Erstkontakt",
+       "Trümmerkreuz",
+       0.0f,
+       {{"Außenposten Nebel-7", 1, kSkarrniden}},
+       {0, 1},
+       {{2, 4}},
+       300.0f,
+       0.0f,
+       destroy_all(),
+       kPresetLeicht,
+       kPassiv,
+       1},
       "Unsere Sensoren haben einen kleinen Skarrniden-Außenposten jenseits des Trümmerkreuzes "
       "entdeckt. Er wirkt noch schlafend. Baue eine Werft, bilde Jäger aus und vernichte den "
       "Außenposten, bevor er erwacht.",
@@ -97,8 +107,18 @@ CampaignDef menschen() {
         "Weg an."}}));
 
   c.missions.push_back(make_mission(
-      {"Gas und Geschütze", "Zwillingsringe", 0.0f, {{"Schwarm Kappa", 1, kSkarrniden}}, {0, 1},
-       {{2, 4}, {3, 2}}, 450.0f, 0.0f, survive(480.0f), kPresetNormal, kPassiv, 2},
+      {"Gas und Geschütze",
+       "Zwillingsringe",
+       0.0f,
+       {{"Schwarm Kappa", 1, kSkarrniden}},
+       {0, 1},
+       {{2, 4}, {3, 2}},
+       450.0f,
+       0.0f,
+       survive(480.0f),
+       kPresetNormal,
+       kPassiv,
+       2},
       "Der Schwarm hat Nova Thule entdeckt. Die Heimatflotte braucht acht Minuten bis hierher. "
       "Erschließe die Gasgeysire mit einer Raffinerie, errichte Abwehrbatterien und halte durch.",
       {{2.0f, "Der Schwarm greift an! Halte acht Minuten durch, bis die Heimatflotte eintrifft."},
@@ -113,8 +133,18 @@ CampaignDef menschen() {
        {1, 440.0f, {{2, 10}, {4, 4}, {7, 1}}}}));
 
   c.missions.push_back(make_mission(
-      {"Der Felsenpass", "Felsenlabyrinth", 0.0f, {{"Brutnest Sigma", 1, kSkarrniden}}, {0, 1},
-       {{2, 4}, {4, 2}}, 500.0f, 100.0f, destroy_kind(13), kPresetNormal, kDefensiv, 3},
+      {"Der Felsenpass",
+       "Felsenlabyrinth",
+       0.0f,
+       {{"Brutnest Sigma", 1, kSkarrniden}},
+       {0, 1},
+       {{2, 4}, {4, 2}},
+       500.0f,
+       100.0f,
+       destroy_kind(13),
+       kPresetNormal,
+       kDefensiv,
+       3},
       "Hinter dem Felsenlabyrinth brüten die Skarrniden in zwei Brutdocks neue Schwärme aus. "
       "Finde einen Weg durch die Felswände und zerstöre beide Docks. Das neue Forschungslabor "
       "verbessert Waffen, Panzerung und Antriebe.",
@@ -124,11 +154,20 @@ CampaignDef menschen() {
       {{1, 45.0f, 32.0f, 13}, {1, 45.0f, -32.0f, 13}}));
 
   c.missions.push_back(make_mission(
-      {"Zwei Fronten", "Mauerring", 0.0f,
+      {"Zwei Fronten",
+       "Mauerring",
+       0.0f,
        {{"Kepler-Tor", 0, kMenschen},
         {"Schwarm Ost", 1, kSkarrniden},
         {"Schwarm Süd", 1, kSkarrniden}},
-       {0, 2, 1, 3}, {{4, 3}, {3, 2}}, 600.0f, 150.0f, destroy_all(), kPresetNormal, kNormal, 4},
+       {0, 2, 1, 3},
+       {{4, 3}, {3, 2}},
+       600.0f,
+       150.0f,
+       destroy_all(),
+       kPresetNormal,
+       kNormal,
+       4},
       "Die Nachbarkolonie Kepler-Tor kämpft an unserer Seite, doch zwei Schwärme rücken von Osten "
       "und Süden gegen den Mauerring vor. Mit Trägerdock und Bombern kannst du ihre Nester "
       "knacken. Vernichte beide Schwärme.",
@@ -136,11 +175,20 @@ CampaignDef menschen() {
        {25.0f, "Neu: Trägerdock (N) und Bomber gegen Gebäude (Forschung Belagerung)."}}));
 
   c.missions.push_back(make_mission(
-      {"Nova Thule hält", "Canyon", 0.0f,
+      {"Nova Thule hält",
+       "Canyon",
+       0.0f,
        {{"Großschwarm", 1, kSkarrniden},
         {"Wächter-Kern", 1, kGuardians},
         {"Schwarm Omega", 1, kSkarrniden}},
-       {0, 1, 2, 3}, {{4, 4}, {7, 1}}, 800.0f, 300.0f, destroy_all(), kPresetSchwer, kNormal, 5},
+       {0, 1, 2, 3},
+       {{4, 4}, {7, 1}},
+       800.0f,
+       300.0f,
+       destroy_all(),
+       kPresetSchwer,
+       kNormal,
+       5},
       "Erwachte Guardian-Konstrukte haben sich mit den Skarrniden verbündet. Im großen Canyon "
       "fällt die Entscheidung über den Grenzsektor. Alle Technologien der Föderation stehen dir "
       "zur Verfügung – auch Schlachtschiffe.",
@@ -160,16 +208,36 @@ CampaignDef skarrniden() {
       "zapfen die Geysire an. Der Schwarm wird wachsen – und sich holen, was ihm gehört.";
 
   c.missions.push_back(make_mission(
-      {"Der erste Puls", "Nebelsee", 220.0f, {{"Bergbauposten Ceres", 1, kMenschen}}, {0, 1},
-       {{2, 3}}, 200.0f, 0.0f, mine(1500.0f), kPresetLeicht, kPassiv, 1},
+      {"Der erste Puls",
+       "Nebelsee",
+       220.0f,
+       {{"Bergbauposten Ceres", 1, kMenschen}},
+       {0, 1},
+       {{2, 3}},
+       200.0f,
+       0.0f,
+       mine(1500.0f),
+       kPresetLeicht,
+       kPassiv,
+       1},
       "Der Schwarm erwacht hungrig. Sammle Biomasse, um zu wachsen. Ein menschlicher "
       "Bergbauposten liegt in der Nähe, wehrt sich aber kaum.",
       {{2.0f, "Der Schwarm erwacht. Sammle 1500 Biomasse."},
        {20.0f, "Mehr Arbeiter sammeln schneller – die Hauptbasis brütet weitere aus."}}));
 
   c.missions.push_back(make_mission(
-      {"Die Ernte", "Inselreich", 0.0f, {{"Kolonie Inselreich", 1, kMenschen}}, {0, 1},
-       {{2, 5}}, 400.0f, 0.0f, destroy_kind(16), kPresetNormal, kDefensiv, 2},
+      {"Die Ernte",
+       "Inselreich",
+       0.0f,
+       {{"Kolonie Inselreich", 1, kMenschen}},
+       {0, 1},
+       {{2, 5}},
+       400.0f,
+       0.0f,
+       destroy_kind(16),
+       kPresetNormal,
+       kDefensiv,
+       2},
       "Die Menschen haben Raffinerien an unseren Geysiren errichtet. Zerstöre alle drei "
       "Raffinerien – der Rest ihres Postens ist unwichtig.",
       {{2.0f, "Drei Raffinerien saugen unsere Geysire aus. Zerstöre sie."},
@@ -178,9 +246,18 @@ CampaignDef skarrniden() {
       {{1, 55.0f, 40.0f, 16}, {1, 55.0f, -40.0f, 16}, {1, -20.0f, 55.0f, 16}}));
 
   c.missions.push_back(make_mission(
-      {"Gegen den Strom", "Festungen", 0.0f,
-       {{"Flotte Aurora", 1, kMenschen}, {"Flotte Boreas", 1, kMenschen}}, {0, 1, 2},
-       {{2, 5}, {4, 2}}, 500.0f, 100.0f, survive(600.0f), kPresetNormal, kPassiv, 3},
+      {"Gegen den Strom",
+       "Festungen",
+       0.0f,
+       {{"Flotte Aurora", 1, kMenschen}, {"Flotte Boreas", 1, kMenschen}},
+       {0, 1, 2},
+       {{2, 5}, {4, 2}},
+       500.0f,
+       100.0f,
+       survive(600.0f),
+       kPresetNormal,
+       kPassiv,
+       3},
       "Zwei Menschenflotten wollen unser Nest hinter den Felsbögen ausräuchern. Halte zehn "
       "Minuten stand, dann ist die nächste Brut geschlüpft.",
       {{2.0f, "Zwei Flotten rücken an. Halte zehn Minuten stand."},
@@ -192,22 +269,39 @@ CampaignDef skarrniden() {
        {1, 500.0f, {{2, 8}, {4, 3}, {6, 1}}},
        {2, 560.0f, {{2, 10}, {4, 4}, {7, 1}}}}));
 
-  c.missions.push_back(make_mission(
-      {"Wächter im Weg", "Engpass", 420.0f,
-       {{"Wächter des Engpasses", 1, kGuardians}, {"Expedition Helios", 2, kMenschen}},
-       {0, 1, 2}, {{4, 3}, {2, 4}}, 600.0f, 150.0f, destroy_all(), kPresetNormal, kNormal, 4},
-      "Uralte Wächter-Konstrukte versperren den Engpass, und die Menschen nutzen die "
-      "Gelegenheit. Beide sind auch untereinander verfeindet – vernichte sie alle.",
-      {{2.0f, "Wächter und Menschen – jeder gegen jeden. Nutze ihr Chaos."},
-       {25.0f, "Neu: Trägerdock (N) für Schwarmträger und Bomber."}}));
+  c.missions.push_back(
+      make_mission({"Wächter im Weg",
+                    "Engpass",
+                    420.0f,
+                    {{"Wächter des Engpasses", 1, kGuardians}, {"Expedition Helios", 2, kMenschen}},
+                    {0, 1, 2},
+                    {{4, 3}, {2, 4}},
+                    600.0f,
+                    150.0f,
+                    destroy_all(),
+                    kPresetNormal,
+                    kNormal,
+                    4},
+                   "Uralte Wächter-Konstrukte versperren den Engpass, und die Menschen nutzen die "
+                   "Gelegenheit. Beide sind auch untereinander verfeindet – vernichte sie alle.",
+                   {{2.0f, "Wächter und Menschen – jeder gegen jeden. Nutze ihr Chaos."},
+                    {25.0f, "Neu: Trägerdock (N) für Schwarmträger und Bomber."}}));
 
   c.missions.push_back(make_mission(
-      {"Die Flut", "Weite Leere", 560.0f,
+      {"Die Flut",
+       "Weite Leere",
+       560.0f,
        {{"Föderationsflotte", 1, kMenschen},
         {"Imperiale Flotte", 1, kMenschen},
         {"Wächter-Kern", 2, kGuardians}},
-       {0, 1, 2, 3}, {{4, 4}, {7, 1}}, 800.0f, 300.0f, destroy_all(), kPresetSchwer,
-       kAggressiv, 5},
+       {0, 1, 2, 3},
+       {{4, 4}, {7, 1}},
+       800.0f,
+       300.0f,
+       destroy_all(),
+       kPresetSchwer,
+       kAggressiv,
+       5},
       "Die Weite Leere ist das letzte Hindernis. Zwei Menschenflotten und ein Wächter-Kern stehen "
       "zwischen dem Schwarm und den Kernwelten. Entfessle alles, was der Schwarm hervorbringen "
       "kann.",
@@ -225,30 +319,58 @@ CampaignDef guardians() {
       "zwischen Menschen und Skarrniden den Kern. Die alten Siegel müssen gehalten werden.";
 
   c.missions.push_back(make_mission(
-      {"Reaktivierung", "Spirale", 220.0f, {{"Spiralnest", 1, kSkarrniden}}, {0, 1}, {{2, 3}},
-       300.0f, 0.0f, destroy_all(), kPresetLeicht, kPassiv, 1},
+      {"Reaktivierung",
+       "Spirale",
+       220.0f,
+       {{"Spiralnest", 1, kSkarrniden}},
+       {0, 1},
+       {{2, 3}},
+       300.0f,
+       0.0f,
+       destroy_all(),
+       kPresetLeicht,
+       kPassiv,
+       1},
       "Der Wächter-Kern ist wieder aktiv, aber nur mit einem Bruchteil seiner Kraft. Ein "
       "Skarrniden-Nest hat sich auf der Spirale eingenistet. Baue eine Fertigung auf und lösche "
       "das Nest aus.",
       {{2.0f, "Kern aktiv. Ein Skarrniden-Nest liegt auf der Spirale."},
-       {15.0f,
-        "Baue mit den Konstrukteuren eine Fertigung (B) und erzeuge Kampfkonstrukte."}}));
+       {15.0f, "Baue mit den Konstrukteuren eine Fertigung (B) und erzeuge Kampfkonstrukte."}}));
 
   c.missions.push_back(make_mission(
-      {"Die Pylonen", "Kreuzweg", 0.0f, {{"Schwarm am Kreuzweg", 1, kSkarrniden}}, {0, 1},
-       {{2, 3}, {3, 2}}, 450.0f, 0.0f, build(4, 14), kPresetNormal, kPassiv, 2},
+      {"Die Pylonen",
+       "Kreuzweg",
+       0.0f,
+       {{"Schwarm am Kreuzweg", 1, kSkarrniden}},
+       {0, 1},
+       {{2, 3}, {3, 2}},
+       450.0f,
+       0.0f,
+       build(4, 14),
+       kPresetNormal,
+       kPassiv,
+       2},
       "Das Archiv auf dem Kreuzweg muss geschützt werden. Errichte vier Abwehr-Pylonen, während "
       "Skarrniden-Schwärme immer wieder angreifen.",
-      {{2.0f, "Errichte vier Abwehr-Pylonen (T) um das Archiv."},
-       {140.0f, "Schwärme im Anflug!"}},
+      {{2.0f, "Errichte vier Abwehr-Pylonen (T) um das Archiv."}, {140.0f, "Schwärme im Anflug!"}},
       {{1, 150.0f, {{2, 5}}},
        {1, 300.0f, {{2, 6}, {3, 2}}},
        {1, 420.0f, {{2, 8}, {3, 3}}},
        {1, 540.0f, {{2, 10}, {3, 4}, {4, 2}}}}));
 
   c.missions.push_back(make_mission(
-      {"Das Labyrinth", "Felsenlabyrinth", 0.0f, {{"Plündererbund", 1, kMenschen}}, {1, 0},
-       {{2, 4}, {4, 2}}, 500.0f, 100.0f, destroy_kind(10), kPresetNormal, kDefensiv, 3},
+      {"Das Labyrinth",
+       "Felsenlabyrinth",
+       0.0f,
+       {{"Plündererbund", 1, kMenschen}},
+       {1, 0},
+       {{2, 4}, {4, 2}},
+       500.0f,
+       100.0f,
+       destroy_kind(10),
+       kPresetNormal,
+       kDefensiv,
+       3},
       "Menschliche Plünderer haben sich mit zwei Hauptbasen in den Ruinen des Felsenlabyrinths "
       "festgesetzt. Zerstöre beide Hauptbasen – das Labor schaltet die alten Waffen wieder frei.",
       {{2.0f, "Zwei Hauptbasen der Plünderer – zerstöre beide."},
@@ -256,23 +378,40 @@ CampaignDef guardians() {
       {{1, 320.0f, {{2, 6}, {3, 3}}}}, {{1, 140.0f, 70.0f, 10}}));
 
   c.missions.push_back(make_mission(
-      {"Bündnis auf Zeit", "Schlachtfeld", 300.0f,
+      {"Bündnis auf Zeit",
+       "Schlachtfeld",
+       300.0f,
        {{"Kolonie Vega", 0, kMenschen},
         {"Schwarm Nord", 1, kSkarrniden},
         {"Schwarm West", 1, kSkarrniden}},
-       {0, 2, 1, 3}, {{4, 3}, {3, 2}}, 600.0f, 150.0f, destroy_all(), kPresetNormal, kNormal, 4},
+       {0, 2, 1, 3},
+       {{4, 3}, {3, 2}},
+       600.0f,
+       150.0f,
+       destroy_all(),
+       kPresetNormal,
+       kNormal,
+       4},
       "Ausgerechnet die Menschen bitten um Hilfe: Zwei Skarrniden-Schwärme bedrohen beide Seiten. "
       "Ein Bündnis auf Zeit – vernichte die Schwärme gemeinsam mit der Kolonie Vega.",
       {{2.0f, "Kolonie Vega kämpft an deiner Seite – vorerst."},
        {25.0f, "Neu: Trägerdock (N) und Belagerungskonstrukte."}}));
 
   c.missions.push_back(make_mission(
-      {"Das letzte Siegel", "Mauerring", 560.0f,
+      {"Das letzte Siegel",
+       "Mauerring",
+       560.0f,
        {{"Großschwarm", 1, kSkarrniden},
         {"Föderation", 1, kMenschen},
         {"Schwarm Omega", 1, kSkarrniden}},
-       {0, 1, 2, 3}, {{4, 4}, {7, 1}}, 800.0f, 300.0f, destroy_all(), kPresetSchwer,
-       kAggressiv, 5},
+       {0, 1, 2, 3},
+       {{4, 4}, {7, 1}},
+       800.0f,
+       300.0f,
+       destroy_all(),
+       kPresetSchwer,
+       kAggressiv,
+       5},
       "Skarrniden und Menschen stürmen gemeinsam das letzte Siegel in der Mitte des Mauerrings. "
       "Der Kern gibt alle Kräfte frei. Wenn das Siegel fällt, fällt der Sektor.",
       {{2.0f, "Alle Kräfte des Kerns sind frei. Verteidige das letzte Siegel!"}}));
