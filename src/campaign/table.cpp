@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -434,20 +437,19 @@ std::string mission_id(const CampaignDef& campaign, std::uint64_t index) {
 }
 
 std::vector<std::uint8_t> campaign_unit_unlocks(std::uint8_t stage) {
-  std::vector<std::uint8_t> kinds = {0, 1, 2, 9, 10, 11, 12};
-  if (stage >= 2) kinds.insert(kinds.end(), {3, 14, 16});
-  if (stage >= 3) kinds.insert(kinds.end(), {4, 6, 15, 17});
-  if (stage >= 4) kinds.insert(kinds.end(), {13, 7, 5, 18, 19});
-  if (stage >= 5) kinds.push_back(8);
-  return kinds;
+  // Stage by stage, each adding to the one before; stage 0 counts as 1, above 5 as 5.
+  static constexpr std::array<std::uint8_t, 20> kOrder = {0, 1, 2,  9,  10, 11, 12, 3,  14, 16,
+                                                          4, 6, 15, 17, 13, 7,  5,  18, 19, 8};
+  static constexpr std::array<std::size_t, 6> kCount = {7, 7, 10, 14, 19, 20};
+  const std::size_t n = kCount[std::min<std::size_t>(stage, 5)];
+  return {kOrder.begin(), kOrder.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
 std::vector<std::uint8_t> campaign_research_unlocks(std::uint8_t stage) {
-  std::vector<std::uint8_t> topics;
-  if (stage >= 3) topics.insert(topics.end(), {0, 3, 6});
-  if (stage >= 4) topics.insert(topics.end(), {1, 4, 7, 9});
-  if (stage >= 5) topics.insert(topics.end(), {2, 5, 8, 10, 11, 12});
-  return topics;
+  static constexpr std::array<std::uint8_t, 13> kOrder = {0, 3, 6, 1, 4, 7, 9, 2, 5, 8, 10, 11, 12};
+  static constexpr std::array<std::size_t, 6> kCount = {0, 0, 0, 3, 7, 13};
+  const std::size_t n = kCount[std::min<std::size_t>(stage, 5)];
+  return {kOrder.begin(), kOrder.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
 }  // namespace campaign

@@ -41,8 +41,11 @@ TEST(CampaignUnlocks, StagesAddKindsAndTopics) {
   }
   EXPECT_EQ(campaign::campaign_unit_unlocks(1),
             (std::vector<std::uint8_t>{0, 1, 2, 9, 10, 11, 12}));
-  EXPECT_EQ(campaign::campaign_unit_unlocks(4).back(), 19);
-  EXPECT_EQ(campaign::campaign_research_unlocks(3), (std::vector<std::uint8_t>{0, 3, 6}));
+  EXPECT_EQ(campaign::campaign_unit_unlocks(5),
+            (std::vector<std::uint8_t>{0, 1, 2,  9,  10, 11, 12, 3,  14, 16,
+                                       4, 6, 15, 17, 13, 7,  5,  18, 19, 8}));
+  EXPECT_EQ(campaign::campaign_research_unlocks(5),
+            (std::vector<std::uint8_t>{0, 3, 6, 1, 4, 7, 9, 2, 5, 8, 10, 11, 12}));
 }
 
 TEST(CampaignTable, ThreeCampaignsOfFiveMissionsByFaction) {
