@@ -292,6 +292,14 @@ TEST(MissionStart, PlacementsInTheBaseFrameAndOnlyForExistingPlayers) {
   EXPECT_EQ(count_objects(campaign::start_campaign_mission(table[2], 2, "", 1), 1, 10), 2u);
 }
 
+TEST(MissionStart, SameSeedSameMatch) {
+  // "Nova Thule hält": the most ships and players of the first campaign.
+  const CampaignDef c = campaign_table()[0];
+  const sim::GameRes a = campaign::start_campaign_mission(c, 4, "Testpilot", 21);
+  EXPECT_TRUE(a == campaign::start_campaign_mission(c, 4, "Testpilot", 21));
+  EXPECT_FALSE(a == campaign::start_campaign_mission(c, 4, "Testpilot", 22));
+}
+
 TEST(MissionStartDeathTest, IndexBeyondTheMissions) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const CampaignDef c = campaign_table()[2];
