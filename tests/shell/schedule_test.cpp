@@ -123,7 +123,14 @@ TEST(SystemTable, FiftySystemsInRegistrationOrder) {
   std::vector<std::string> names;
   for (const shell::SystemRow& row : shell::system_table()) names.emplace_back(row.name);
   EXPECT_EQ(names, expected);
-  ASSERT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 50u);
+  const std::set<std::string> known(names.begin(), names.end());
+  ASSERT_EQ(known.size(), 50u);
+  // A misspelt constraint would only show once its system lands.
+  for (const shell::SystemRow& row : shell::system_table()) {
+    for (std::string_view other : {row.before, row.after}) {
+      if (!other.empty()) EXPECT_TRUE(known.count(std::string(other))) << row.name << ": " << other;
+    }
+  }
 }
 
 TEST(SystemTable, ResolvesAndKeepsEveryImpliedOrderWhateverHasLanded) {
