@@ -44,63 +44,20 @@ namespace {
   std::abort();
 }
 
-const SystemRow& row_named(const std::vector<SystemRow>& table, std::string_view name) {
-  for (const SystemRow& row : table) {
-    if (row.name == name) return row;
-  }
-  table_fault("no system named \"" + std::string(name) + "\"");
-}
-
 bool is_chain(Place place) {
   return place == Place::ChainB || place == Place::ChainC;
 }
 
-// The landed system that stands in for `name` in a constraint: `name` itself, else the nearest
-// landed member of its chain on the constraint's side (before X: the first at or after X;
-// after X: the last at or before X). None when there is no such member or `name` belongs to
-// no chain.
-std::optional<std::string_view> stand_in(const std::vector<SystemRow>& table, std::string_view name,
-                                         bool before) {
-  const SystemRow& target = row_named(table, name);
-  if (target.run) return target.name;
-  if (!is_chain(target.place)) return std::nullopt;
-  std::optional<std::string_view> found;
-  for (const SystemRow& row : table) {
-    if (row.place != target.place || !row.run) continue;
-    if (before && row.index >= target.index && !found) found = row.name;
-    if (!before && row.index <= target.index) found = row.name;
-  }
-  return found;
-}
+// One registration: rows [first, last) of the table.
+struct Span {
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
 
-// Registers rows [first, last) as one registration: a chain when the place is a chain or the
-// registration has more than one row, with the first row's constraints.
-void register_rows(engine::App& app, const std::vector<SystemRow>& table, std::size_t first,
-                   std::size_t last) {
-  std::vector<engine::NamedSystem> landed;
-  for (std::size_t i = first; i < last; ++i) {
-    if (table[i].run) landed.push_back({std::string(table[i].name), table[i].run});
-  }
-  if (landed.empty()) return;
-  const SystemRow& head = table[first];
-  const bool chain = is_chain(head.place) || last - first > 1;
-  const engine::Schedule schedule =
-      head.place == Place::Startup ? engine::Schedule::Startup : engine::Schedule::Update;
-  engine::SystemConfig config =
-      chain ? app.add_chain(schedule, std::move(landed))
-            : app.add_system(schedule, std::move(landed.front().name), landed.front().run);
-  if (!head.before.empty()) {
-    if (auto name = stand_in(table, head.before, true)) config.before(std::string(*name));
-  }
-  if (!head.after.empty()) {
-    if (auto name = stand_in(table, head.after, false)) config.after(std::string(*name));
-  }
-}
-
-// Registers every registration of the places `wanted` in table order: group A by its index,
-// a chain as a whole, a start-up row alone.
-template <class Wanted>
-void register_places(engine::App& app, const std::vector<SystemRow>& table, Wanted wanted) {
+// The registrations in table order: group A by its index, a chain as a whole, a start-up row
+// alone.
+std::vector<Span> registrations(const std::vector<SystemRow>& table) {
+  std::vector<Span> spans;
   std::size_t i = 0;
   while (i < table.size()) {
     std::size_t end = i + 1;
@@ -110,8 +67,80 @@ void register_places(engine::App& app, const std::vector<SystemRow>& table, Want
         ++end;
       }
     }
-    if (wanted(table[i].place)) register_rows(app, table, i, end);
+    spans.push_back({i, end});
     i = end;
+  }
+  return spans;
+}
+
+// Which rows the engine gets: every landed row, and an empty anchor for each chain member that
+// a registered group orders itself against but that has not landed. The anchor keeps the
+// member's place in its chain, so every order that runs through it still holds between the
+// landed systems on either side.
+std::vector<bool> registered_rows(const std::vector<SystemRow>& table,
+                                  const std::vector<Span>& spans) {
+  std::vector<bool> in(table.size(), false);
+  for (std::size_t i = 0; i < table.size(); ++i) in[i] = static_cast<bool>(table[i].run);
+  auto row_of = [&](std::string_view name) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      if (table[i].name == name) return i;
+    }
+    table_fault("no system named \"" + std::string(name) + "\"");
+  };
+  // An anchor may carry constraints of its own chain (chain B's), so repeat until nothing new.
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const Span& span : spans) {
+      bool any = false;
+      for (std::size_t i = span.first; i < span.last; ++i) any = any || in[i];
+      if (!any) continue;
+      for (std::string_view target : {table[span.first].before, table[span.first].after}) {
+        if (target.empty()) continue;
+        const std::size_t row = row_of(target);
+        if (!in[row] && is_chain(table[row].place)) {
+          in[row] = true;
+          grew = true;
+        }
+      }
+    }
+  }
+  return in;
+}
+
+void register_span(engine::App& app, const std::vector<SystemRow>& table, Span span,
+                   const std::vector<bool>& in) {
+  std::vector<engine::NamedSystem> systems;
+  for (std::size_t i = span.first; i < span.last; ++i) {
+    if (!in[i]) continue;
+    engine::SystemFn run = table[i].run;
+    if (!run) run = [](engine::World&) {};  // an anchor
+    systems.push_back({std::string(table[i].name), std::move(run)});
+  }
+  if (systems.empty()) return;
+  const SystemRow& head = table[span.first];
+  const engine::Schedule schedule =
+      head.place == Place::Startup ? engine::Schedule::Startup : engine::Schedule::Update;
+  engine::SystemConfig config = span.last - span.first > 1 || is_chain(head.place)
+                                    ? app.add_chain(schedule, std::move(systems))
+                                    : app.add_system(schedule, std::move(systems.front().name),
+                                                     std::move(systems.front().run));
+  // A target that is neither landed nor anchored belongs to no chain: the order is dropped.
+  auto registered = [&](std::string_view name) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      if (table[i].name == name) return static_cast<bool>(in[i]);
+    }
+    return false;
+  };
+  if (!head.before.empty() && registered(head.before)) config.before(std::string(head.before));
+  if (!head.after.empty() && registered(head.after)) config.after(std::string(head.after));
+}
+
+template <class Wanted>
+void register_places(engine::App& app, const std::vector<SystemRow>& table, Wanted wanted) {
+  const std::vector<Span> spans = registrations(table);
+  const std::vector<bool> in = registered_rows(table, spans);
+  for (const Span& span : spans) {
+    if (wanted(table[span.first].place)) register_span(app, table, span, in);
   }
 }
 

@@ -2,9 +2,10 @@
 // The game's fifty systems as data: one row per system with its place and its order
 // constraints, and the registration that turns the rows into the engine's schedules.
 //
-// A row whose module has not landed yet has no function. Constraints that name such a row are
-// moved to the nearest landed member of the same chain on the same side, so every order the
-// table implies among the landed systems still holds and the engine never sees an unknown name.
+// A row whose module has not landed yet has no function. When a registered system orders
+// itself against such a row of chain B or C, the row is registered as an empty anchor in its
+// chain, so every order the table implies among the landed systems holds exactly and the engine
+// never sees an unknown name. Rows nobody names stay out of the schedule.
 #include <string_view>
 #include <vector>
 

@@ -1,0 +1,130 @@
+#include "main/app.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/gizmo/gizmo.hpp"
+#include "engine/window/window_resources.hpp"
+#include "settings/key_bindings.hpp"
+#include "settings/settings.hpp"
+#include "sim/game_res.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+TEST(Seed, WholeMillisecondsSince1970AndSevenBefore) {
+  const sys_days day = 2024y / January / 1;
+  const struct {
+    system_clock::time_point at;
+    std::uint64_t seed;
+  } cases[] = {
+      {system_clock::time_point{}, 0},
+      {system_clock::time_point{} + microseconds(999), 0},
+      {system_clock::time_point{} + milliseconds(1), 1},
+      // 2024-01-01 00:00:00 UTC is 1,704,067,200 seconds after 1970.
+      {day, 1'704'067'200'000},
+      {day + milliseconds(123) + microseconds(999), 1'704'067'200'123},
+      {system_clock::time_point{} - microseconds(1), 7},
+      {system_clock::time_point{} - hours(24 * 365), 7},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shell::seed_from_time(c.at), c.seed) << c.at.time_since_epoch().count();
+  }
+}
+
+// Points APPDATA at a fresh folder for one test and restores it afterwards.
+class AppDataFolder {
+ public:
+  explicit AppDataFolder(const fs::path& folder) {
+    if (const char* old = std::getenv("APPDATA")) old_ = old;
+    ::setenv("APPDATA", folder.c_str(), 1);
+  }
+  ~AppDataFolder() {
+    if (old_) {
+      ::setenv("APPDATA", old_->c_str(), 1);
+    } else {
+      ::unsetenv("APPDATA");
+    }
+    settings::reset_key_bindings();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(BuildApp, ResourcesAsTheGameStartsWithASettingsFile) {
+  vq_test::TempDir temp;
+  AppDataFolder appdata(temp.path());
+  settings::Settings saved = settings::default_settings();
+  saved.name = "Testerin";
+  saved.speed = 1.5f;
+  settings::set_key_binding({settings::KeyTag::Pause}, U'Q');
+  const std::string text = settings::settings_text(saved);
+  settings::reset_key_bindings();
+  vq_test::write_text(settings::settings_file_path(), text);
+
+  engine::App app;
+  // A resource that is initialised, not inserted, keeps a value that is already there.
+  app.insert_resource(sim::Paused{true});
+  shell::build_app(app, {.seed = 5, .window = false});
+  engine::World& w = app.world();
+
+  const sim::GameRes& game = w.resource<sim::GameRes>();
+  EXPECT_EQ(game.match_counter, 1u);
+  EXPECT_FALSE(game.set_aside.has_value());
+  EXPECT_TRUE(game.objects.empty());
+  EXPECT_EQ(w.resource<sim::Phase>(), sim::Phase::Menu);
+  EXPECT_TRUE(w.resource<sim::Paused>().paused);
+  EXPECT_EQ(w.resource<settings::Settings>(), saved);
+  // The key table holds the file's keys before the first frame.
+  EXPECT_EQ(settings::bound_key({settings::KeyTag::Pause}), U'Q');
+  EXPECT_FALSE(w.has_resource<engine::PrimaryWindow>());
+
+  app.run_frames(3, 0.02f);
+  EXPECT_EQ(vq_test::read_text(settings::settings_file_path()), text);
+}
+
+TEST(BuildApp, WithoutASettingsFileNothingIsWritten) {
+  vq_test::TempDir temp;
+  AppDataFolder appdata(temp.path());
+  settings::set_key_binding({settings::KeyTag::Pause}, U'Q');  // left over from elsewhere
+
+  engine::App app;
+  shell::build_app(app, {.seed = 5, .window = false});
+  engine::World& w = app.world();
+  EXPECT_FALSE(w.resource<sim::Paused>().paused);
+  EXPECT_EQ(w.resource<settings::Settings>(), settings::default_settings());
+  EXPECT_EQ(settings::bound_key({settings::KeyTag::Pause}),
+            settings::default_key({settings::KeyTag::Pause}));
+
+  app.run_frames(3, 0.02f);
+  EXPECT_TRUE(fs::is_empty(temp.path()));
+  // The start-up schedule has put the lines in front of the scene.
+  const engine::gizmo::GizmoConfig& lines =
+      w.resource<engine::gizmo::GizmoConfigStore>().default_group;
+  EXPECT_EQ(lines.depth_bias, -1.0f);
+  EXPECT_TRUE(lines.enabled);
+}
+
+TEST(BuildApp, TheGameAsksForItsWindow) {
+  vq_test::TempDir temp;
+  AppDataFolder appdata(temp.path());
+  engine::App app;
+  shell::build_app(app, {.seed = 5, .window = true});  // the window opens only in run()
+  const engine::PrimaryWindow& window = app.world().resource<engine::PrimaryWindow>();
+  EXPECT_EQ(window.title, "Vantorquel");
+  EXPECT_EQ(window.physical_width, 1600);
+  EXPECT_EQ(window.physical_height, 900);
+  EXPECT_EQ(window.mode, engine::WindowSettings{}.mode);
+  EXPECT_EQ(window.vsync, engine::WindowSettings{}.vsync);
+}
+
+}  // namespace

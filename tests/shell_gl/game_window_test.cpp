@@ -1,0 +1,156 @@
+#include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine/platform/files.hpp"
+#include "engine/render/components.hpp"
+#include "engine/render/png.hpp"
+#include "engine/window/window_resources.hpp"
+#include "main/app.hpp"
+#include "main/schedule.hpp"
+#include "settings/key_bindings.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the test saw of the real window during the frames.
+struct Seen {
+  std::string title;
+  int width = 0;
+  int height = 0;
+  int frames = 0;
+  int icon_frames = 0;
+  std::uint64_t first_icon_frame = 0;
+};
+
+bool table_holds(std::string_view name) {
+  for (const shell::SystemRow& row : shell::system_table()) {
+    if (row.name == name) return static_cast<bool>(row.run);
+  }
+  return false;
+}
+
+TEST(GameWindow, OpensRunsThirtyFramesAndEndsOnAnExitRequest) {
+  vq_test::TempDir temp;
+  ::setenv("APPDATA", (temp.path() / "appdata").c_str(), 1);
+  const fs::path shot = fs::path(VQ_BINARY_DIR) / "shell_gl_start.png";
+  fs::remove(shot);
+
+  engine::App app;
+  shell::build_app(app, {.seed = 11, .window = true});
+  app.init_resource<Seen>();
+  app.add_system("watch",
+                 [&](engine::World& w) {
+                   Seen& seen = w.resource<Seen>();
+                   ++seen.frames;
+                   if (SDL_Window* window = SDL_GL_GetCurrentWindow()) {
+                     seen.title = SDL_GetWindowTitle(window);
+                     SDL_GetWindowSize(window, &seen.width, &seen.height);
+                   }
+                   if (w.resource<engine::PrimaryWindow>().icon) {
+                     ++seen.icon_frames;
+                     seen.first_icon_frame = w.resource<engine::Time>().frame;
+                   }
+                   if (seen.frames == 29)
+                     w.resource<engine::Screenshots>().pending.push_back({shot, {}});
+                   if (seen.frames == 30) engine::request_exit(w);
+                 })
+      .after("set_window_icon");
+
+  EXPECT_EQ(app.run(), 0);
+  const Seen& seen = app.world().resource<Seen>();
+  EXPECT_EQ(seen.frames, 30);
+  EXPECT_EQ(seen.title, "Vantorquel");
+  EXPECT_EQ(seen.width, 1600);
+  EXPECT_EQ(seen.height, 900);
+  EXPECT_EQ(seen.icon_frames, 1);
+  EXPECT_EQ(seen.first_icon_frame, 1u);
+
+  const auto& done = app.world().resource<engine::Screenshots>().done;
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_FALSE(done[0].error.has_value()) << *done[0].error;
+  const auto file = engine::platform::read_file(shot);
+  ASSERT_TRUE(file.bytes.has_value());
+  const auto png = engine::decode_png(*file.bytes);
+  ASSERT_TRUE(png.has_value());
+  EXPECT_EQ(png->width, 1600u);
+  EXPECT_EQ(png->height, 900u);
+  if (table_holds("world::setup_world")) {
+    // The battlefield is drawn: the picture is more than the clear colour.
+    bool varied = false;
+    for (std::size_t i = 4; i < png->rgba.size() && !varied; i += 4) {
+      varied = !std::equal(png->rgba.begin(), png->rgba.begin() + 3, png->rgba.begin() + i);
+    }
+    EXPECT_TRUE(varied);
+  }
+  // Nothing of the player's is written by a start and a close.
+  EXPECT_FALSE(fs::exists(temp.path() / "appdata"));
+  ::unsetenv("APPDATA");
+  settings::reset_key_bindings();
+}
+
+TEST(GameProcess, RunsUntilTerminatedThenEndsWithZeroAndWritesNothing) {
+  vq_test::TempDir temp;
+  const fs::path out = temp.path() / "stdout.txt";
+  const fs::path err = temp.path() / "stderr.txt";
+  const fs::path appdata = temp.path() / "appdata";
+  fs::create_directories(appdata);
+  std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "LIBGL_ALWAYS_SOFTWARE=1",
+                                  "ASAN_OPTIONS=detect_leaks=0", "APPDATA=" + appdata.string()};
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string exe = VQ_GAME_EXE;
+  char* argv[] = {exe.data(), nullptr};
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    ::execve(argv[0], argv, envp.data());
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+
+  // It keeps running by itself for a while ...
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 30 && !ended; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+  }
+  EXPECT_FALSE(ended) << vq_test::read_text(err);
+  // ... and ends when told to.
+  if (!ended) {
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 300 && !ended; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ended = ::waitpid(pid, &status, WNOHANG) == pid;
+    }
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(vq_test::read_text(out), "");
+  EXPECT_TRUE(fs::is_empty(appdata));
+}
+
+}  // namespace
