@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "textures/gamma.hpp"
 #include "textures/images.hpp"
 #include "textures/noise.hpp"
 #include "util/mathf.hpp"
@@ -12,11 +13,6 @@ namespace {
 
 float sm(float x) {
   return smooth(clamp01(x));
-}
-
-std::uint8_t to_byte(float a) {
-  const float t = std::min(255.0f, std::max(0.0f, 0.5f + 255.0f * clamp01(a)));
-  return static_cast<std::uint8_t>(util::sat_cast<std::int32_t>(t));
 }
 
 float fbm5(float x, float y, float z) {
@@ -49,7 +45,7 @@ engine::Image sprite(std::uint32_t n, Shade shade) {
       const auto [grey, alpha] = shade(Texel{u, v, rho});
       std::uint8_t* o = &px[(std::size_t(r) * n + c) * 4];
       o[0] = o[1] = o[2] = grey;
-      o[3] = to_byte(alpha);
+      o[3] = unit_byte(alpha);
     }
   }
   return make_texture_image(n, std::move(px), true, false);
@@ -72,7 +68,7 @@ FxImages make_fx_images() {
     const float n = fbm5(3.0f * t.u + 10.0f, 3.0f * t.v, 0.5f);
     const float grey = (0.75f + 0.25f * n) - 0.2f * t.rho;
     const float a = (1.0f - sm(((t.rho + 0.6f * (n - 0.5f)) - 0.3f) / 0.7f)) * (0.55f + 0.6f * n);
-    return GreyAlpha{to_byte(grey), a};
+    return GreyAlpha{unit_byte(grey), a};
   });
   out.cloud = sprite(128, [](Texel t) {
     const float n = fbm5(4.0f * t.u + 3.0f, 4.0f * t.v, 2.5f);

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
+#include "textures/gamma.hpp"
 #include "textures/images.hpp"
 #include "textures/noise_detail.hpp"
 #include "util/mathf.hpp"
@@ -12,6 +14,7 @@ namespace textures {
 namespace {
 
 constexpr int kN = kSurfaceSize;
+static_assert((kN & (kN - 1)) == 0, "the normal map wraps with a mask");
 
 struct KindInfo {
   float tint[3];
@@ -267,33 +270,73 @@ struct RecordNoise {
   std::abort();
 }
 
+// What one coordinate of a tile noise contributes: its two wrapped lattice columns (or rows)
+// and its weight. Every argument of the kinds' noises depends on the texel's column alone or
+// on its row alone, so these are kept per column and per row and reused.
+struct TileAxis {
+  float arg = std::numeric_limits<float>::quiet_NaN();  // never equal: not yet computed
+  std::int32_t w0 = 0;
+  std::int32_t w1 = 0;
+  float weight = 0.0f;
+};
+TileAxis tile_axis(float t, std::int32_t period) {
+  const float f = std::floor(t);
+  const std::int32_t i0 = util::sat_cast<std::int32_t>(f);
+  const std::int32_t i1 = util::sat_cast<std::int32_t>(f + 1.0f);
+  return {t, wrap(i0, period), wrap(i1, period), smooth(t - f)};
+}
+
 // The lattice of one (period, layer): hash values at the wrapped corners.
 struct TileTable {
   std::int32_t period = 1;
   float layer = 0.0f;
   std::vector<float> h;  // row b · period + column a
-  TileTable(std::int32_t p, float k) : period(p), layer(k), h(std::size_t(p) * p) {
+  std::vector<TileAxis> columns;
+  TileAxis row;
+  TileTable(std::int32_t p, float k)
+      : period(p), layer(k), h(std::size_t(p) * p), columns(kSurfaceSize) {
     for (std::int32_t b = 0; b < p; ++b) {
       for (std::int32_t a = 0; a < p; ++a) {
         h[std::size_t(b) * p + a] = hash3(static_cast<float>(a), static_cast<float>(b), k);
       }
     }
   }
-  float at(std::int32_t a, std::int32_t b) const {
-    return h[std::size_t(wrap(b, period)) * period + wrap(a, period)];
-  }
+  float at(std::int32_t wa, std::int32_t wb) const { return h[std::size_t(wb) * period + wa]; }
 };
+
+// The cells that a cellular noise searches along one coordinate.
+struct CellAxis {
+  float arg = std::numeric_limits<float>::quiet_NaN();
+  float p = 0.0f;             // the coordinate in cells
+  std::int32_t wrapped[3]{};  // the three searched cells, wrapped
+  float unwrapped[3]{};       // and as floats, unwrapped
+};
+CellAxis cell_axis(float t, std::int32_t n) {
+  CellAxis a;
+  a.arg = t;
+  a.p = t * static_cast<float>(n);
+  const std::int64_t c = util::sat_cast<std::int32_t>(std::floor(a.p));
+  for (int k = 0; k < 3; ++k) {
+    a.wrapped[k] = detail::wrap64(c - 1 + k, n);
+    a.unwrapped[k] = static_cast<float>(c - 1 + k);
+  }
+  return a;
+}
 
 // The feature points of one (cells, seed).
 struct CellTable {
   std::int32_t cells = 1;
   float seed = 0.0f;
   std::vector<detail::CellPoint> points;  // row wj · cells + column wi
-  CellTable(std::int32_t n, float s) : cells(n), seed(s), points(std::size_t(n) * n) {
+  std::vector<CellAxis> columns;
+  CellAxis row;
+  CellTable(std::int32_t n, float s)
+      : cells(n), seed(s), points(std::size_t(n) * n), columns(kSurfaceSize) {
     const detail::CellSeed cs = detail::cell_seed(s);
     for (std::int32_t j = 0; j < n; ++j) {
-      for (std::int32_t i = 0; i < n; ++i)
+      for (std::int32_t i = 0; i < n; ++i) {
         points[std::size_t(j) * n + i] = detail::cell_point(cs, i, j);
+      }
     }
   }
 };
@@ -303,6 +346,7 @@ struct CachedNoise {
   std::vector<CellTable> cell_tables;
   std::size_t next_tile = 0;
   std::size_t next_cell = 0;
+  int column = 0;
 
   explicit CachedNoise(const RecordNoise& r) {
     tiles.reserve(r.tiles.size());
@@ -310,48 +354,43 @@ struct CachedNoise {
     cell_tables.reserve(r.cells.size());
     for (const auto& k : r.cells) cell_tables.emplace_back(k.cells, k.seed);
   }
-  void next_texel() { next_tile = next_cell = 0; }
+  void next_texel(int x) {
+    next_tile = next_cell = 0;
+    column = x;
+  }
 
   float tile(float x, float y, std::int32_t period, float layer) {
     if (next_tile >= tiles.size()) noise_order_broken();
-    const TileTable& t = tiles[next_tile++];
+    TileTable& t = tiles[next_tile++];
     if (t.period != period || t.layer != layer) noise_order_broken();
-    const float fx = std::floor(x);
-    const float fy = std::floor(y);
-    const std::int32_t ix = util::sat_cast<std::int32_t>(fx);
-    const std::int32_t iy = util::sat_cast<std::int32_t>(fy);
-    const std::int32_t ix1 = util::sat_cast<std::int32_t>(fx + 1.0f);
-    const std::int32_t iy1 = util::sat_cast<std::int32_t>(fy + 1.0f);
-    const float sx = smooth(x - fx);
-    const float sy = smooth(y - fy);
-    return lerp(lerp(t.at(ix, iy), t.at(ix1, iy), sx), lerp(t.at(ix, iy1), t.at(ix1, iy1), sx), sy);
+    TileAxis& cx = t.columns[column];
+    if (cx.arg != x) cx = tile_axis(x, period);
+    if (t.row.arg != y) t.row = tile_axis(y, period);
+    const TileAxis& cy = t.row;
+    return lerp(lerp(t.at(cx.w0, cy.w0), t.at(cx.w1, cy.w0), cx.weight),
+                lerp(t.at(cx.w0, cy.w1), t.at(cx.w1, cy.w1), cx.weight), cy.weight);
   }
 
   Cellular cell(float x, float y, std::int32_t n, float seed) {
     if (next_cell >= cell_tables.size()) noise_order_broken();
-    const CellTable& t = cell_tables[next_cell++];
+    CellTable& t = cell_tables[next_cell++];
     if (t.cells != n || t.seed != seed) noise_order_broken();
-    const float px = x * static_cast<float>(n);
-    const float py = y * static_cast<float>(n);
-    const std::int64_t cx = util::sat_cast<std::int32_t>(std::floor(px));
-    const std::int64_t cy = util::sat_cast<std::int32_t>(std::floor(py));
+    CellAxis& ax = t.columns[column];
+    if (ax.arg != x) ax = cell_axis(x, n);
+    if (t.row.arg != y) t.row = cell_axis(y, n);
+    const CellAxis& ay = t.row;
     Cellular out;
-    for (std::int64_t j = cy - 1; j <= cy + 1; ++j) {
-      const std::size_t row = std::size_t(detail::wrap64(j, n)) * n;
-      for (std::int64_t i = cx - 1; i <= cx + 1; ++i) {
-        const detail::CellPoint& c = t.points[row + detail::wrap64(i, n)];
-        detail::cell_visit(out, static_cast<float>(i) + c.dx, static_cast<float>(j) + c.dy, c.value,
-                           px, py);
+    for (int j = 0; j < 3; ++j) {
+      const detail::CellPoint* row = &t.points[std::size_t(ay.wrapped[j]) * n];
+      for (int i = 0; i < 3; ++i) {
+        const detail::CellPoint& c = row[ax.wrapped[i]];
+        detail::cell_visit(out, ax.unwrapped[i] + c.dx, ay.unwrapped[j] + c.dy, c.value, ax.p,
+                           ay.p);
       }
     }
     return out;
   }
 };
-
-std::uint8_t to_byte(float t) {
-  return static_cast<std::uint8_t>(
-      util::sat_cast<std::int32_t>(std::min(std::max(clamp01(t) * 255.0f + 0.5f, 0.0f), 255.0f)));
-}
 
 }  // namespace
 
@@ -362,91 +401,132 @@ SurfaceSample surface_sample(TextureKind kind, int x, int y) {
 
 namespace {
 
-template <class Plates>
-std::vector<SurfaceSample> all_samples(TextureKind kind, const Plates& plates) {
+// Calls sink(index, sample) for every texel in row order, with the caches of the kind.
+template <class Plates, class Sink>
+void each_sample(TextureKind kind, const Plates& plates, Sink&& sink) {
   RecordNoise record;
   sample(kind, record, plates, 0, 0);
   CachedNoise noise(record);
-  std::vector<SurfaceSample> out;
-  out.reserve(std::size_t(kN) * kN);
   for (int y = 0; y < kN; ++y) {
     for (int x = 0; x < kN; ++x) {
-      noise.next_texel();
-      out.push_back(sample(kind, noise, plates, x, y));
+      noise.next_texel(x);
+      sink(std::size_t(y) * kN + x, sample(kind, noise, plates, x, y));
     }
   }
-  return out;
 }
-
-}  // namespace
-
-std::vector<SurfaceSample> surface_samples(TextureKind kind) {
-  if (kind == TextureKind::Plating) return all_samples(kind, CachedPlates{});
-  return all_samples(kind, PlainPlates{});
-}
-
-SurfacePixels surface_pixels(TextureKind kind, std::span<const SurfaceSample> samples) {
-  const std::size_t count = std::size_t(kN) * kN;
-  if (samples.size() != count) {
-    std::fprintf(stderr, "surface_pixels: %zu Proben\n", samples.size());
-    std::abort();
+template <class Sink>
+void each_sample(TextureKind kind, Sink&& sink) {
+  if (kind == TextureKind::Plating) {
+    each_sample(kind, CachedPlates{}, sink);
+  } else {
+    each_sample(kind, PlainPlates{}, sink);
   }
-  const KindInfo& k = info(kind);
-  SurfacePixels px;
-  px.base_color.resize(count * 4);
-  px.metal_rough.resize(count * 4);
-  px.normal.resize(count * 4);
-  if (k.emissive) px.emissive.resize(count * 4);
-  constexpr float kGamma = 0.45454544f;
+}
+
+constexpr std::size_t kTexels = std::size_t(kN) * kN;
+
+// Level-0 buffers with room for the mip chain that make_texture_image appends.
+std::vector<std::uint8_t> pixel_buffer() {
+  std::vector<std::uint8_t> v;
+  v.reserve(4 * (kTexels + (kTexels - 1) / 3));  // 4 · (512² + 256² + … + 1)
+  v.resize(4 * kTexels);
+  return v;
+}
+
+// Every byte of a texel but its normal; its height goes to `heights`.
+void convert_texel(const KindInfo& k, const GammaTable& gamma, const SurfaceSample& s,
+                   std::size_t i, SurfacePixels& px, std::vector<float>& heights) {
+  std::uint8_t* o = &px.base_color[4 * i];
+  const float l = clamp01(s.brightness);
+  o[0] = gamma_byte(gamma, s.tint_r * l);
+  o[1] = gamma_byte(gamma, s.tint_g * l);
+  o[2] = gamma_byte(gamma, s.tint_b * l);
+  o[3] = 255;
+
+  o = &px.metal_rough[4 * i];
+  o[0] = 255;
+  o[1] = unit_byte(std::max(s.roughness, 0.0f));
+  o[2] = unit_byte(std::max(s.metallic, 0.0f));
+  o[3] = 255;
+
+  if (k.emissive) {
+    const std::uint8_t e = unit_byte(std::max(s.emissive, 0.0f));
+    o = &px.emissive[4 * i];
+    o[0] = o[1] = o[2] = e;
+    o[3] = 255;
+  }
+  heights[i] = s.height;
+}
+
+// The tangent-space normals from the heights, neighbours wrapping around the edges.
+void fill_normals(const KindInfo& k, const std::vector<float>& heights,
+                  std::vector<std::uint8_t>& normal) {
   const float strength = k.normal_strength;
+  const auto h = [&](int hx, int hy) {
+    return heights[std::size_t(hy & (kN - 1)) * kN + std::size_t(hx & (kN - 1))];
+  };
   for (int y = 0; y < kN; ++y) {
     for (int x = 0; x < kN; ++x) {
-      const std::size_t i = std::size_t(y) * kN + x;
-      const SurfaceSample& s = samples[i];
-      std::uint8_t* o = &px.base_color[4 * i];
-      const float l = clamp01(s.brightness);
-      o[0] = to_byte(util::pow_f(s.tint_r * l, kGamma));
-      o[1] = to_byte(util::pow_f(s.tint_g * l, kGamma));
-      o[2] = to_byte(util::pow_f(s.tint_b * l, kGamma));
-      o[3] = 255;
-
-      o = &px.metal_rough[4 * i];
-      o[0] = 255;
-      o[1] = to_byte(std::max(s.roughness, 0.0f));
-      o[2] = to_byte(std::max(s.metallic, 0.0f));
-      o[3] = 255;
-
-      const auto h = [&](int hx, int hy) {
-        return samples[std::size_t((hy + kN) % kN) * kN + std::size_t((hx + kN) % kN)].height;
-      };
       const float dx = h(x + 1, y) - h(x - 1, y);
       const float dy = h(x, y + 1) - h(x, y - 1);
       const float nx = dx * (-strength);
       const float ny = dy * (-strength);
       const float kk = 1.0f / std::sqrt((nx * nx + ny * ny) + 1.0f);
-      o = &px.normal[4 * i];
-      o[0] = to_byte((nx * kk) * 0.5f + 0.5f);
-      o[1] = to_byte((ny * kk) * 0.5f + 0.5f);
-      o[2] = to_byte(kk * 0.5f + 0.5f);
+      std::uint8_t* o = &normal[4 * (std::size_t(y) * kN + x)];
+      o[0] = unit_byte((nx * kk) * 0.5f + 0.5f);
+      o[1] = unit_byte((ny * kk) * 0.5f + 0.5f);
+      o[2] = unit_byte(kk * 0.5f + 0.5f);
       o[3] = 255;
-
-      if (k.emissive) {
-        const std::uint8_t e = to_byte(std::max(s.emissive, 0.0f));
-        o = &px.emissive[4 * i];
-        o[0] = o[1] = o[2] = e;
-        o[3] = 255;
-      }
     }
   }
+}
+
+SurfacePixels empty_pixels(const KindInfo& k) {
+  SurfacePixels px;
+  px.base_color = pixel_buffer();
+  px.metal_rough = pixel_buffer();
+  px.normal = pixel_buffer();
+  if (k.emissive) px.emissive = pixel_buffer();
+  return px;
+}
+
+}  // namespace
+
+std::vector<SurfaceSample> surface_samples(TextureKind kind) {
+  std::vector<SurfaceSample> out(kTexels);
+  each_sample(kind, [&](std::size_t i, const SurfaceSample& s) { out[i] = s; });
+  return out;
+}
+
+SurfacePixels surface_pixels(TextureKind kind, std::span<const SurfaceSample> samples) {
+  if (samples.size() != kTexels) {
+    std::fprintf(stderr, "surface_pixels: %zu Proben\n", samples.size());
+    std::abort();
+  }
+  const KindInfo& k = info(kind);
+  const GammaTable& gamma = gamma_table();
+  SurfacePixels px = empty_pixels(k);
+  std::vector<float> heights(kTexels);
+  for (std::size_t i = 0; i < kTexels; ++i) convert_texel(k, gamma, samples[i], i, px, heights);
+  fill_normals(k, heights, px.normal);
+  return px;
+}
+
+// Converts each texel as soon as it is sampled, keeping only the heights for the normals.
+SurfacePixels generate_pixels(TextureKind kind) {
+  const KindInfo& k = info(kind);
+  const GammaTable& gamma = gamma_table();
+  SurfacePixels px = empty_pixels(k);
+  std::vector<float> heights(kTexels);
+  each_sample(kind, [&](std::size_t i, const SurfaceSample& s) {
+    convert_texel(k, gamma, s, i, px, heights);
+  });
+  fill_normals(k, heights, px.normal);
   return px;
 }
 
 TextureSet generate_texture(TextureKind kind, engine::Assets<engine::Image>& images) {
-  SurfacePixels px;
-  {
-    const std::vector<SurfaceSample> samples = surface_samples(kind);
-    px = surface_pixels(kind, samples);
-  }
+  SurfacePixels px = generate_pixels(kind);
   TextureSet set;
   set.base_color = images.add(make_texture_image(kN, std::move(px.base_color), true, true));
   set.metal_rough = images.add(make_texture_image(kN, std::move(px.metal_rough), false, true));

@@ -50,5 +50,8 @@ std::vector<SurfaceSample> surface_samples(TextureKind kind);
 SurfaceSample surface_sample(TextureKind kind, int x, int y);
 // The conversion of 512 × 512 samples into the pixels of the set.
 SurfacePixels surface_pixels(TextureKind kind, std::span<const SurfaceSample> samples);
+// The pixels of a set as generate_texture makes them: each texel converted as soon as it is
+// sampled, only the heights kept for the normal map.
+SurfacePixels generate_pixels(TextureKind kind);
 
 }  // namespace textures

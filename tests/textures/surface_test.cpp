@@ -53,6 +53,19 @@ TEST_F(Surfaces, CachedEqualsPlainFormulasOnSampleRows) {
   }
 }
 
+// generate_texture converts each texel as it is sampled; the two-pass conversion of the
+// stored samples must give the same bytes.
+TEST_F(Surfaces, FusedConversionEqualsTwoPasses) {
+  for (int k = 0; k < 4; ++k) {
+    const textures::SurfacePixels fused = textures::generate_pixels(kKinds[k]);
+    const textures::SurfacePixels two = textures::surface_pixels(kKinds[k], samples[k]);
+    EXPECT_EQ(fused.base_color, two.base_color) << k;
+    EXPECT_EQ(fused.metal_rough, two.metal_rough) << k;
+    EXPECT_EQ(fused.normal, two.normal) << k;
+    EXPECT_EQ(fused.emissive, two.emissive) << k;
+  }
+}
+
 TEST_F(Surfaces, PlateBordersAreSeams) {
   // Rows 0 and 63 of a band lie on a plate border: the seam darkens and de-metals them.
   for (const int y : {0, 63, 64, 127, 511}) {
