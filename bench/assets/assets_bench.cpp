@@ -14,6 +14,7 @@
 #include "models/model_set.hpp"
 #include "textures/fx.hpp"
 #include "textures/images.hpp"
+#include "textures/noise.hpp"
 #include "textures/surface.hpp"
 
 namespace {
@@ -22,9 +23,11 @@ namespace {
 // below (this program only).
 std::atomic<std::size_t> g_live{0};
 std::atomic<std::size_t> g_peak{0};
+std::atomic<std::size_t> g_allocations{0};
 
 void note_alloc(void* p) {
   if (p == nullptr) return;
+  ++g_allocations;
   const std::size_t live = g_live += malloc_usable_size(p);
   std::size_t peak = g_peak.load();
   while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
@@ -34,6 +37,29 @@ void note_alloc(void* p) {
 void note_free(void* p) {
   if (p != nullptr) g_live -= malloc_usable_size(p);
 }
+
+// The noise functions run millions of times per start: they must not allocate.
+void BM_NoiseCalls(benchmark::State& state) {
+  std::size_t allocations = 0;
+  float sink = 0.0f;
+  for (auto _ : state) {
+    const std::size_t before = g_allocations.load();
+    for (int i = 0; i < 1000; ++i) {
+      const float t = static_cast<float>(i) * 0.001f;
+      sink += textures::value_noise3(t * 7.0f, t * 3.0f, 0.5f);
+      sink += textures::tile_noise(t * 64.0f, t * 32.0f, 64, 9.0f);
+      sink += textures::tile_fbm(t, 1.0f - t, 8, 5, 41.0f);
+      sink += textures::cellular_noise(t, 1.0f - t, 11, 21.0f).f1;
+      sink += textures::fbm_color(glm::normalize(glm::vec3(t, 1.0f, 0.3f)),
+                                  glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.0f, -1.0f, 0.0f))
+                  .r;
+    }
+    allocations += g_allocations.load() - before;
+  }
+  benchmark::DoNotOptimize(sink);
+  state.counters["allocations"] = static_cast<double>(allocations);
+}
+BENCHMARK(BM_NoiseCalls)->Unit(benchmark::kMillisecond);
 
 void BM_GenerateTexture(benchmark::State& state) {
   const auto kind = static_cast<textures::TextureKind>(state.range(0));
