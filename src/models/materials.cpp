@@ -1,8 +1,6 @@
 #include "models/materials.hpp"
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 
 namespace models {
 namespace {
@@ -16,14 +14,6 @@ constexpr std::array<glm::vec3, 3> kAccentColor{
     {{0.6f, 0.85f, 1.0f}, {0.7f, 1.0f, 0.2f}, {0.6f, 0.97f, 1.0f}}};
 constexpr std::array<glm::vec3, 3> kHotColor{
     {{6.0f, 3.3f, 0.9f}, {2.1f, 6.0f, 1.8f}, {2.4f, 5.1f, 6.0f}}};
-
-std::size_t faction_index(std::uint8_t faction) {
-  if (faction >= 3) {
-    std::fprintf(stderr, "Materialien: Fraktion %u\n", unsigned(faction));
-    std::abort();
-  }
-  return faction;
-}
 
 glm::vec3 times(float s, glm::vec3 c) {
   return {s * c.x, s * c.y, s * c.z};
@@ -111,18 +101,20 @@ StandardMaterial rock_material(const textures::TextureSet& set, float r, float g
 
 }  // namespace
 
+// A faction byte that names no faction (a damaged record) gets plain white rather than a stop.
 glm::vec3 faction_color(std::uint8_t faction) {
-  return kFactionColor[faction_index(faction)];
+  return faction < 3 ? kFactionColor[faction] : glm::vec3(1.0f);
 }
 glm::vec3 accent_color(std::uint8_t faction) {
-  return kAccentColor[faction_index(faction)];
+  return faction < 3 ? kAccentColor[faction] : glm::vec3(1.0f);
 }
 glm::vec3 hot_color(std::uint8_t faction) {
-  return kHotColor[faction_index(faction)];
+  return faction < 3 ? kHotColor[faction] : glm::vec3(1.0f);
 }
 
 textures::TextureKind faction_texture_kind(std::uint8_t faction) {
-  return static_cast<textures::TextureKind>((0x10200u >> (8 * faction_index(faction))) & 0xFFu);
+  if (faction >= 3) return textures::TextureKind::Plating;
+  return static_cast<textures::TextureKind>((0x10200u >> (8 * faction)) & 0xFFu);
 }
 
 engine::StandardMaterial make_material(const textures::TextureSet& set, glm::vec4 base_color,

@@ -40,12 +40,13 @@ struct Mats {
 
 inline constexpr std::uint8_t kSlotCount = 14;
 
-// Faction colour tables (linear), by faction 0..2.
+// Faction colour tables (linear), by faction 0..2; white for any other byte.
 glm::vec3 faction_color(std::uint8_t faction);
 glm::vec3 accent_color(std::uint8_t faction);
 glm::vec3 hot_color(std::uint8_t faction);
 
-// The texture style of a faction's hull materials: Plating, Cells, Panels for 0, 1, 2.
+// The texture style of a faction's hull materials: Plating, Cells, Panels for 0, 1, 2
+// (Plating for any other byte).
 textures::TextureKind faction_texture_kind(std::uint8_t faction);
 
 // A lit palette material: base colour (linear, alpha included) over the set's base-colour

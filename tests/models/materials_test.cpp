@@ -147,6 +147,9 @@ TEST(FactionTextureKind, PlatingCellsPanels) {
   EXPECT_EQ(models::faction_texture_kind(0), textures::TextureKind::Plating);
   EXPECT_EQ(models::faction_texture_kind(1), textures::TextureKind::Cells);
   EXPECT_EQ(models::faction_texture_kind(2), textures::TextureKind::Panels);
+  EXPECT_EQ(models::faction_texture_kind(200), textures::TextureKind::Plating);
+  EXPECT_EQ(models::faction_color(1), glm::vec3(0.16f, 1.0f, 0.45f));
+  EXPECT_EQ(models::faction_color(3), glm::vec3(1.0f));
 }
 
 }  // namespace
