@@ -77,9 +77,21 @@ engine::Image make_cube_map(std::uint32_t n, std::array<CubeFace, 6> faces,
   image.format = engine::ImageFormat::Rgba16Float;
   image.mip_levels = mip_levels;
   image.cube = true;
+  // The renderer reads each level by its size: a face of other shape would be read past.
   std::size_t texels = 0;
   for (const CubeFace& face : faces) {
-    for (const auto& level : face) texels += level.size();
+    if (face.size() != mip_levels) {
+      std::fprintf(stderr, "make_cube_map: %zu statt %u Stufen\n", face.size(), mip_levels);
+      std::abort();
+    }
+    for (std::uint32_t l = 0; l < mip_levels; ++l) {
+      const std::size_t side = std::max(1u, n >> l);
+      if (face[l].size() != side * side) {
+        std::fprintf(stderr, "make_cube_map: Stufe %u mit %zu Texeln\n", l, face[l].size());
+        std::abort();
+      }
+      texels += face[l].size();
+    }
   }
   image.data.reserve(texels * 8);
   const auto put = [&](std::uint16_t h) {
