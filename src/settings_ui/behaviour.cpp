@@ -128,11 +128,14 @@ void settings_keys(World& world) {
       }
     } else if (ui.editing_name) {
       switch (event.key) {
-        case engine::Key::Character:
-          for (std::size_t pos = 0; pos < event.text.size();) {
-            append_name_char(s.name, util::next_code_point(event.text, pos));
+        case engine::Key::Character: {
+          // What the key typed (capitals, dead keys), else the key's own character.
+          const std::string& typed = event.typed.empty() ? event.text : event.typed;
+          for (std::size_t pos = 0; pos < typed.size();) {
+            append_name_char(s.name, util::next_code_point(typed, pos));
           }
           break;
+        }
         case engine::Key::Space:
           append_name_char(s.name, U' ');
           break;

@@ -70,13 +70,15 @@ class ScreenTest : public testing::Test {
     frame();
   }
 
-  void key(engine::KeyCode code, engine::Key key, std::string text = {}) {
-    input().key_events.push_back({code, key, std::move(text), true, false});
-    input().key_events.push_back({code, key, {}, false, false});
+  // A press and its release; `typed` is what the press typed when that differs from the key's
+  // own character (Shift, dead keys).
+  void key(engine::KeyCode code, engine::Key key, std::string text = {}, std::string typed = {}) {
+    input().key_events.push_back({code, key, std::move(text), true, false, std::move(typed)});
+    input().key_events.push_back({code, key, {}, false, false, {}});
     frame();
   }
-  void letter(engine::KeyCode code, std::string text) {
-    key(code, engine::Key::Character, std::move(text));
+  void letter(engine::KeyCode code, std::string text, std::string typed = {}) {
+    key(code, engine::Key::Character, std::move(text), std::move(typed));
   }
   void escape() { key(engine::KeyCode::Escape, engine::Key::Escape); }
 

@@ -157,10 +157,10 @@ TEST_F(ScreenTest, NameTypingCountsCharactersAndEscapeEndsEditingBeforeClosing) 
   key(KeyCode::Backspace, Key::Backspace);  // on an empty name: nothing
   EXPECT_EQ(prefs().name, "");
 
-  letter(KeyCode::KeyA, "Ä");
+  letter(KeyCode::Quote, "ä", "Ä");  // Shift+Ä on a German layout
   letter(KeyCode::Backslash, "#");
-  letter(KeyCode::Digit1, "!");
-  key(KeyCode::Space, Key::Space);
+  letter(KeyCode::Digit1, "1", "!");
+  key(KeyCode::Space, Key::Space, {}, " ");  // one blank, though the press typed one too
   letter(KeyCode::KeyB, "b");
   EXPECT_EQ(prefs().name, "Ä b");
   key(KeyCode::Backspace, Key::Backspace);
