@@ -229,6 +229,11 @@ void settings_ui_update(World& world) {
   // 1. Pausing.
   if (open != ui.was_open) {
     if (open) local.folders.clear();
+    // Closed from outside (a menu): a capture or a name edit ends with the window all the same.
+    if (!open) {
+      ui.capture.reset();
+      ui.editing_name = false;
+    }
     const sim::Phase* phase = world.try_resource<sim::Phase>();
     sim::Paused* paused = world.try_resource<sim::Paused>();
     if (phase && paused) {

@@ -67,7 +67,7 @@ void key_entry(World& world, Entity parent, SettingsFonts fonts, std::uint32_t s
   Style s = row_line(8);
   s.width = px(280);
   s.justify_content = Justify::SpaceBetween;
-  s.padding = xy(px(8), px(3));
+  s.padding = xy(px(8), px(1));
   s.border = all(px(1));
   const Entity button = child(world, parent,
                               world.spawn(Node(s), Button{}, BackgroundColor{look::kPanel},
@@ -214,8 +214,8 @@ void setup_settings_ui(World& world) {
     Style cols = row_line(24);
     cols.align_items = AlignItems::Start;
     const Entity columns = child(world, controls, world.spawn(Node(cols)));
-    const Entity left = child(world, columns, world.spawn(Node(column(3))));
-    const Entity right = child(world, columns, world.spawn(Node(column(3))));
+    const Entity left = child(world, columns, world.spawn(Node(column(2))));
+    const Entity right = child(world, columns, world.spawn(Node(column(2))));
     for (std::uint32_t slot = 0; slot < kKeyActionCount; ++slot) {
       key_entry(world, slot < 16 ? left : right, fonts, slot);
     }

@@ -80,6 +80,20 @@ TEST_F(ScreenTest, TreeHoldsEveryRowAndKeyOnceAndStaysHiddenAndEmptyUntilOpened)
   EXPECT_NEAR(root_rect.x + root_rect.w / 2, 800.0f, 1.0f) << "centred in the window";
 }
 
+TEST_F(ScreenTest, EveryTabFitsTheGameWindowAtTheLargestScale) {
+  prefs().ui_scale = 1.5f;
+  open();
+  const engine::Entity root = root_of(world());
+  for (std::uint32_t t = 0; t < settings::kSettingsTabCount; ++t) {
+    ui().tab = t;
+    frame();
+    EXPECT_EQ(world().resource<engine::ui::UiScale>().value, 1.5f);
+    const auto& r = world().get<engine::ui::ComputedNode>(root)->rect;
+    EXPECT_GE(r.y, 0.0f) << "tab " << t << " height " << r.h;
+    EXPECT_LE(r.y + r.h, 900.0f) << "tab " << t;
+  }
+}
+
 TEST_F(ScreenTest, KeyCaptureTakesLetterPositionsOnly) {
   open();
   tab(3);
@@ -121,6 +135,14 @@ TEST_F(ScreenTest, KeyCaptureTakesLetterPositionsOnly) {
   EXPECT_TRUE(ui().editing_name);
   tab(3);
   EXPECT_FALSE(ui().editing_name);
+
+  // Closed by someone else while a key waits: the capture ends with the window.
+  click({Tag::Key, 5});
+  world().resource<settings::SettingsOpen>().open = false;
+  frame();
+  EXPECT_FALSE(ui().capture);
+  letter(KeyCode::KeyQ, "q");
+  EXPECT_EQ(settings::bound_key(KEY_ACTIONS[5]), U'E');
 }
 
 TEST_F(ScreenTest, TwoCameraActionsOnOneLetterShowRed) {
