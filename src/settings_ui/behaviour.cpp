@@ -102,8 +102,8 @@ constexpr std::string_view kFolderHelp =
     "zugeordnet.\nImportierte Modelle sind starr (keine beweglichen Teile); zu große oder "
     "kleine werden auf Originalgröße gebracht.";
 
-// What settings_ui_update keeps between frames: one text buffer, so that building the wanted
-// texts allocates nothing once it has grown, and the folder text, read when the window opens.
+// What settings_ui_update keeps between frames: a text buffer reused for the wanted texts, and
+// the folder text, read when the window opens.
 struct UpdateLocal {
   std::string buffer;
   std::string folders;
