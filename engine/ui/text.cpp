@@ -143,7 +143,7 @@ ShapedText shape_text(FontLibrary& fonts, const TextBlock& block, float scale) {
     std::uint32_t previous = 0;
     for (char32_t ch : decode_utf8(span.text)) {
       if (ch == U'\n') {
-        out.glyphs.push_back({0, 0.0f, span_index, ShapedGlyph::Newline});
+        out.glyphs.push_back({0, 0.0f, 0.0f, span_index, ShapedGlyph::Newline});
         previous = 0;
         continue;
       }
@@ -151,10 +151,10 @@ ShapedText shape_text(FontLibrary& fonts, const TextBlock& block, float scale) {
       if (ch == U'\t') ch = U' ';
       std::uint32_t glyph = fonts.glyph_index(span.font, ch);
       if (glyph == 0 && ch != kReplacement) glyph = fonts.glyph_index(span.font, kReplacement);
-      float advance = fonts.advance(span.font, size, glyph);
-      if (previous != 0) advance += fonts.kerning(span.font, size, previous, glyph);
+      const float kerning = previous != 0 ? fonts.kerning(span.font, size, previous, glyph) : 0.0f;
+      const float advance = fonts.advance(span.font, size, glyph) + kerning;
       const auto kind = ch == U' ' ? ShapedGlyph::Blank : ShapedGlyph::Ink;
-      out.glyphs.push_back({glyph, advance, span_index, kind});
+      out.glyphs.push_back({glyph, advance, kerning, span_index, kind});
       previous = glyph;
     }
   }
@@ -180,7 +180,7 @@ TextLayout arrange_text(const ShapedText& text, float max_width, float box_width
     for (std::size_t i = line.begin; i < line.end; ++i) {
       const ShapedGlyph& g = text.glyphs[i];
       if (g.kind == ShapedGlyph::Ink)
-        out.glyphs.push_back({g.glyph, g.span, x, top + line.baseline});
+        out.glyphs.push_back({g.glyph, g.span, x + g.kerning, top + line.baseline});
       x += g.advance;
     }
     out.size.w = std::max(out.size.w, line.width);

@@ -45,6 +45,7 @@ inline constexpr float kLineHeightFactor = 1.2f;
 struct ShapedGlyph {
   std::uint32_t glyph = 0;
   float advance = 0.0f;  // kerning with the glyph before folded in
+  float kerning = 0.0f;  // that kerning alone: the glyph is drawn this far from its pen position
   std::uint16_t span = 0;
   enum Kind : std::uint8_t { Ink, Blank, Newline } kind = Ink;
 };

@@ -164,6 +164,9 @@ struct KeyEvent {
   std::string text;  // the logical character of a `Character` key, UTF-8
   bool pressed = false;
   bool repeat = false;
+  // What the press typed, UTF-8, with Shift, AltGr and dead keys applied ("A" for Shift+A,
+  // "ê" after "^"); empty when the system reported no text for it.
+  std::string typed;
 };
 
 enum class MouseButton : std::uint8_t { Left, Middle, Right, Back, Forward };

@@ -208,6 +208,14 @@ void Window::poll(Input& input) {
       }
       case SDL_TEXTINPUT:
         input.text.emplace_back(e.text.text);
+        // The system reports the text right after the key press that typed it.
+        if (!input.key_events.empty()) {
+          KeyEvent& last = input.key_events.back();
+          if (last.pressed && last.typed.empty() &&
+              (last.key == Key::Character || last.key == Key::Space)) {
+            last.typed = e.text.text;
+          }
+        }
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:

@@ -8,6 +8,7 @@
 #include "engine/ui/ui.hpp"
 #include "engine/window/window.hpp"
 #include "main/schedule.hpp"
+#include "settings/screen.hpp"
 #include "settings/settings.hpp"
 #include "sim/game_res.hpp"
 #include "sim/setup.hpp"
@@ -93,8 +94,10 @@ void build_app(engine::App& app, const AppOptions& options) {
   app.insert_resource(settings::load_settings());
 
   // 12 settings::SettingsOpen
+  app.init_resource<settings::SettingsOpen>();
 
   // 13 settings::SettingsUi
+  app.init_resource<settings::SettingsUi>();
 
   // 14 chat::ChatState
 

@@ -26,6 +26,7 @@
 // online
 
 // settings
+#include "settings_ui/settings_ui.hpp"
 
 // thumbs
 
@@ -179,7 +180,7 @@ std::vector<SystemRow> system_table() {
       // start-up: node tree of menus, lobby and HUD, fonts, minimap and map-preview images
       {"ui::setup_ui", Place::Startup, 0, {}, {}, nullptr},
       // start-up: the settings window
-      {"settings::setup_settings_ui", Place::Startup, 0, {}, {}, nullptr},
+      {"settings::setup_settings_ui", Place::Startup, 0, {}, {}, settings::setup_settings_ui},
       // start-up: the chat overlay
       {"chat::setup_chat", Place::Startup, 0, {}, {}, nullptr},
       // start-up: the map-editor panel
@@ -191,13 +192,23 @@ std::vector<SystemRow> system_table() {
       // start-up: the line-drawing configuration
       {"setup_gizmos", Place::Startup, 0, {}, {}, setup_gizmos},
       // B1: keyboard of the settings window
-      {"settings::settings_keys", Place::ChainB, 1, "ui::ip_typing", {}, nullptr},
+      {"settings::settings_keys", Place::ChainB, 1, "ui::ip_typing", {}, settings::settings_keys},
       // B2: buttons of the settings window
-      {"settings::settings_buttons", Place::ChainB, 2, "ui::ip_typing", {}, nullptr},
+      {"settings::settings_buttons",
+       Place::ChainB,
+       2,
+       "ui::ip_typing",
+       {},
+       settings::settings_buttons},
       // B3: texts of the settings window
-      {"settings::settings_ui_update", Place::ChainB, 3, "ui::ip_typing", {}, nullptr},
+      {"settings::settings_ui_update",
+       Place::ChainB,
+       3,
+       "ui::ip_typing",
+       {},
+       settings::settings_ui_update},
       // B4: applies changed settings
-      {"settings::apply_settings", Place::ChainB, 4, "ui::ip_typing", {}, nullptr},
+      {"settings::apply_settings", Place::ChainB, 4, "ui::ip_typing", {}, settings::apply_settings},
       // B5: keyboard of the chat
       {"chat::chat_keys", Place::ChainB, 5, "ui::ip_typing", {}, nullptr},
       // B6: chat lines and input box

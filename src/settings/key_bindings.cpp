@@ -78,15 +78,46 @@ void reset_key_bindings() {
   for (const KeyAction action : KEY_ACTIONS) set_key_binding(action, default_key(action));
 }
 
+namespace {
+
+// Build and Train keys may overlap: the selection decides which of them applies.
+bool may_share(KeyAction a, KeyAction b) {
+  return (a.tag == KeyTag::Build && b.tag == KeyTag::Train) ||
+         (a.tag == KeyTag::Train && b.tag == KeyTag::Build);
+}
+
+}  // namespace
+
 bool key_conflict(KeyAction action) {
   const char32_t key = bound_key(action);
   for (const KeyAction other : KEY_ACTIONS) {
-    if (other == action) continue;
-    if (action.tag == KeyTag::Build && other.tag == KeyTag::Train) continue;
-    if (action.tag == KeyTag::Train && other.tag == KeyTag::Build) continue;
+    if (other == action || may_share(action, other)) continue;
     if (bound_key(other) == key) return true;
   }
   return false;
+}
+
+std::array<char32_t, kKeyActionCount> bound_keys() {
+  std::array<char32_t, kKeyActionCount> keys;
+  KeyTable& table = KEY_BINDINGS();
+  std::shared_lock read(table.lock);
+  for (std::size_t slot = 0; slot < kKeyActionCount; ++slot) {
+    const char32_t key = table.keys[slot];
+    keys[slot] = key == kNoKey ? static_cast<char32_t>(kDefaultKeys[slot]) : key;
+  }
+  return keys;
+}
+
+std::array<bool, kKeyActionCount> key_conflicts() {
+  const std::array<char32_t, kKeyActionCount> keys = bound_keys();
+  std::array<bool, kKeyActionCount> conflict{};
+  for (std::size_t a = 0; a < kKeyActionCount; ++a) {
+    for (std::size_t b = a + 1; b < kKeyActionCount; ++b) {
+      if (keys[a] != keys[b] || may_share(KEY_ACTIONS[a], KEY_ACTIONS[b])) continue;
+      conflict[a] = conflict[b] = true;
+    }
+  }
+  return conflict;
 }
 
 std::string key_action_name(KeyAction action) {

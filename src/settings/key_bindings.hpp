@@ -83,6 +83,11 @@ void reset_key_bindings();
 // decides which of them applies.
 bool key_conflict(KeyAction action);
 
+// The keys in effect and the conflict flags of all 31 slots, read in one go: a screen that shows
+// them all takes the lock once instead of once per comparison.
+std::array<char32_t, kKeyActionCount> bound_keys();
+std::array<bool, kKeyActionCount> key_conflicts();
+
 // The action's name in the settings file: "CamUp", "Build(10)", "Train(17)".
 std::string key_action_name(KeyAction action);
 

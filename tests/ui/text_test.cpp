@@ -69,6 +69,26 @@ TEST(Text, MeasuresAdvancesAndLineHeight) {
   }
 }
 
+TEST(Text, KerningMovesTheGlyphItBelongsTo) {
+  // "T" and "e", "Y" and "." are kerned pairs of the font: the second glyph moves toward the
+  // first, and what follows keeps its distance from the second.
+  for (const char* pair : {"Te", "Y."}) {
+    const std::string text = std::string(pair) + " F";
+    const ShapedText s = shape_text(fonts().lib, block(text, 20.0f), 1.0f);
+    ASSERT_EQ(s.glyphs.size(), 4u);
+    const float first = fonts().lib.advance(fonts().regular, 20.0f, s.glyphs[0].glyph);
+    const float second = fonts().lib.advance(fonts().regular, 20.0f, s.glyphs[1].glyph);
+    const float kern =
+        fonts().lib.kerning(fonts().regular, 20.0f, s.glyphs[0].glyph, s.glyphs[1].glyph);
+    ASSERT_LT(kern, -0.5f) << pair;
+    const TextLayout l = arrange_text(s, INFINITY, 200.0f);
+    ASSERT_EQ(l.glyphs.size(), 3u);
+    EXPECT_FLOAT_EQ(l.glyphs[1].x, first + kern) << pair;
+    const float blank = s.glyphs[2].advance;
+    EXPECT_FLOAT_EQ(l.glyphs[2].x, first + kern + second + blank + s.glyphs[3].kerning) << pair;
+  }
+}
+
 TEST(Text, WrapsAtBlanksAndBreaksAtNewlines) {
   struct Row {
     std::string text;

@@ -1,0 +1,83 @@
+#pragma once
+// The settings window "EINSTELLUNGEN": a node tree built once at start and shown over the menu
+// or a running match while settings::SettingsOpen is set, the systems that answer its keys and
+// buttons and keep its texts and colours current, and apply_settings, which carries every
+// change of the settings record into the window, the lights, the camera, the interface scale
+// and a running local match in the same frame.
+//
+// Per frame, in this order: settings_keys, settings_buttons, settings_ui_update,
+// apply_settings. Start-up: setup_settings_ui.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "engine/ecs/world.hpp"
+#include "engine/ui/font.hpp"
+#include "settings/screen.hpp"
+#include "sim/game_res.hpp"
+
+namespace settings {
+
+// --- Components of the tree
+
+// Without a tab the window's root; with a tab the page of that tab.
+struct SNode {
+  std::optional<std::uint32_t> tab;
+};
+
+// The full-window layer under the root: dims what lies behind the open window and keeps the
+// pointer from it.
+struct SLayer {};
+
+struct SBtn {
+  enum class Tag : std::uint8_t { Tab, Minus, Plus, Key, Name, Standard, Close, Model };
+  Tag tag = Tag::Close;
+  std::uint32_t value = 0;  // tab, row, key slot or model request; nothing for the others
+  friend bool operator==(const SBtn&, const SBtn&) = default;
+};
+
+struct SText {
+  enum class Tag : std::uint8_t { Row, Key, Name, KeyHelp, ModelStatus, Folders };
+  Tag tag = Tag::Row;
+  std::uint32_t value = 0;  // row or key slot
+  friend bool operator==(const SText&, const SText&) = default;
+};
+
+// --- Systems
+
+void setup_settings_ui(engine::World& world);
+void settings_keys(engine::World& world);
+void settings_buttons(engine::World& world);
+void settings_ui_update(engine::World& world);
+void apply_settings(engine::World& world);
+
+// --- Builders of the tree
+
+struct SettingsFonts {
+  engine::ui::FontId regular = 0;
+  engine::ui::FontId bold = 0;
+};
+
+// One row: label, "◀", value text, "▶".
+void settings_row(engine::World& world, engine::Entity parent, SettingsFonts fonts,
+                  std::uint32_t row);
+// A 30 × 28 px button with an orange glyph.
+engine::Entity settings_arrow_button(engine::World& world, engine::Entity parent,
+                                     engine::ui::FontId bold, std::string_view glyph, SBtn btn);
+// A text button; highlighted ones are orange with dark text.
+engine::Entity settings_label(engine::World& world, engine::Entity parent, engine::ui::FontId bold,
+                              std::string_view text, SBtn btn, bool highlight);
+
+// --- The rules behind the systems, for the network cases and the tests
+
+// The window's pause: opening pauses a match played here (never a running network match, and
+// never one the player had already paused); closing resumes only a pause it set.
+void settings_pause_rule(SettingsUi& ui, bool open, sim::Phase phase, sim::Paused& paused,
+                         std::uint8_t net_role);
+
+// Copies the computer block and the computers' income factor into a running local match;
+// false, with the match untouched, for a network, campaign or menu match or one without
+// active computers.
+bool apply_ai_settings(const Settings& s, sim::GameRes& game, std::uint8_t net_role);
+
+}  // namespace settings

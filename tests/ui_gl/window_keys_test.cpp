@@ -1,0 +1,64 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/window/window.hpp"
+
+namespace engine {
+namespace {
+
+void push_key(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.scancode = scancode;
+  e.key.keysym.sym = sym;
+  e.key.keysym.mod = mod;
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+void push_text(const char* text) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::strncpy(e.text.text, text, sizeof e.text.text - 1);
+  ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+// A key press carries the text it typed: the character with Shift applied, next to the
+// unshifted character of the key itself.
+TEST(WindowKeys, PressCarriesTheTextItTyped) {
+  WindowSettings ws;
+  ws.width = 64;
+  ws.height = 64;
+  ws.visible = false;
+  std::string error;
+  auto window = Window::open(ws, &error);
+  ASSERT_NE(window, nullptr) << error;
+  Input input;
+  window->poll(input);  // whatever the system had queued
+  input.begin_frame();
+
+  push_key(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT);  // Shift+A
+  push_text("A");
+  push_key(SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL);  // Ctrl+A types nothing
+  push_key(SDL_SCANCODE_SPACE, SDLK_SPACE, 0);
+  push_text(" ");
+  push_text("ü");  // composed text that no key press of this frame claims
+  window->poll(input);
+
+  ASSERT_EQ(input.key_events.size(), 3u);
+  EXPECT_EQ(input.key_events[0].code, KeyCode::KeyA);
+  EXPECT_EQ(input.key_events[0].key, Key::Character);
+  EXPECT_EQ(input.key_events[0].text, "a");
+  EXPECT_EQ(input.key_events[0].typed, "A");
+  EXPECT_EQ(input.key_events[1].text, "a");
+  EXPECT_EQ(input.key_events[1].typed, "");
+  EXPECT_EQ(input.key_events[2].key, Key::Space);
+  EXPECT_EQ(input.key_events[2].typed, " ");
+  EXPECT_EQ(input.text, (std::vector<std::string>{"A", " ", "ü"}));
+}
+
+}  // namespace
+}  // namespace engine
