@@ -2,16 +2,14 @@
 // together), the mip chain of one texture, the model meshes, the palette, the pictograms and
 // the effect sprites, and the heap that the texture generation needs at its peak.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
 #include "icons/icons.hpp"
 #include "models/materials.hpp"
 #include "models/model_set.hpp"
+#include "support/heap.hpp"
 #include "textures/fx.hpp"
 #include "textures/images.hpp"
 #include "textures/noise.hpp"
@@ -19,31 +17,12 @@
 
 namespace {
 
-// Bytes live on the heap now and at most since the last reset, counted by the allocator hooks
-// below (this program only).
-std::atomic<std::size_t> g_live{0};
-std::atomic<std::size_t> g_peak{0};
-std::atomic<std::size_t> g_allocations{0};
-
-void note_alloc(void* p) {
-  if (p == nullptr) return;
-  ++g_allocations;
-  const std::size_t live = g_live += malloc_usable_size(p);
-  std::size_t peak = g_peak.load();
-  while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
-  }
-}
-
-void note_free(void* p) {
-  if (p != nullptr) g_live -= malloc_usable_size(p);
-}
-
 // The noise functions run millions of times per start: they must not allocate.
 void BM_NoiseCalls(benchmark::State& state) {
   std::size_t allocations = 0;
   float sink = 0.0f;
   for (auto _ : state) {
-    const std::size_t before = g_allocations.load();
+    const vq_bench::HeapMark mark = vq_bench::heap_mark();
     for (int i = 0; i < 1000; ++i) {
       const float t = static_cast<float>(i) * 0.001f;
       sink += textures::value_noise3(t * 7.0f, t * 3.0f, 0.5f);
@@ -54,7 +33,7 @@ void BM_NoiseCalls(benchmark::State& state) {
                                   glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.0f, -1.0f, 0.0f))
                   .r;
     }
-    allocations += g_allocations.load() - before;
+    allocations += vq_bench::allocations_since(mark);
   }
   benchmark::DoNotOptimize(sink);
   state.counters["allocations"] = static_cast<double>(allocations);
@@ -66,10 +45,9 @@ void BM_GenerateTexture(benchmark::State& state) {
   std::size_t peak = 0;
   for (auto _ : state) {
     engine::Assets<engine::Image> images;
-    const std::size_t base = g_live.load();
-    g_peak = base;
+    const vq_bench::HeapMark mark = vq_bench::heap_mark();
     const textures::TextureSet set = textures::generate_texture(kind, images);
-    peak = std::max(peak, g_peak.load() - base);
+    peak = std::max(peak, vq_bench::heap_peak_since(mark));
     benchmark::DoNotOptimize(set.base_color.id());
   }
   state.counters["peak_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
@@ -84,13 +62,12 @@ void BM_GenerateAllTextures(benchmark::State& state) {
   std::size_t peak = 0;
   for (auto _ : state) {
     engine::Assets<engine::Image> images;
-    const std::size_t base = g_live.load();
-    g_peak = base;
+    const vq_bench::HeapMark mark = vq_bench::heap_mark();
     for (int k = 0; k < 4; ++k) {
       benchmark::DoNotOptimize(
           textures::generate_texture(static_cast<textures::TextureKind>(k), images).normal.id());
     }
-    peak = std::max(peak, g_peak.load() - base);
+    peak = std::max(peak, vq_bench::heap_peak_since(mark));
   }
   state.counters["peak_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
 }
@@ -148,21 +125,3 @@ void BM_BuildFxTextures(benchmark::State& state) {
 BENCHMARK(BM_BuildFxTextures)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// The replaced allocation functions pair malloc with free; the compiler cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  note_alloc(p);
-  return p;
-}
-void operator delete(void* p) noexcept {
-  note_free(p);
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  note_free(p);
-  std::free(p);
-}

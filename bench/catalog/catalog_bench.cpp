@@ -1,45 +1,24 @@
 // The full model build that runs at start-up and after every model import: time, the heap it
 // needs at its peak, and how many triangles it makes.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "designs/catalogue.hpp"
+#include "support/heap.hpp"
 
 namespace {
-
-// Bytes live on the heap now and at most since the last reset, counted by the allocator hooks
-// below (this program only).
-std::atomic<std::size_t> g_live{0};
-std::atomic<std::size_t> g_peak{0};
-
-void note_alloc(void* p) {
-  if (p == nullptr) return;
-  const std::size_t live = g_live += malloc_usable_size(p);
-  std::size_t peak = g_peak.load();
-  while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
-  }
-}
-
-void note_free(void* p) {
-  if (p != nullptr) g_live -= malloc_usable_size(p);
-}
 
 void BM_BuildDesigns(benchmark::State& state) {
   std::size_t peak = 0;
   std::size_t library_triangles = 0;
   std::size_t design_triangles = 0;
   for (auto _ : state) {
-    const std::size_t base = g_live.load();
-    g_peak = base;
+    const vq_bench::HeapMark mark = vq_bench::heap_mark();
     geom::PrimLibrary library;
     const designs::DesignCatalogue catalogue = designs::build_designs(library, {});
     benchmark::DoNotOptimize(catalogue.designs.size());
-    peak = std::max(peak, g_peak.load() - base);
+    peak = std::max(peak, vq_bench::heap_peak_since(mark));
     state.PauseTiming();
     library_triangles = 0;
     for (const geom::TriMesh& m : library.meshes) library_triangles += m.triangle_count();
@@ -56,21 +35,3 @@ void BM_BuildDesigns(benchmark::State& state) {
 BENCHMARK(BM_BuildDesigns)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
-
-// The replaced allocation functions pair malloc with free; the compiler cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  note_alloc(p);
-  return p;
-}
-void operator delete(void* p) noexcept {
-  note_free(p);
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  note_free(p);
-  std::free(p);
-}

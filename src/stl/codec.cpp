@@ -201,6 +201,9 @@ ParseResult parse_binary(std::string_view bytes, std::uint32_t count, std::uint8
   // The records are all there, so the count may size the list.
   std::vector<designs::StlTriangle> kept;
   kept.reserve(count);
+  // Neighbouring triangles mostly share a colour: remember the last match.
+  std::uint16_t last_attribute = 0;
+  std::uint8_t last_slot = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::size_t record = kHeaderBytes + 4 + std::size_t{kRecordBytes} * i;
     designs::StlTriangle t;
@@ -209,9 +212,13 @@ ParseResult parse_binary(std::string_view bytes, std::uint32_t count, std::uint8
     std::memcpy(&attribute, bytes.data() + record + 48, 2);
     // Bit 15 marks a valid colour; without it the triangle takes the hull material.
     if (attribute & 0x8000u) {
-      t.material = nearest_slot(faction, Rgb5{static_cast<std::uint8_t>((attribute >> 10) & 31),
-                                              static_cast<std::uint8_t>((attribute >> 5) & 31),
-                                              static_cast<std::uint8_t>(attribute & 31)});
+      if (attribute != last_attribute) {
+        last_attribute = attribute;
+        last_slot = nearest_slot(faction, Rgb5{static_cast<std::uint8_t>((attribute >> 10) & 31),
+                                               static_cast<std::uint8_t>((attribute >> 5) & 31),
+                                               static_cast<std::uint8_t>(attribute & 31)});
+      }
+      t.material = last_slot;
     }
     keep_if_finite(kept, t);
   }

@@ -123,8 +123,18 @@ std::string export_header(std::uint8_t faction, std::uint8_t kind) {
 }
 
 Rgb5 slot_colour(std::uint8_t faction, std::uint8_t slot) {
-  const SlotRgb c = slot_rgb(faction, slot);
-  return {five_bit(c.r), five_bit(c.g), five_bit(c.b)};
+  // Every triangle of an import asks for these: build the table once.
+  static const std::array<std::array<Rgb5, 14>, 3> table = [] {
+    std::array<std::array<Rgb5, 14>, 3> t{};
+    for (std::uint8_t f = 0; f < 3; ++f) {
+      for (std::uint8_t s = 0; s < 14; ++s) {
+        const SlotRgb c = slot_rgb(f, s);
+        t[f][s] = {five_bit(c.r), five_bit(c.g), five_bit(c.b)};
+      }
+    }
+    return t;
+  }();
+  return table.at(faction).at(slot);
 }
 
 std::uint8_t nearest_slot(std::uint8_t faction, Rgb5 colour) {
