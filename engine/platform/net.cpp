@@ -52,6 +52,14 @@ Status set_flag(int fd, int level, int option, bool on) {
   return Ok{};
 }
 
+Status set_timeout(int fd, int option, Millis timeout) {
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+  tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+  if (::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv) != 0) return os_error(errno);
+  return Ok{};
+}
+
 // Waits until `fd` is ready for `events`; a zero time-out waits forever.
 Status wait_ready(int fd, short events, Millis timeout) {
   pollfd p{fd, events, 0};
@@ -151,13 +159,11 @@ Status TcpStream::set_keepalive(bool on) {
 }
 
 Status TcpStream::set_read_timeout(Millis timeout) {
-  timeval tv{};
-  tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-  tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
-  if (::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) {
-    return os_error(errno);
-  }
-  return Ok{};
+  return set_timeout(fd_.get(), SO_RCVTIMEO, timeout);
+}
+
+Status TcpStream::set_write_timeout(Millis timeout) {
+  return set_timeout(fd_.get(), SO_SNDTIMEO, timeout);
 }
 
 Result<TcpStream> TcpStream::try_clone() const {
@@ -277,6 +283,14 @@ Result<std::pair<std::size_t, SocketAddr>> UdpSocket::recv_from(std::span<std::u
     if (n >= 0) return std::pair{static_cast<std::size_t>(n), from_sockaddr(sa)};
     if (errno != EINTR) return os_error(errno);
   }
+}
+
+Status UdpSocket::connect(const SocketAddr& to) {
+  const sockaddr_in sa = to_sockaddr(to);
+  if (::connect(fd_.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+    return os_error(errno);
+  }
+  return Ok{};
 }
 
 Result<SocketAddr> UdpSocket::local_addr() const {

@@ -59,6 +59,9 @@ class TcpStream {
   Status set_keepalive(bool on);
   // Reads wait at most this long (zero: forever); a read that runs out fails with TimedOut.
   Status set_read_timeout(Millis timeout);
+  // Writes wait at most this long for room in the send buffer (zero: forever); a write that
+  // runs out fails with TimedOut, so a stalled peer cannot hold a writer for ever.
+  Status set_write_timeout(Millis timeout);
   // A second handle of the same connection, so a reader and a writer can each own one.
   Result<TcpStream> try_clone() const;
   // Ends both directions; a read pending on another handle then returns.
@@ -100,6 +103,9 @@ class UdpSocket {
   Status send_to(std::span<const std::uint8_t> bytes, const SocketAddr& to);
   // One datagram into `out`; waits at most `timeout` (zero: forever), then fails with TimedOut.
   Result<std::pair<std::size_t, SocketAddr>> recv_from(std::span<std::uint8_t> out, Millis timeout);
+  // Fixes the default destination. Nothing is sent, but the system picks the local address
+  // (and interface) that would carry datagrams to `to`, which `local_addr` then reports.
+  Status connect(const SocketAddr& to);
   Result<SocketAddr> local_addr() const;
 
  private:

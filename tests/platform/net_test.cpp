@@ -4,6 +4,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/platform/channel.hpp"
 
@@ -90,6 +91,27 @@ TEST(Tcp, ReadTimeoutIsToldApart) {
   auto n = p.server.read_some(buf);
   ASSERT_FALSE(n.ok());
   EXPECT_EQ(n.error().kind, pf::ErrorKind::TimedOut);
+}
+
+TEST(Tcp, WriteTimeoutEndsAWriteToAPeerThatDoesNotRead) {
+  Pair p = connected_pair();
+  ASSERT_TRUE(p.client.set_write_timeout(100ms).ok());
+  // More than the send and receive buffers of a loopback connection can hold together.
+  const std::vector<std::uint8_t> big(64u << 20, 0x5A);
+  const pf::Status s = p.client.write_all(big);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().kind, pf::ErrorKind::TimedOut);
+}
+
+TEST(Udp, ConnectReportsTheLocalAddressThatWouldCarryTheDatagrams) {
+  auto a = pf::UdpSocket::bind(pf::SocketAddr::any(0));
+  auto b = pf::UdpSocket::bind(pf::SocketAddr::loopback(0));
+  ASSERT_TRUE(a.ok() && b.ok());
+  EXPECT_EQ(a->local_addr()->ip, 0u);
+  ASSERT_TRUE(a->connect(*b->local_addr()).ok());
+  const pf::SocketAddr local = *a->local_addr();
+  EXPECT_EQ(local.ip, pf::SocketAddr::loopback(0).ip);
+  EXPECT_NE(local.port, 0);
 }
 
 TEST(Udp, DatagramsOnLoopbackAndReceiveTimeout) {
