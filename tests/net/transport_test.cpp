@@ -1,0 +1,348 @@
+#include "net/transport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace pf = engine::platform;
+using namespace std::chrono_literals;
+using net::Bytes;
+using net::NetEvent;
+
+constexpr auto kPatience = 5s;
+
+Bytes bytes_of(std::string_view s) {
+  return Bytes(s.begin(), s.end());
+}
+
+// The next event, waiting at most kPatience.
+std::optional<NetEvent> next_event(pf::Receiver<NetEvent>& rx) {
+  const auto until = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < until) {
+    pf::TryRecv<NetEvent> got = rx.try_recv();
+    if (got.status == pf::RecvStatus::Value) return std::move(got.value);
+    if (got.status == pf::RecvStatus::Disconnected) return std::nullopt;
+    std::this_thread::sleep_for(1ms);
+  }
+  return std::nullopt;
+}
+
+// True once every sender of the channel is gone: every worker that posts to it has ended.
+bool workers_ended(pf::Receiver<NetEvent>& rx) {
+  const auto until = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < until) {
+    if (rx.try_recv().status == pf::RecvStatus::Disconnected) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+pf::TcpStream connect_to(std::uint16_t port) {
+  auto s = pf::TcpStream::connect(pf::SocketAddr::loopback(port), 2000ms);
+  EXPECT_TRUE(s.ok()) << (s.ok() ? "" : s.error().text);
+  (void)s->set_read_timeout(std::chrono::duration_cast<pf::Millis>(kPatience));
+  return std::move(*s);
+}
+
+// A host's accept loop on a free loopback port.
+struct Host {
+  pf::Receiver<NetEvent> events;
+  net::StopFlag stop = net::make_stop_flag();
+  std::uint16_t port = 0;
+
+  Host() {
+    auto listener = pf::TcpListener::bind(pf::SocketAddr::loopback(0), 16);
+    EXPECT_TRUE(listener.ok());
+    port = listener->local_addr()->port;
+    auto [tx, rx] = pf::channel<NetEvent>();
+    events = std::move(rx);
+    EXPECT_TRUE(net::start_lan_accept(std::move(*listener), std::move(tx), stop).ok());
+  }
+
+  // Waits for the next Connected and returns its id and queue.
+  std::pair<std::uint32_t, net::OutgoingSender> connected() {
+    auto e = next_event(events);
+    EXPECT_TRUE(e && std::holds_alternative<net::event::Connected>(*e));
+    if (!e || !std::holds_alternative<net::event::Connected>(*e)) return {~0u, {}};
+    auto& c = std::get<net::event::Connected>(*e);
+    EXPECT_TRUE(c.outgoing.has_value());
+    return {c.conn, c.outgoing.value_or(net::OutgoingSender{})};
+  }
+
+  void close() { net::stop_accept_loop(stop, port); }
+};
+
+// Two ends of one loopback connection, without threads.
+struct Pair {
+  pf::TcpStream a;
+  pf::TcpStream b;
+};
+Pair connected_pair() {
+  auto listener = pf::TcpListener::bind(pf::SocketAddr::loopback(0), 4);
+  auto a = pf::TcpStream::connect(*listener->local_addr(), 2000ms);
+  auto b = listener->accept(2000ms);
+  EXPECT_TRUE(a.ok() && b.ok());
+  return {std::move(*a), std::move(b->first)};
+}
+
+// Closes this end of the connection.
+void close_stream(pf::TcpStream& s) {
+  const pf::TcpStream gone = std::move(s);
+}
+
+std::string text_of(const Bytes& b) {
+  return std::string(b.begin(), b.end());
+}
+
+TEST(Frames, ArriveInOrderBothWaysIncludingAnEmptyOne) {
+  Host host;
+  pf::TcpStream guest = connect_to(host.port);
+  auto [conn, to_guest] = host.connected();
+  EXPECT_EQ(conn, 1u);
+
+  for (const char* s : {"eins", "", "drei"}) {
+    ASSERT_TRUE(net::write_frame(guest, bytes_of(s)).ok());
+  }
+  for (const char* s : {"eins", "", "drei"}) {
+    auto e = next_event(host.events);
+    ASSERT_TRUE(e && std::holds_alternative<net::event::Frame>(*e));
+    EXPECT_EQ(text_of(std::get<net::event::Frame>(*e).bytes), s);
+    EXPECT_EQ(std::get<net::event::Frame>(*e).conn, 1u);
+  }
+
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(to_guest.send(bytes_of(std::to_string(i))));
+  Bytes frame;
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(net::read_frame(guest, frame).ok());
+    EXPECT_EQ(text_of(frame), std::to_string(i));
+  }
+  // Everything queued is on the wire.
+  const auto until = std::chrono::steady_clock::now() + kPatience;
+  while (to_guest.backlog_bytes() != 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_EQ(to_guest.backlog_bytes(), 0u);
+
+  host.close();
+  to_guest = {};
+  close_stream(guest);
+  EXPECT_TRUE(workers_ended(host.events));
+}
+
+TEST(Frames, LengthLimitIsInclusive) {
+  Pair p = connected_pair();
+  const Bytes largest(net::MAX_FRAME_LEN, 0x42);
+  std::thread writer([&] { ASSERT_TRUE(net::write_frame(p.a, largest).ok()); });
+  Bytes got;
+  ASSERT_TRUE(net::read_frame(p.b, got).ok());
+  writer.join();
+  EXPECT_EQ(got.size(), largest.size());
+
+  const std::uint8_t too_big[] = {0x01, 0x00, 0x00, 0x04};  // 0x4000001
+  ASSERT_TRUE(p.a.write_all(too_big).ok());
+  const pf::Status s = net::read_frame(p.b, got);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().text, "Rahmen zu groß");
+}
+
+TEST(Frames, AHeaderThatOnlyClaimsALargePayloadCostsNothing) {
+  Pair p = connected_pair();
+  ASSERT_TRUE(p.b.set_read_timeout(100ms).ok());
+  const std::uint8_t claim[] = {0x00, 0x00, 0x00, 0x04, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  ASSERT_TRUE(p.a.write_all(claim).ok());
+  Bytes got;
+  const pf::Status s = net::read_frame(p.b, got);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().kind, pf::ErrorKind::TimedOut);
+  EXPECT_EQ(got.size(), 10u);
+  EXPECT_LE(got.capacity(), 64u * 1024u);
+}
+
+TEST(Frames, AStreamThatEndsInsideAFrameIsALossWithoutAFrame) {
+  const std::vector<std::vector<std::uint8_t>> cuts = {
+      {0x05, 0x00},                              // two bytes of the length
+      {0x05, 0x00, 0x00, 0x00, 'a', 'b'},        // inside the payload
+      {0x02, 0x00, 0x00, 0x00, 'o', 'k', 0x09},  // a whole frame, then a cut header
+      {0x01, 0x00, 0x00, 0x04},                  // too long
+  };
+  const std::size_t whole_frames[] = {0, 0, 1, 0};
+  Host host;
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    pf::TcpStream guest = connect_to(host.port);
+    auto [conn, to_guest] = host.connected();
+    ASSERT_TRUE(guest.write_all(cuts[i]).ok());
+    close_stream(guest);
+    for (std::size_t f = 0; f < whole_frames[i]; ++f) {
+      auto e = next_event(host.events);
+      ASSERT_TRUE(e && std::holds_alternative<net::event::Frame>(*e)) << i;
+    }
+    auto e = next_event(host.events);
+    ASSERT_TRUE(e && std::holds_alternative<net::event::Disconnected>(*e)) << i;
+    EXPECT_EQ(std::get<net::event::Disconnected>(*e).conn, conn);
+    if (i == 3) {
+      EXPECT_EQ(std::get<net::event::Disconnected>(*e).error.text, "Rahmen zu groß");
+    }
+  }
+  host.close();
+  EXPECT_TRUE(workers_ended(host.events));
+}
+
+TEST(Frames, EverythingQueuedIsWrittenBeforeTheShutdown) {
+  Host host;
+  pf::TcpStream guest = connect_to(host.port);
+  auto [conn, to_guest] = host.connected();
+  net::OutgoingSender copy = to_guest;
+  ASSERT_TRUE(to_guest.send(bytes_of("Lage")));
+  ASSERT_TRUE(copy.send(Bytes{5}));  // a Bye
+  to_guest = {};
+  copy = {};  // the last sender: the writer writes both, then shuts the socket down
+  Bytes frame;
+  ASSERT_TRUE(net::read_frame(guest, frame).ok());
+  EXPECT_EQ(text_of(frame), "Lage");
+  ASSERT_TRUE(net::read_frame(guest, frame).ok());
+  EXPECT_EQ(frame, Bytes{5});
+  const pf::Status end = net::read_frame(guest, frame);
+  ASSERT_FALSE(end.ok());
+  EXPECT_EQ(end.error().kind, pf::ErrorKind::Closed);
+  // The shutdown also ends the host's reader, which reports the loss.
+  auto e = next_event(host.events);
+  ASSERT_TRUE(e && std::holds_alternative<net::event::Disconnected>(*e));
+  host.close();
+  EXPECT_TRUE(workers_ended(host.events));
+}
+
+TEST(Frames, TheSendingSideRefusesAFrameNoPeerAccepts) {
+  auto [tx, rx] = net::make_outgoing_queue();
+  EXPECT_FALSE(tx.send(Bytes(net::MAX_FRAME_LEN + 1)));
+  EXPECT_EQ(tx.backlog_bytes(), 0u);
+  EXPECT_TRUE(tx.send(Bytes(10)));
+  EXPECT_EQ(tx.backlog_bytes(), 14u);
+  rx = {};
+  EXPECT_FALSE(tx.send(Bytes(10)));  // the writer is gone
+  EXPECT_EQ(tx.backlog_bytes(), 14u);
+}
+
+TEST(Accept, IdsCountFromOneInEveryLobbyAndTheWakeUpEndsTheLoop) {
+  for (int lobby = 0; lobby < 2; ++lobby) {
+    Host host;
+    std::vector<pf::TcpStream> guests;
+    std::vector<net::OutgoingSender> queues;
+    for (std::uint32_t expected = 1; expected <= 3; ++expected) {
+      guests.push_back(connect_to(host.port));
+      auto [conn, q] = host.connected();
+      EXPECT_EQ(conn, expected) << "lobby " << lobby;
+      queues.push_back(std::move(q));
+    }
+    host.close();
+    // The loop has ended and closed its listening socket: nobody is accepted any more.
+    bool refused = false;
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (!refused && std::chrono::steady_clock::now() < until) {
+      refused = !pf::TcpStream::connect(pf::SocketAddr::loopback(host.port), 200ms).ok();
+      if (!refused) std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(refused);
+    queues.clear();
+    guests.clear();
+    EXPECT_TRUE(workers_ended(host.events));
+  }
+}
+
+TEST(Accept, TheSeventeenthOpenConnectionIsClosedAtOnce) {
+  Host host;
+  std::vector<pf::TcpStream> guests;
+  std::vector<net::OutgoingSender> queues;
+  for (int i = 0; i < net::kMaxOpenConnections; ++i) {
+    guests.push_back(connect_to(host.port));
+    queues.push_back(host.connected().second);
+  }
+  pf::TcpStream extra = connect_to(host.port);
+  std::uint8_t byte;
+  auto n = extra.read_some({&byte, 1});
+  ASSERT_TRUE(n.ok()) << n.error().text;
+  EXPECT_EQ(*n, 0u);  // closed by the host
+  EXPECT_EQ(host.events.try_recv().status, pf::RecvStatus::Empty);
+
+  // One connection ends (the guest leaves and the host drops its queue): room for one more.
+  close_stream(guests.front());
+  auto e = next_event(host.events);
+  ASSERT_TRUE(e && std::holds_alternative<net::event::Disconnected>(*e));
+  EXPECT_EQ(std::get<net::event::Disconnected>(*e).conn, 1u);
+  queues.front() = {};
+  const auto until = std::chrono::steady_clock::now() + kPatience;
+  std::optional<std::uint32_t> admitted;
+  while (!admitted && std::chrono::steady_clock::now() < until) {
+    pf::TcpStream next = connect_to(host.port);
+    ASSERT_TRUE(next.set_read_timeout(100ms).ok());
+    auto got = next.read_some({&byte, 1});
+    if (got.ok() && *got == 0) {  // closed at once: the slot was not free yet
+      std::this_thread::sleep_for(5ms);
+      continue;
+    }
+    auto ev = next_event(host.events);
+    ASSERT_TRUE(ev && std::holds_alternative<net::event::Connected>(*ev));
+    admitted = std::get<net::event::Connected>(*ev).conn;
+    queues.push_back(std::get<net::event::Connected>(*ev).outgoing.value_or(net::OutgoingSender{}));
+    guests.push_back(std::move(next));
+  }
+  EXPECT_EQ(admitted, std::optional<std::uint32_t>(17));
+
+  host.close();
+  queues.clear();
+  guests.clear();
+  EXPECT_TRUE(workers_ended(host.events));
+}
+
+TEST(Connect, AJoinGetsIdZeroAndAFailedOneATextWithTheAddress) {
+  auto listener = pf::TcpListener::bind(pf::SocketAddr::loopback(0), 4);
+  const pf::SocketAddr addr = *listener->local_addr();
+  auto [tx, rx] = pf::channel<NetEvent>();
+  auto [to_host, outgoing] = net::make_outgoing_queue();
+  ASSERT_TRUE(net::start_lan_connect(addr, tx, std::move(outgoing)).ok());
+  auto accepted = listener->accept(2000ms);
+  ASSERT_TRUE(accepted.ok());
+  pf::TcpStream& host_side = accepted->first;
+  (void)host_side.set_read_timeout(2000ms);
+
+  auto e = next_event(rx);
+  ASSERT_TRUE(e && std::holds_alternative<net::event::Connected>(*e));
+  EXPECT_EQ(std::get<net::event::Connected>(*e).conn, 0u);
+  EXPECT_FALSE(std::get<net::event::Connected>(*e).outgoing.has_value());
+
+  ASSERT_TRUE(to_host.send(bytes_of("Hallo")));
+  Bytes frame;
+  ASSERT_TRUE(net::read_frame(host_side, frame).ok());
+  EXPECT_EQ(text_of(frame), "Hallo");
+  ASSERT_TRUE(net::write_frame(host_side, bytes_of("Willkommen")).ok());
+  e = next_event(rx);
+  ASSERT_TRUE(e && std::holds_alternative<net::event::Frame>(*e));
+  EXPECT_EQ(text_of(std::get<net::event::Frame>(*e).bytes), "Willkommen");
+  EXPECT_EQ(std::get<net::event::Frame>(*e).conn, 0u);
+
+  // Nothing listens on the port any more.
+  const pf::SocketAddr gone = addr;
+  close_stream(accepted->first);
+  { const pf::TcpListener closed = std::move(*listener); }
+  auto [to_none, none_out] = net::make_outgoing_queue();
+  ASSERT_TRUE(net::start_lan_connect(gone, tx, std::move(none_out)).ok());
+  tx = {};
+  bool failed = false;
+  while (auto ev = next_event(rx)) {
+    if (auto* f = std::get_if<net::event::Failed>(&*ev)) {
+      failed = true;
+      EXPECT_EQ(f->text.rfind("Keine Verbindung zu " + gone.to_string() + ": ", 0), 0u) << f->text;
+    }
+    if (failed) break;
+  }
+  EXPECT_TRUE(failed);
+  to_host = {};
+  to_none = {};
+  EXPECT_TRUE(workers_ended(rx));
+}
+
+}  // namespace
