@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/ai.hpp"
-#include "maps/builtin.hpp"
+#include "bench/support/played_match.hpp"
 #include "sim/setup.hpp"
 #include "sim/step.hpp"
 
@@ -16,28 +15,8 @@ namespace {
 
 using namespace sim;
 
-maps::MapDef map_named(const char* name) {
-  for (maps::MapDef& m : maps::builtin_maps()) {
-    if (m.name == name) return m;
-  }
-  return maps::builtin_maps().front();
-}
-
-// Computer opponents of the default behaviour play the match for ten minutes.
-GameRes played_match(std::size_t players, const char* map) {
-  ai::install_ai();
-  std::vector<PlayerSpec> player_list;
-  for (std::size_t p = 0; p < players; ++p) {
-    player_list.push_back({"", 1, static_cast<Faction>(p % 3), static_cast<std::uint8_t>(p)});
-  }
-  GameRes game = new_game(player_list, AiSettings{}, 12345, map_named(map));
-  for (int step = 0; step < 600 * 20; ++step) {
-    sim_step(game, kMaxStep);
-    game.effects.clear();
-    game.messages.clear();
-  }
-  return game;
-}
+using bench_support::map_named;
+using bench_support::played_match;
 
 // Times single steps and reports their median and 99th percentile in microseconds.
 void time_steps(benchmark::State& state, GameRes& game) {

@@ -1,0 +1,36 @@
+#pragma once
+// A busy match for benchmarks: computer opponents of the default behaviour play it for ten
+// minutes on a built-in map.
+#include <cstdint>
+#include <vector>
+
+#include "ai/ai.hpp"
+#include "maps/builtin.hpp"
+#include "sim/setup.hpp"
+#include "sim/step.hpp"
+
+namespace bench_support {
+
+inline maps::MapDef map_named(const char* name) {
+  for (maps::MapDef& m : maps::builtin_maps()) {
+    if (m.name == name) return m;
+  }
+  return maps::builtin_maps().front();
+}
+
+inline sim::GameRes played_match(std::size_t players, const char* map) {
+  ai::install_ai();
+  std::vector<sim::PlayerSpec> player_list;
+  for (std::size_t p = 0; p < players; ++p) {
+    player_list.push_back({"", 1, static_cast<sim::Faction>(p % 3), static_cast<std::uint8_t>(p)});
+  }
+  sim::GameRes game = sim::new_game(player_list, sim::AiSettings{}, 12345, map_named(map));
+  for (int step = 0; step < 600 * 20; ++step) {
+    sim::sim_step(game, sim::kMaxStep);
+    game.effects.clear();
+    game.messages.clear();
+  }
+  return game;
+}
+
+}  // namespace bench_support
