@@ -223,6 +223,11 @@ TEST(Decode, LobbyAndStartListsAreCappedAtEight) {
   EXPECT_FALSE(decode_net_message(encode_net_message(lobby)));
   EXPECT_FALSE(within_wire_limits(start));
   EXPECT_FALSE(within_wire_limits(lobby));
+  // A map text the peer would refuse is refused before it is sent.
+  start.players.pop_back();
+  EXPECT_TRUE(within_wire_limits(start));
+  start.map_text.assign(MAX_WIRE_COUNT + 1, '#');
+  EXPECT_FALSE(within_wire_limits(start));
 }
 
 TEST(Snapshot, FieldRulesOfTheBody) {
