@@ -363,7 +363,10 @@ TEST(Snapshot, HostileValuesFailTheWholeSnapshot) {
        }},
       {"mine field", [](SnapshotBody& b) { b.objects[0].order = sim::order::Mine{.field = 2}; }},
       {"pending build field",
-       [](SnapshotBody& b) { b.objects[0].order = sim::order::PendingBuild{.field = 2}; }},
+       [](SnapshotBody& b) {
+         b.objects[0].order =
+             sim::order::PendingBuild{.field = 2, .site = {}, .paid = 0.0f, .kind = 0};
+       }},
       {"rally field",
        [](SnapshotBody& b) {
          b.objects[0].rally_kind = sim::kRallyField;

@@ -51,7 +51,7 @@ class Gen {
         if (fields == 0) return Idle{};
         return Mine{.field = fld(), .timer = f(), .state = byte(2)};
       case 6: {
-        PendingBuild p{.site = v2(), .paid = f(), .kind = byte(19)};
+        PendingBuild p{.field = std::nullopt, .site = v2(), .paid = f(), .kind = byte(19)};
         if (fields > 0 && coin()) p.field = fld();
         return p;
       }
