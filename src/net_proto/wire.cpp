@@ -11,93 +11,11 @@ namespace net_proto {
 
 namespace {
 
-std::uint32_t le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-float f32_of(const std::uint8_t* p) {
-  const std::uint32_t bits = le32(p);
-  float v;
-  std::memcpy(&v, &bits, 4);
-  return v;
-}
-
-constexpr std::uint8_t kFactionMax = 2;
-constexpr std::uint8_t kObjectKindMax = 19;
 constexpr std::uint8_t kMinePhaseMax = 2;
 // Up-front room of an id list; more grows as the indices actually arrive.
 constexpr std::size_t kIdListReserve = 4;
 
 }  // namespace
-
-std::optional<std::uint8_t> WireReader::read_u8() {
-  const std::uint8_t* p = take(1);
-  if (!p) return std::nullopt;
-  return *p;
-}
-
-std::optional<bool> WireReader::read_bool() {
-  const std::uint8_t* p = take(1);
-  if (!p) return std::nullopt;
-  return *p != 0;
-}
-
-std::optional<std::uint32_t> WireReader::read_u32() {
-  const std::uint8_t* p = take(4);
-  if (!p) return std::nullopt;
-  return le32(p);
-}
-
-std::optional<std::uint64_t> WireReader::read_u64() {
-  const std::uint8_t* p = take(8);
-  if (!p) return std::nullopt;
-  return static_cast<std::uint64_t>(le32(p)) | static_cast<std::uint64_t>(le32(p + 4)) << 32;
-}
-
-std::optional<float> WireReader::read_f32() {
-  const std::uint8_t* p = take(4);
-  if (!p) return std::nullopt;
-  return f32_of(p);
-}
-
-std::optional<util::Vec2> WireReader::read_vec2() {
-  const std::uint8_t* p = take(8);
-  if (!p) return std::nullopt;
-  return util::Vec2{f32_of(p), f32_of(p + 4)};
-}
-
-std::optional<util::Vec3> WireReader::read_vec3() {
-  const std::uint8_t* p = take(12);
-  if (!p) return std::nullopt;
-  return util::Vec3{f32_of(p), f32_of(p + 4), f32_of(p + 8)};
-}
-
-std::optional<float> WireReader::read_finite_f32() {
-  const auto v = read_f32();
-  if (v && !std::isfinite(*v)) return fail<float>();
-  return v;
-}
-
-std::optional<util::Vec2> WireReader::read_finite_vec2() {
-  const auto v = read_vec2();
-  if (v && !(std::isfinite(v->x) && std::isfinite(v->z))) return fail<util::Vec2>();
-  return v;
-}
-
-std::optional<util::Vec3> WireReader::read_finite_vec3() {
-  const auto v = read_vec3();
-  if (v && !(std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z))) {
-    return fail<util::Vec3>();
-  }
-  return v;
-}
-
-std::optional<std::uint32_t> WireReader::read_count() {
-  const auto n = read_u32();
-  if (n && *n > MAX_WIRE_COUNT) return fail<std::uint32_t>();
-  return n;
-}
 
 std::optional<std::string> WireReader::read_string() {
   const auto n = read_count();
@@ -118,27 +36,6 @@ std::optional<std::vector<std::uint64_t>> WireReader::read_u32_list() {
     ids.push_back(*id);
   }
   return ids;
-}
-
-std::optional<std::optional<std::uint32_t>> WireReader::read_option_u32() {
-  const auto tag = read_u8();
-  if (!tag) return std::nullopt;
-  if (*tag != 1) return std::optional<std::uint32_t>{};
-  const auto v = read_u32();
-  if (!v) return std::nullopt;
-  return std::optional<std::uint32_t>{*v};
-}
-
-std::optional<std::uint8_t> WireReader::read_faction() {
-  const auto v = read_u8();
-  if (v && *v > kFactionMax) return fail<std::uint8_t>();
-  return v;
-}
-
-std::optional<std::uint8_t> WireReader::read_object_kind() {
-  const auto v = read_u8();
-  if (v && *v > kObjectKindMax) return fail<std::uint8_t>();
-  return v;
 }
 
 namespace {
