@@ -93,6 +93,22 @@ TEST(Beacon, HeardOverLoopbackAndOverlongDatagramsAreDropped) {
   EXPECT_EQ(heard[1], (net::FoundHost{"127.0.0.1", "Anna · Ring"}));
 }
 
+TEST(Beacon, GoesOutAtOnceAndNotAgainOnceTheLobbyStops) {
+  auto socket = pf::UdpSocket::bind(pf::SocketAddr::loopback(0));
+  ASSERT_TRUE(socket.ok());
+  net::StopFlag lobby = net::make_stop_flag();
+  const std::string d = net::beacon_datagram("Anna · Ring");
+  ASSERT_TRUE(net::start_lan_beacon(d, lobby, *socket->local_addr()).ok());
+  std::uint8_t buf[300];
+  auto first = socket->recv_from(buf, 2000ms);
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(std::string(buf, buf + first->first), d);
+  lobby->store(true);  // within the first 800 ms pause
+  auto more = socket->recv_from(buf, 1200ms);
+  ASSERT_FALSE(more.ok());
+  EXPECT_EQ(more.error().kind, pf::ErrorKind::TimedOut);
+}
+
 TEST(Beacon, TheListenerEndsWhenItsChannelIsGone) {
   auto socket = pf::UdpSocket::bind(pf::SocketAddr::loopback(0));
   ASSERT_TRUE(socket.ok());
