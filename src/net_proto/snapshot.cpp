@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::uint8_t kResearchTypes = 13;
 constexpr std::uint64_t kMaxResult = 255;
+constexpr std::uint8_t kLastFieldVariant = 5;
 
 // Bytes of the fixed-size records, for sizing buffers by what has arrived.
 constexpr std::size_t kPlayerBytes = 28;
@@ -187,7 +188,8 @@ bool read_field(WireReader& r, sim::ResourceField& f) {
   f.amount = r.read_finite_f32().value_or(0.0f);
   f.start_amount = r.read_finite_f32().value_or(0.0f);
   f.active = r.read_bool().value_or(false);
-  f.variant = r.read_u8().value_or(0);
+  // The world view picks one of six models with it; a larger value reads as the last.
+  f.variant = std::min(r.read_u8().value_or(0), kLastFieldVariant);
   f.spin = r.read_finite_f32().value_or(0.0f);
   f.gas = r.read_bool().value_or(false);
   return !r.failed();

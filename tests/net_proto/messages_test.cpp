@@ -286,6 +286,14 @@ TEST(Snapshot, FieldRulesOfTheBody) {
     ASSERT_TRUE(m);
     EXPECT_EQ(std::get<sim::order::Mine>(body(m).objects[0].order).state, 2);
   }
+  {  // a field's model variant above 5 reads as 5
+    SnapshotBody s = one_ship();
+    s.fields = {sim::ResourceField{}};
+    s.fields[0].variant = 200;
+    const auto m = decode_net_message(encode_net_message(msg::Snapshot{s}));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(body(m).fields[0].variant, 5u);
+  }
   {  // order tag 9 and effect tag 5 fail the snapshot
     Bytes b = base;
     b[kOrderAt] = 9;
