@@ -37,7 +37,7 @@ SnapshotBody body_of(const sim::MatchState& game, std::uint64_t player) {
 
 const sim::GameRes& late_match() {
   static const sim::GameRes game = [] {
-    sim::GameRes g = bench_support::played_match(8, "Zitadelle");
+    sim::GameRes g = vq_bench::played_match(8, "Zitadelle");
     // One frame's worth of events, as the host would send them.
     sim::sim_step(g, sim::kMaxStep);
     return g;

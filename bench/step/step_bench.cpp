@@ -15,8 +15,8 @@ namespace {
 
 using namespace sim;
 
-using bench_support::map_named;
-using bench_support::played_match;
+using vq_bench::map_named;
+using vq_bench::played_match;
 
 // Times single steps and reports their median and 99th percentile in microseconds.
 void time_steps(benchmark::State& state, GameRes& game) {

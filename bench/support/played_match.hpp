@@ -1,6 +1,7 @@
 #pragma once
 // A busy match for benchmarks: computer opponents of the default behaviour play it for ten
-// minutes on a built-in map.
+// minutes on a built-in map. Header only, so that a benchmark can use it without linking the
+// heap counting of vq_bench_support.
 #include <cstdint>
 #include <vector>
 
@@ -9,7 +10,7 @@
 #include "sim/setup.hpp"
 #include "sim/step.hpp"
 
-namespace bench_support {
+namespace vq_bench {
 
 inline maps::MapDef map_named(const char* name) {
   for (maps::MapDef& m : maps::builtin_maps()) {
@@ -33,4 +34,4 @@ inline sim::GameRes played_match(std::size_t players, const char* map) {
   return game;
 }
 
-}  // namespace bench_support
+}  // namespace vq_bench
