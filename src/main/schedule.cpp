@@ -35,6 +35,7 @@
 // updater
 
 // world
+#include "world/model_io.hpp"
 
 namespace shell {
 
@@ -165,7 +166,7 @@ std::vector<SystemRow> system_table() {
       {"lobbychat::lobby_chat_system", Place::GroupA, 6, "ui::ip_typing", {}, nullptr},
       // A7: model export and import on request
       {"world::model_io_system", Place::GroupA, 7, "world::sync_world",
-       "settings::settings_buttons", nullptr},
+       "settings::settings_buttons", world::model_io_system},
       // A8: build progress
       {"world::build_site_system", Place::GroupA, 8, "world::partfx_system", "world::sync_world",
        nullptr},
