@@ -1,9 +1,10 @@
-// Cost of one simulation sub-step: in busy matches after ten minutes, and against the number
-// of ships in flight.
+// Cost of one simulation sub-step: in busy matches after ten minutes, in a late eight-player
+// battle, and against the number of ships in flight.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,9 @@ using vq_bench::played_match;
 
 // Times single steps and reports their median and 99th percentile in microseconds.
 void time_steps(benchmark::State& state, GameRes& game) {
+  std::size_t alive_before = 0;
+  for (const SimObject& o : game.objects) alive_before += o.alive ? 1 : 0;
+  state.counters["alive_start"] = static_cast<double>(alive_before);
   std::vector<double> us;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -32,6 +36,7 @@ void time_steps(benchmark::State& state, GameRes& game) {
   std::sort(us.begin(), us.end());
   if (us.empty()) return;
   state.counters["p50_us"] = us[us.size() / 2];
+  state.counters["p90_us"] = us[std::min(us.size() - 1, us.size() * 90 / 100)];
   state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
   std::size_t alive = 0;
   for (const SimObject& o : game.objects) alive += o.alive ? 1 : 0;
@@ -49,6 +54,59 @@ BENCHMARK(BM_SubStepAfterTenMinutes)
     ->Arg(8)
     ->Iterations(1200)
     ->Unit(benchmark::kMicrosecond);
+
+// Eight computer players of the default behaviour play "Zitadelle" for three minutes; then
+// every player's base is topped up with warships of its faction until N objects are alive,
+// and all of them attack-move toward the centre. Scan timers are spread as ships built at
+// different times would have them. The clock runs once the fleets have closed in.
+GameRes late_battle(std::size_t live) {
+  ai::install_ai();
+  std::vector<PlayerSpec> player_list;
+  for (std::size_t p = 0; p < 8; ++p) {
+    player_list.push_back({"", 1, static_cast<Faction>(p % 3), static_cast<std::uint8_t>(p)});
+  }
+  GameRes game = new_game(player_list, AiSettings{}, 4242, map_named("Zitadelle"));
+  for (int step = 0; step < 180 * 20; ++step) {
+    sim_step(game, kMaxStep);
+    game.effects.clear();
+    game.messages.clear();
+  }
+  std::size_t alive = 0;
+  for (const SimObject& o : game.objects) alive += o.alive ? 1 : 0;
+  static constexpr ObjectKind kFleet[] = {
+      kKindScout,   kKindInterceptor, kKindFlakFrigate, kKindGunship,       kKindBomber,
+      kKindCarrier, kKindBattleship,  kKindRepair,      kKindTorpedoBoat,   kKindInterceptor,
+      kKindGunship, kKindScout,       kKindFlakFrigate, kKindShieldCruiser, kKindBattlecruiser};
+  for (std::size_t k = 0; alive < live; ++k, ++alive) {
+    const std::uint64_t owner = k % 8;
+    const Vec2 base = game.starts[owner];
+    const float a = 6.2831853f * rng_f32(game.rng);
+    const float d = 25.0f + 55.0f * rng_f32(game.rng);
+    // Towards the centre from the base, so the fleets do not start inside the structures.
+    const Vec2 at{base.x * 0.8f + d * std::cos(a), base.z * 0.8f + d * std::sin(a)};
+    const std::uint64_t s =
+        spawn_ship(game, owner, game.players[owner].faction, kFleet[(k / 8) % 15], at.x, at.z);
+    SimObject& ship = game.objects[s];
+    ship.order = order::AttackMove{{0.0f, 0.0f}, 0};
+    ship.scan_timer = 0.3f * rng_f32(game.rng);
+  }
+  for (int step = 0; step < 20 * 20; ++step) {  // let the fleets meet
+    sim_step(game, kMaxStep);
+    game.effects.clear();
+    game.messages.clear();
+  }
+  return game;
+}
+
+void BM_EightPlayersLate(benchmark::State& state) {
+  GameRes game = late_battle(static_cast<std::size_t>(state.range(0)));
+  time_steps(state, game);
+}
+BENCHMARK(BM_EightPlayersLate)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Iterations(400)
+    ->Unit(benchmark::kMillisecond);
 
 // N ships of two players criss-crossing an open map.
 void BM_SubStepMovers(benchmark::State& state) {

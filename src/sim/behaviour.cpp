@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "sim/checked.hpp"
 #include "sim/combat.hpp"
 #include "sim/kinds.hpp"
+#include "sim/object_grid.hpp"
 #include "sim/path.hpp"
 #include "sim/production.hpp"
 #include "sim/setup.hpp"
@@ -35,6 +37,7 @@ struct Turn {
   GameRes& game;
   std::uint64_t index;
   float dt;
+  const ObjectGrid* grid;  // null: searches look at every object
 };
 
 float distance(Vec2 a, Vec2 b) {
@@ -145,6 +148,50 @@ bool repairable(const SimObject& c, const SimObject& repairer) {
   return c.alive && c.owner == repairer.owner && !c.docked && c.hull < c.max_hull - 0.5f;
 }
 
+bool repair_candidate(const Turn& t, const SimObject& o, std::uint64_t i) {
+  const SimObject& c = t.game.objects[i];
+  return i != t.index && repairable(c, o) && distance(o.pos, c.pos) <= o.sight;
+}
+
+// The own object within sight with the smallest share of its hull left; the first of equal
+// shares wins.
+std::optional<std::uint64_t> most_damaged_in_sight(const Turn& t, const SimObject& o) {
+  const GameRes& game = t.game;
+  std::optional<std::uint64_t> best;
+  float best_fraction = 0.0f;
+  auto consider = [&](std::uint64_t i) {
+    const SimObject& c = game.objects[i];
+    const float fraction = c.hull / c.max_hull;
+    if (!best || fraction < best_fraction) {
+      best = i;
+      best_fraction = fraction;
+    }
+  };
+  const ObjectGrid* grid = t.grid;
+  if (grid == nullptr || grid->n == 0 || !std::isfinite(o.pos.x) || !std::isfinite(o.pos.z)) {
+    for (std::uint64_t i = 0; i < game.objects.size(); ++i) {
+      if (repair_candidate(t, o, i)) consider(i);
+    }
+    return best;
+  }
+  // The candidates near by, then taken in list order as the plain scan takes them.
+  thread_local std::vector<std::uint64_t> found;
+  found.clear();
+  const float half = std::fabs(o.sight) + 1.0f;
+  const float half2 = half * half;
+  visit_near(*grid, o.pos, half, [&](const GridEntry& e) {
+    if (util::length_sq(e.pos - o.pos) <= half2 && repair_candidate(t, o, e.index)) {
+      found.push_back(e.index);
+    }
+  });
+  for (std::uint64_t i = grid->filed; i < game.objects.size(); ++i) {
+    if (repair_candidate(t, o, i)) found.push_back(i);
+  }
+  std::sort(found.begin(), found.end());
+  for (const std::uint64_t i : found) consider(i);
+  return best;
+}
+
 void repair_turn(Turn t, SimObject& o) {
   GameRes& game = t.game;
   bool keep = false;
@@ -157,16 +204,7 @@ void repair_turn(Turn t, SimObject& o) {
     o.target.reset();
     if (o.scan_timer <= 0.0f) {
       o.scan_timer = 0.4f;
-      float best_fraction = 0.0f;
-      for (std::uint64_t i = 0; i < game.objects.size(); ++i) {
-        const SimObject& c = game.objects[i];
-        if (i == t.index || !repairable(c, o) || !(distance(o.pos, c.pos) <= o.sight)) continue;
-        const float fraction = c.hull / c.max_hull;
-        if (!o.target || fraction < best_fraction) {
-          o.target = i;
-          best_fraction = fraction;
-        }
-      }
+      o.target = most_damaged_in_sight(t, o);
     }
   }
 
@@ -331,7 +369,7 @@ void choose_target(Turn t, SimObject& o) {
       const bool wide = std::holds_alternative<order::AttackMove>(o.order) ||
                         std::holds_alternative<order::Patrol>(o.order);
       const float r = wide ? o.sight : std::max(o.range + 4.0f, 0.8f * o.sight);
-      o.target = nearest_enemy_in_range(game, o, r);
+      o.target = nearest_enemy_in_range(game, o, r, t.grid);
       if (o.target && std::holds_alternative<order::Idle>(o.order)) {
         o.order = order::AttackMove{o.pos, 1};
       }
@@ -643,7 +681,7 @@ void defend(Turn t, SimObject& o) {
     o.scan_timer -= t.dt;
     if (o.scan_timer <= 0.0f) {
       o.scan_timer = 0.3f;
-      o.target = nearest_enemy_in_range(game, o, o.range);
+      o.target = nearest_enemy_in_range(game, o, o.range, t.grid);
     }
   }
   if (!o.target) return;
@@ -709,14 +747,21 @@ bool structure_turn(Turn t, SimObject& o) {
 
 }  // namespace
 
-void object_pass(GameRes& game, float dt) {
+void object_pass(GameRes& game, float dt, PairSearch search) {
+  // Only the pass's buffers live on between calls, never what they hold.
+  thread_local ObjectGrid grid;
+  const ObjectGrid* searches = nullptr;
+  if (search == PairSearch::Grid) {
+    build_object_grid(grid, game);
+    searches = &grid;
+  }
   const std::size_t count = game.objects.size();
   for (std::uint64_t i = 0; i < count; ++i) {
     if (!game.objects[i].alive) continue;
     // The copy keeps its own turn consistent while spawns reallocate the list; changes to other
     // objects go to them directly.
     SimObject o = game.objects[i];
-    const Turn turn{game, i, dt};
+    const Turn turn{game, i, dt, searches};
     bool store = true;
     if (is_ship(o.kind)) {
       ship_turn(turn, o);
@@ -724,6 +769,8 @@ void object_pass(GameRes& game, float dt) {
       store = structure_turn(turn, o);
     }
     if (store) game.objects[i] = std::move(o);
+    // A turn moves only its own object, and may append new ones.
+    if (searches != nullptr) refile_object(grid, game, i);
   }
 }
 

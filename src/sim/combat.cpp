@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "sim/checked.hpp"
 #include "sim/kinds.hpp"
@@ -112,23 +113,77 @@ void push_explosion(MatchState& game, util::Vec3 pos, float size, util::Vec3 col
 
 }  // namespace
 
+namespace {
+
+// Whether c is a target for `object` within r, and its score then.
+bool enemy_score(const MatchState& game, const SimObject& c, const SimObject& object, float r,
+                 float r2, float& score) {
+  if (!c.alive || c.docked || !enemies(game, c.owner, object.owner)) return false;
+  const float d2 = util::length_sq(c.pos - object.pos);
+  const float reach = c.radius + r;
+  if (!(d2 <= reach * reach)) return false;
+  float w = 0.0f;
+  if (!(c.damage > 0.0f) && c.kind != kKindCarrier) w = is_structure(c.kind) ? 400.0f : 150.0f;
+  score = d2 + w * r2 / 400.0f;
+  return true;
+}
+
+struct Scored {
+  std::uint64_t index;
+  float score;
+};
+
+}  // namespace
+
 std::optional<std::uint64_t> nearest_enemy_in_range(const MatchState& game, const SimObject& object,
                                                     float r) {
   const float r2 = r * r;
   std::optional<std::uint64_t> best;
   float best_score = 0.0f;
   for (std::uint64_t i = 0; i < game.objects.size(); ++i) {
-    const SimObject& c = game.objects[i];
-    if (!c.alive || c.docked || !enemies(game, c.owner, object.owner)) continue;
-    const float d2 = util::length_sq(c.pos - object.pos);
-    const float reach = c.radius + r;
-    if (!(d2 <= reach * reach)) continue;
-    float w = 0.0f;
-    if (!(c.damage > 0.0f) && c.kind != kKindCarrier) w = is_structure(c.kind) ? 400.0f : 150.0f;
-    const float score = d2 + w * r2 / 400.0f;
+    float score = 0.0f;
+    if (!enemy_score(game, game.objects[i], object, r, r2, score)) continue;
     if (!best || score < best_score) {
       best = i;
       best_score = score;
+    }
+  }
+  return best;
+}
+
+std::optional<std::uint64_t> nearest_enemy_in_range(const MatchState& game, const SimObject& object,
+                                                    float r, const ObjectGrid* grid) {
+  if (grid == nullptr || grid->n == 0 || !std::isfinite(object.pos.x) ||
+      !std::isfinite(object.pos.z)) {
+    return nearest_enemy_in_range(game, object, r);
+  }
+  const float r2 = r * r;
+  // Nobody farther than the widest object's radius + |r| is in reach; a unit spare for the
+  // rounding of the square.
+  const float half = std::fabs(r) + grid->largest_radius + 1.0f;
+  const float half2 = half * half;
+  // The candidates in reach, then picked in list order exactly as the plain scan picks them.
+  thread_local std::vector<Scored> found;
+  found.clear();
+  visit_near(*grid, object.pos, half, [&](const GridEntry& e) {
+    if (!(util::length_sq(e.pos - object.pos) <= half2)) return;
+    float score = 0.0f;
+    if (enemy_score(game, game.objects[e.index], object, r, r2, score)) {
+      found.push_back({e.index, score});
+    }
+  });
+  for (std::uint64_t i = grid->filed; i < game.objects.size(); ++i) {
+    float score = 0.0f;
+    if (enemy_score(game, game.objects[i], object, r, r2, score)) found.push_back({i, score});
+  }
+  std::sort(found.begin(), found.end(),
+            [](const Scored& a, const Scored& b) { return a.index < b.index; });
+  std::optional<std::uint64_t> best;
+  float best_score = 0.0f;
+  for (const Scored& s : found) {
+    if (!best || s.score < best_score) {
+      best = s.index;
+      best_score = s.score;
     }
   }
   return best;

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "sim/game_res.hpp"
+#include "sim/object_grid.hpp"
 #include "util/vec.hpp"
 
 namespace sim {
@@ -13,6 +14,10 @@ namespace sim {
 // The enemy within r (plus its own radius) that scores lowest; unarmed targets score worse.
 std::optional<std::uint64_t> nearest_enemy_in_range(const MatchState& game, const SimObject& object,
                                                     float r);
+// The same answer, looking only at the objects that `grid` files near `object`; plain
+// without a grid in use.
+std::optional<std::uint64_t> nearest_enemy_in_range(const MatchState& game, const SimObject& object,
+                                                    float r, const ObjectGrid* grid);
 
 // Fires one volley of `shooter` (the record of object `shooter_index`, possibly a working
 // copy) at object `target_index`.

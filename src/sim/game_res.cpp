@@ -24,11 +24,6 @@ void push_player_text(MatchState& game, std::uint64_t player, std::string_view t
   push_player_message(game, player, std::string(text));
 }
 
-std::uint8_t team_of(const MatchState& game, std::uint64_t player) {
-  if (player < game.players.size()) return game.players[player].team;
-  return static_cast<std::uint8_t>(player);
-}
-
 float aim_height(const SimObject& object, float time) {
   if (is_structure(object.kind)) return 0.35f * object.radius;
   return object.altitude + 0.35f * util::sin_f(1.4f * time + object.bob_phase);

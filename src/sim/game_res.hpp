@@ -350,7 +350,10 @@ void push_player_message(MatchState& game, std::uint64_t player, std::string tex
 void push_player_text(MatchState& game, std::uint64_t player, std::string_view text);
 
 // The team byte of a player; an index without a player record is its own team.
-std::uint8_t team_of(const MatchState& game, std::uint64_t player);
+inline std::uint8_t team_of(const MatchState& game, std::uint64_t player) {
+  if (player < game.players.size()) return game.players[player].team;
+  return static_cast<std::uint8_t>(player);
+}
 
 // The height at which an object is drawn, aimed at and hit.
 float aim_height(const SimObject& object, float time);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -25,15 +26,14 @@ struct Mover {
   bool mining = false;  // order Mine
 };
 
-std::vector<Mover> collect_movers(const GameRes& game) {
-  std::vector<Mover> movers;
+void collect_movers(const GameRes& game, std::vector<Mover>& movers) {
+  movers.clear();
   for (std::uint64_t i = 0; i < game.objects.size(); ++i) {
     const SimObject& o = game.objects[i];
     if (!o.alive || !is_ship(o.kind) || o.kind == kKindDrone || o.docked) continue;
     movers.push_back({i, o.pos, o.vel, o.radius, o.altitude, o.kind == kKindMiner,
                       std::holds_alternative<order::Mine>(o.order)});
   }
-  return movers;
 }
 
 float largest_radius(const std::vector<Mover>& movers) {
@@ -63,9 +63,12 @@ int grid_bucket(const MoverGrid& g, Vec2 p) {
   return grid_coord(g, p.z, g.min_z) * g.n + grid_coord(g, p.x, g.min_x);
 }
 
-MoverGrid build_grid(const std::vector<Mover>& movers, float cell) {
-  MoverGrid g;
-  if (movers.empty()) return g;
+// Keeps the buckets' memory of the last build.
+void build_grid(MoverGrid& g, const std::vector<Mover>& movers, float cell) {
+  for (std::vector<std::uint32_t>& bucket : g.buckets) bucket.clear();
+  g.n = 1;
+  g.cell = cell;
+  if (movers.empty()) return;
   float max_x = movers[0].pos.x;
   float max_z = movers[0].pos.z;
   g.min_x = max_x;
@@ -80,13 +83,13 @@ MoverGrid build_grid(const std::vector<Mover>& movers, float cell) {
   const float extent = std::max(max_x - g.min_x, max_z - g.min_z);
   g.cell = std::max(cell, extent / static_cast<float>(kMaxSide - 1));
   g.n = std::clamp(util::sat_cast<int>(extent / g.cell) + 1, 1, kMaxSide);
-  g.buckets.resize(static_cast<std::size_t>(g.n) * static_cast<std::size_t>(g.n));
+  const auto cells = static_cast<std::size_t>(g.n) * static_cast<std::size_t>(g.n);
+  if (g.buckets.size() < cells) g.buckets.resize(cells);
   g.bucket_of.resize(movers.size());
   for (std::size_t i = 0; i < movers.size(); ++i) {
     g.bucket_of[i] = grid_bucket(g, movers[i].pos);
     g.buckets[static_cast<std::size_t>(g.bucket_of[i])].push_back(static_cast<std::uint32_t>(i));
   }
-  return g;
 }
 
 // Every mover stored in a cell that meets the box from `lo` to `hi`.
@@ -117,6 +120,85 @@ void grid_move(MoverGrid& g, std::size_t mover, Vec2 to) {
   old.erase(std::find(old.begin(), old.end(), static_cast<std::uint32_t>(mover)));
   g.buckets[static_cast<std::size_t>(dest)].push_back(static_cast<std::uint32_t>(mover));
   g.bucket_of[mover] = dest;
+}
+
+// ---- a grid of points that stay put while it is searched ----
+
+// The numbers of points filed cell by cell in one array (each cell's in list order), over the
+// square the points covered when it was built; points outside fall into the border cells.
+struct FixedGrid {
+  float min_x = 0.0f;
+  float min_z = 0.0f;
+  float cell = 1.0f;
+  int n = 1;
+  std::vector<std::uint32_t> start;  // n × n + 1 offsets into `items`
+  std::vector<std::uint32_t> items;
+  std::vector<std::uint32_t> cell_of;  // by point number
+  std::vector<std::uint32_t> cursor;   // where the next point of each cell goes while filing
+};
+
+int fixed_coord(const FixedGrid& g, float v, float min) {
+  return std::clamp(util::sat_cast<int>(std::floor((v - min) / g.cell)), 0, g.n - 1);
+}
+
+// Files `count` points, point i at point_of(i); keeps the buffers' memory.
+template <typename PointOf>
+void build_fixed(FixedGrid& g, std::size_t count, float cell, PointOf&& point_of) {
+  g.n = 1;
+  g.cell = cell;
+  g.min_x = 0.0f;
+  g.min_z = 0.0f;
+  g.start.assign(2, 0);
+  g.items.clear();
+  if (count == 0) return;
+  const Vec2 first = point_of(0);
+  float max_x = first.x;
+  float max_z = first.z;
+  g.min_x = first.x;
+  g.min_z = first.z;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Vec2 p = point_of(i);
+    g.min_x = std::min(g.min_x, p.x);
+    g.min_z = std::min(g.min_z, p.z);
+    max_x = std::max(max_x, p.x);
+    max_z = std::max(max_z, p.z);
+  }
+  constexpr int kMaxSide = 128;
+  const float extent = std::max(max_x - g.min_x, max_z - g.min_z);
+  g.cell = std::max(cell, extent / static_cast<float>(kMaxSide - 1));
+  g.n = std::clamp(util::sat_cast<int>(extent / g.cell) + 1, 1, kMaxSide);
+  const auto cells = static_cast<std::size_t>(g.n) * static_cast<std::size_t>(g.n);
+  g.start.assign(cells + 1, 0);
+  g.cell_of.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Vec2 p = point_of(i);
+    const auto c = static_cast<std::uint32_t>(fixed_coord(g, p.z, g.min_z) * g.n +
+                                              fixed_coord(g, p.x, g.min_x));
+    g.cell_of[i] = c;
+    ++g.start[c + 1];
+  }
+  for (std::size_t c = 0; c < cells; ++c) g.start[c + 1] += g.start[c];
+  g.items.resize(count);
+  g.cursor.assign(g.start.begin(), g.start.end() - 1);
+  for (std::size_t i = 0; i < count; ++i) {
+    g.items[g.cursor[g.cell_of[i]]++] = static_cast<std::uint32_t>(i);
+  }
+}
+
+// Every point filed in a cell that meets the box from `lo` to `hi`.
+template <typename F>
+void fixed_visit_box(const FixedGrid& g, Vec2 lo, Vec2 hi, F&& visit) {
+  const int x0 = fixed_coord(g, lo.x, g.min_x);
+  const int x1 = fixed_coord(g, hi.x, g.min_x);
+  const int z0 = fixed_coord(g, lo.z, g.min_z);
+  const int z1 = fixed_coord(g, hi.z, g.min_z);
+  for (int z = z0; z <= z1; ++z) {
+    const std::size_t row = static_cast<std::size_t>(z) * static_cast<std::size_t>(g.n);
+    const std::uint32_t* begin = g.items.data() + g.start[row + static_cast<std::size_t>(x0)];
+    const std::uint32_t* end = g.items.data() + g.start[row + static_cast<std::size_t>(x1) + 1];
+    // The cells of one row lie side by side.
+    for (const std::uint32_t* it = begin; it != end; ++it) visit(*it);
+  }
 }
 
 // ---- look-ahead avoidance ----
@@ -165,19 +247,54 @@ struct Blocking {
   float proj = 0.0f;
 };
 
-std::optional<Blocking> nearest_obstacle(const Lookout& l, std::span<const Obstacle> obstacles) {
+std::optional<Blocking> obstacle_ahead(const Lookout& l, const Obstacle& o) {
   const Mover& me = *l.me;
   const float r = me.radius;
+  const Vec2 rel = o.point - me.pos;
+  const float proj = util::dot(l.dir, rel);
+  if (!(proj > -0.3f * o.radius) || !(proj <= l.reach + o.radius)) return std::nullopt;
+  const float lateral = std::sqrt(util::length_sq(rel - l.dir * proj));
+  if (!(lateral <= 0.8f * r + o.radius + 1.0f)) return std::nullopt;
+  if (o.is_field && me.altitude - 0.3f * r > o.top) return std::nullopt;
+  return Blocking{&o, rel, proj};
+}
+
+std::optional<Blocking> nearest_obstacle(const Lookout& l, std::span<const Obstacle> obstacles) {
   std::optional<Blocking> best;
   for (const Obstacle& o : obstacles) {
-    const Vec2 rel = o.point - me.pos;
-    const float proj = util::dot(l.dir, rel);
-    if (!(proj > -0.3f * o.radius) || !(proj <= l.reach + o.radius)) continue;
-    const float lateral = std::sqrt(util::length_sq(rel - l.dir * proj));
-    if (!(lateral <= 0.8f * r + o.radius + 1.0f)) continue;
-    if (o.is_field && me.altitude - 0.3f * r > o.top) continue;
-    if (!best || proj < best->proj) best = Blocking{&o, rel, proj};
+    const std::optional<Blocking> b = obstacle_ahead(l, o);
+    if (b && (!best || b->proj < best->proj)) best = b;
   }
+  return best;
+}
+
+// The box around the strip ahead of a ship from `back` behind it to `ahead` before it and
+// `aside` to either side, with a unit to spare for rounding.
+std::pair<Vec2, Vec2> strip_box(Vec2 p, Vec2 dir, float back, float ahead, float aside) {
+  const Vec2 tail{p.x - dir.x * back, p.z - dir.z * back};
+  const Vec2 tip{p.x + dir.x * ahead, p.z + dir.z * ahead};
+  const float wx = std::fabs(dir.z) * aside + 1.0f;
+  const float wz = std::fabs(dir.x) * aside + 1.0f;
+  return {Vec2{std::min(tail.x, tip.x) - wx, std::min(tail.z, tip.z) - wz},
+          Vec2{std::max(tail.x, tip.x) + wx, std::max(tail.z, tip.z) + wz}};
+}
+
+// The same as the plain scan: its proj is never NaN, so the smallest proj and then the lowest
+// number is the one the scan in list order keeps.
+std::optional<Blocking> nearest_obstacle(const Lookout& l, std::span<const Obstacle> obstacles,
+                                         const FixedGrid& grid, float largest) {
+  std::optional<Blocking> best;
+  std::uint32_t best_index = 0;
+  const float r = l.me->radius;
+  const auto [lo, hi] = strip_box(l.me->pos, l.dir, 0.3f * largest + 1.0f, l.reach + largest + 1.0f,
+                                  0.8f * std::fabs(r) + largest + 2.0f);
+  fixed_visit_box(grid, lo, hi, [&](std::uint32_t k) {
+    const std::optional<Blocking> b = obstacle_ahead(l, obstacles[k]);
+    if (b && (!best || b->proj < best->proj || (b->proj == best->proj && k < best_index))) {
+      best = b;
+      best_index = k;
+    }
+  });
   return best;
 }
 
@@ -234,21 +351,21 @@ void push_out_of(Vec2& pos, Vec2 centre, float m) {
   pos = centre + Vec2{d.x / len, d.z / len} * m;
 }
 
-// Pushes an overlapping pair apart; returns whether anything moved.
-bool push_pair(GameRes& game, const Mover& a, const Mover& b) {
+// Pushes an overlapping pair apart; returns whether anything moved. Works on the movers' own
+// positions, which are written back to the match once the phase is done: nothing else moves a
+// ship meanwhile, and its velocity is the one taken with it.
+bool push_pair(Mover& a, Mover& b) {
   if (a.miner && a.mining && b.miner && b.mining) return false;
   const float ri = a.radius;
   const float rj = b.radius;
   if (std::fabs(a.altitude - b.altitude) > 0.6f * (ri + rj)) return false;
-  SimObject& si = game.objects[a.index];
-  SimObject& sj = game.objects[b.index];
-  const Vec2 delta = sj.pos - si.pos;
+  const Vec2 delta = b.pos - a.pos;
   const float d2 = util::length_sq(delta);
   const float m = 0.75f * (ri + rj);
   if (!(1e-6f <= d2 && d2 < m * m)) return false;
   const float d = std::sqrt(d2);
-  const bool i_moving = util::length_sq(si.vel) > 1.0f;
-  const bool j_moving = util::length_sq(sj.vel) > 1.0f;
+  const bool i_moving = util::length_sq(a.vel) > 1.0f;
+  const bool j_moving = util::length_sq(b.vel) > 1.0f;
   float strength = 0.35f;
   float share_i = rj / (ri + rj);
   float share_j = ri / (ri + rj);
@@ -263,38 +380,98 @@ bool push_pair(GameRes& game, const Mover& a, const Mover& b) {
   }
   const float push = (m - d) * strength;
   const Vec2 unit{delta.x / d, delta.z / d};
-  si.pos = si.pos - unit * push * share_i;
-  sj.pos = sj.pos + unit * push * share_j;
+  a.pos = a.pos - unit * push * share_i;
+  b.pos = b.pos + unit * push * share_j;
   return true;
 }
 
-void push_out_of_fixed(GameRes& game, const Mover& a, const std::vector<Round>& structures,
-                       const std::vector<FieldDisc>& fields) {
-  Vec2& pos = game.objects[a.index].pos;
+void push_out_of_structure(Mover& a, const Round& s) {
+  push_out_of(a.pos, s.pos, 0.82f * s.radius + 0.5f * a.radius);
+}
+
+void push_out_of_field(Mover& a, const FieldDisc& f) {
   const float r = a.radius;
-  for (const Round& s : structures) push_out_of(pos, s.pos, 0.82f * s.radius + 0.5f * r);
-  for (const FieldDisc& f : fields) {
-    if (a.altitude - 0.3f * r > 0.8f * f.radius + f.height) continue;
-    push_out_of(pos, f.pos, 0.9f * f.radius + 0.4f * r);
-  }
+  if (a.altitude - 0.3f * r > 0.8f * f.radius + f.height) return;
+  push_out_of(a.pos, f.pos, 0.9f * f.radius + 0.4f * r);
+}
+
+void push_out_of_fixed(Mover& a, const std::vector<Round>& structures,
+                       const std::vector<FieldDisc>& fields) {
+  for (const Round& s : structures) push_out_of_structure(a, s);
+  for (const FieldDisc& f : fields) push_out_of_field(a, f);
 }
 
 // How far a ship may drift from where its partners were looked up before they are looked up
 // again.
 constexpr float kSeparationSlack = 2.0f;
 
-void separate_with_grid(GameRes& game, const std::vector<Mover>& movers,
-                        const std::vector<Round>& structures,
-                        const std::vector<FieldDisc>& fields) {
+// Calls push(k) for the discs of `grid` that can reach `pos`, in list order, exactly as a plain
+// pass over the list would reach them: a disc reaches no farther than `reach` from its centre,
+// and the discs are looked up again whenever pos drifts by more than the slack.
+template <typename Push>
+void push_out_near(const Vec2& pos, const FixedGrid& grid, float reach,
+                   std::vector<std::uint32_t>& near, Push&& push) {
+  const float half = reach + kSeparationSlack + 1.0f;
+  Vec2 origin = pos;
+  std::int64_t after = -1;  // the discs still to come have larger numbers
+  auto look_up = [&] {
+    near.clear();
+    fixed_visit_box(grid, Vec2{origin.x - half, origin.z - half},
+                    Vec2{origin.x + half, origin.z + half}, [&](std::uint32_t k) {
+                      if (static_cast<std::int64_t>(k) > after) near.push_back(k);
+                    });
+    std::sort(near.begin(), near.end());
+  };
+  look_up();
+  std::size_t k = 0;
+  while (k < near.size()) {
+    const std::uint32_t d = near[k++];
+    push(d);
+    const Vec2 drift = pos - origin;
+    if (!(std::max(std::fabs(drift.x), std::fabs(drift.z)) <= kSeparationSlack)) {
+      origin = pos;
+      after = d;
+      look_up();
+      k = 0;
+    }
+  }
+}
+
+// Structures and fields filed on grids, with how far the widest of them pushes.
+struct FixedDiscs {
+  const std::vector<Round>* structures = nullptr;
+  const std::vector<FieldDisc>* fields = nullptr;
+  FixedGrid structure_grid;
+  FixedGrid field_grid;
+  float structure_reach = 0.0f;  // 0.82 · the largest radius
+  float field_reach = 0.0f;      // 0.9 · the largest radius
+};
+
+void push_out_of_fixed(Mover& a, const FixedDiscs& discs, std::vector<std::uint32_t>& near) {
+  const float r = std::fabs(a.radius);
+  const std::vector<Round>& structures = *discs.structures;
+  const std::vector<FieldDisc>& fields = *discs.fields;
+  if (!std::isfinite(a.pos.x) || !std::isfinite(a.pos.z) || !std::isfinite(r)) {
+    push_out_of_fixed(a, structures, fields);
+    return;
+  }
+  push_out_near(a.pos, discs.structure_grid, discs.structure_reach + 0.5f * r, near,
+                [&](std::uint32_t k) { push_out_of_structure(a, structures[k]); });
+  push_out_near(a.pos, discs.field_grid, discs.field_reach + 0.4f * r, near,
+                [&](std::uint32_t k) { push_out_of_field(a, fields[k]); });
+}
+
+void separate_with_grid(std::vector<Mover>& movers, const FixedDiscs& discs) {
+  thread_local MoverGrid grid;
+  thread_local std::vector<std::uint32_t> partners;
+  thread_local std::vector<std::uint32_t> near;
   const float rmax = largest_radius(movers);
-  MoverGrid grid = build_grid(movers, std::max(1.5f * rmax + kSeparationSlack + 1.0f, 4.0f));
-  std::vector<std::uint32_t> partners;
+  build_grid(grid, movers, std::max(1.5f * rmax + kSeparationSlack + 1.0f, 4.0f));
   for (std::size_t i = 0; i < movers.size(); ++i) {
-    const Mover& a = movers[i];
-    const Vec2& pos_i = game.objects[a.index].pos;
+    Mover& a = movers[i];
     // Beyond this half-side nobody overlaps ship i while it stays within the slack.
     const float reach = 0.75f * (a.radius + rmax) + kSeparationSlack + 1.0f;
-    Vec2 origin = pos_i;
+    Vec2 origin = a.pos;
     std::size_t after = i;  // partners are the later movers, in list order
     auto look_up = [&] {
       partners.clear();
@@ -307,17 +484,17 @@ void separate_with_grid(GameRes& game, const std::vector<Mover>& movers,
     std::size_t k = 0;
     while (k < partners.size()) {
       const std::size_t j = partners[k++];
-      if (!push_pair(game, a, movers[j])) continue;
-      grid_move(grid, j, game.objects[movers[j].index].pos);
-      const Vec2 drift = pos_i - origin;
+      if (!push_pair(a, movers[j])) continue;
+      grid_move(grid, j, movers[j].pos);
+      const Vec2 drift = a.pos - origin;
       if (std::max(std::fabs(drift.x), std::fabs(drift.z)) > kSeparationSlack) {
-        origin = pos_i;
+        origin = a.pos;
         after = j;
         look_up();
         k = 0;
       }
     }
-    push_out_of_fixed(game, a, structures, fields);
+    push_out_of_fixed(a, discs, near);
   }
 }
 
@@ -336,10 +513,22 @@ std::vector<Obstacle> collect_obstacles(const GameRes& game) {
 }
 
 void avoid_ahead(GameRes& game, std::span<const Obstacle> obstacles, PairSearch search) {
-  const std::vector<Mover> movers = collect_movers(game);
+  // Only the buffers live on between calls, never what they hold.
+  thread_local std::vector<Mover> movers;
+  thread_local FixedGrid grid;
+  thread_local FixedGrid obstacle_grid;
+  collect_movers(game, movers);
   const float rmax = largest_radius(movers);
-  MoverGrid grid;
-  if (search == PairSearch::Grid) grid = build_grid(movers, 16.0f);
+  float largest_obstacle = 0.0f;
+  for (const Obstacle& o : obstacles)
+    largest_obstacle = std::max(largest_obstacle, std::fabs(o.radius));
+  const bool use_grid =
+      search == PairSearch::Grid && std::isfinite(rmax) && std::isfinite(largest_obstacle);
+  if (use_grid) {
+    build_fixed(grid, movers.size(), 16.0f, [&](std::size_t i) { return movers[i].pos; });
+    build_fixed(obstacle_grid, obstacles.size(), 16.0f,
+                [&](std::size_t i) { return obstacles[i].point; });
+  }
   for (std::size_t i = 0; i < movers.size(); ++i) {
     Lookout l;
     l.me = &movers[i];
@@ -360,45 +549,62 @@ void avoid_ahead(GameRes& game, std::span<const Obstacle> obstacles, PairSearch 
         blocker = b;
       }
     };
-    if (search == PairSearch::Plain) {
+    std::optional<Blocking> blocking;
+    if (!use_grid) {
       for (std::size_t j = 0; j < movers.size(); ++j) consider(j);
+      blocking = nearest_obstacle(l, obstacles);
     } else {
       // A blocker lies ahead, within reach + its radius, and within its radius + r + 1 aside:
       // inside the box around that strip, with a unit to spare for rounding.
-      const Vec2 p = movers[i].pos;
-      const float ahead = l.reach + rmax;
-      const float aside = rmax + movers[i].radius + 1.0f + 1.0f;
-      const Vec2 tip{p.x + l.dir.x * ahead, p.z + l.dir.z * ahead};
-      const float wx = std::fabs(l.dir.z) * aside + 1.0f;
-      const float wz = std::fabs(l.dir.x) * aside + 1.0f;
-      grid_visit_box(grid, Vec2{std::min(p.x, tip.x) - wx, std::min(p.z, tip.z) - wz},
-                     Vec2{std::max(p.x, tip.x) + wx, std::max(p.z, tip.z) + wz}, consider);
+      const auto [lo, hi] = strip_box(movers[i].pos, l.dir, 0.0f, l.reach + rmax,
+                                      rmax + std::fabs(movers[i].radius) + 2.0f);
+      fixed_visit_box(grid, lo, hi, consider);
+      blocking = nearest_obstacle(l, obstacles, obstacle_grid, largest_obstacle);
     }
-
-    const std::optional<Blocking> blocking = nearest_obstacle(l, obstacles);
     if (blocker || blocking) dodge(game, movers, l, blocker, blocking);
   }
 }
 
 void separate(GameRes& game, PairSearch search) {
-  const std::vector<Mover> movers = collect_movers(game);
-  std::vector<Round> structures;
+  // Only the buffers live on between calls, never what they hold.
+  thread_local std::vector<Mover> movers;
+  thread_local std::vector<Round> structures;
+  thread_local std::vector<FieldDisc> fields;
+  thread_local FixedDiscs discs;
+  collect_movers(game, movers);
+  structures.clear();
   for (const SimObject& o : game.objects) {
     if (o.alive && is_structure(o.kind)) structures.push_back({o.pos, o.radius});
   }
-  std::vector<FieldDisc> fields;
+  fields.clear();
   for (const ResourceField& f : game.fields) {
     if (f.active) fields.push_back({f.pos, f.radius, f.height});
   }
 
-  if (search == PairSearch::Grid) {
-    separate_with_grid(game, movers, structures, fields);
-    return;
+  float largest_structure = 0.0f;
+  for (const Round& s : structures)
+    largest_structure = std::max(largest_structure, std::fabs(s.radius));
+  float largest_field = 0.0f;
+  for (const FieldDisc& f : fields) largest_field = std::max(largest_field, std::fabs(f.radius));
+  const float rmax = largest_radius(movers);
+  if (search == PairSearch::Grid && std::isfinite(rmax) && std::isfinite(largest_structure) &&
+      std::isfinite(largest_field)) {
+    discs.structures = &structures;
+    discs.fields = &fields;
+    discs.structure_reach = 0.82f * largest_structure;
+    discs.field_reach = 0.9f * largest_field;
+    build_fixed(discs.structure_grid, structures.size(), 16.0f,
+                [&](std::size_t i) { return structures[i].pos; });
+    build_fixed(discs.field_grid, fields.size(), 16.0f,
+                [&](std::size_t i) { return fields[i].pos; });
+    separate_with_grid(movers, discs);
+  } else {
+    for (std::size_t i = 0; i < movers.size(); ++i) {
+      for (std::size_t j = i + 1; j < movers.size(); ++j) push_pair(movers[i], movers[j]);
+      push_out_of_fixed(movers[i], structures, fields);
+    }
   }
-  for (std::size_t i = 0; i < movers.size(); ++i) {
-    for (std::size_t j = i + 1; j < movers.size(); ++j) push_pair(game, movers[i], movers[j]);
-    push_out_of_fixed(game, movers[i], structures, fields);
-  }
+  for (const Mover& m : movers) game.objects[m.index].pos = m.pos;
 }
 
 }  // namespace sim

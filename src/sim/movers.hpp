@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/game_res.hpp"
+#include "sim/search.hpp"
 
 namespace sim {
 
@@ -19,10 +20,6 @@ struct Obstacle {
 
 // The active resource fields, then the alive structures.
 std::vector<Obstacle> collect_obstacles(const GameRes& game);
-
-// How the pairs are found: by looking at every pair, or only at neighbours on a uniform grid.
-// Both give bit for bit the same match; the plain search is the reference for the grid.
-enum class PairSearch { Plain, Grid };
 
 void avoid_ahead(GameRes& game, std::span<const Obstacle> obstacles,
                  PairSearch search = PairSearch::Grid);

@@ -143,16 +143,16 @@ void retire_despawned(GameRes& game) {
 
 }  // namespace
 
-void sim_step(GameRes& game, float dt) {
+void sim_step(GameRes& game, float dt, PairSearch search) {
   game.time += dt;
   count_supply(game);
   const std::vector<Obstacle> obstacles = collect_obstacles(game);
   detect_stuck(game, dt);
-  avoid_ahead(game, obstacles);
-  object_pass(game, dt);
+  avoid_ahead(game, obstacles, search);
+  object_pass(game, dt, search);
   retire_despawned(game);
   attack_alerts(game);
-  separate(game);
+  separate(game, search);
   keep_in_bounds(game);
   fly_shots(game, dt);
   attack_alerts(game);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "sim/game_res.hpp"
+#include "sim/search.hpp"
 
 namespace sim {
 
@@ -18,8 +19,9 @@ inline constexpr std::uint8_t kNetHostMatch = 2;
 inline constexpr std::uint8_t kNetGuestLobby = 3;
 inline constexpr std::uint8_t kNetGuestMatch = 4;
 
-// One step of length dt (at most kMaxStep).
-void sim_step(GameRes& game, float dt);
+// One step of length dt (at most kMaxStep). The plain search is the reference that the grid
+// search must match bit for bit; it is there for the tests that compare the two.
+void sim_step(GameRes& game, float dt, PairSearch search = PairSearch::Grid);
 
 // How a frame's time is cut into steps: `count` steps of `dt` each.
 struct SubSteps {
