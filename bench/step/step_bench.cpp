@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 #include "bench/support/played_match.hpp"
@@ -19,17 +20,25 @@ using namespace sim;
 using vq_bench::map_named;
 using vq_bench::played_match;
 
-// Times single steps and reports their median and 99th percentile in microseconds.
+// CPU time of this thread in microseconds: a busy machine does not stretch it.
+double thread_us() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// Times single steps (CPU time of the stepping thread) and reports their median, 90th and 99th
+// percentile in microseconds, with the mean time of each phase.
 void time_steps(benchmark::State& state, GameRes& game) {
   std::size_t alive_before = 0;
   for (const SimObject& o : game.objects) alive_before += o.alive ? 1 : 0;
   state.counters["alive_start"] = static_cast<double>(alive_before);
   std::vector<double> us;
+  StepProfile profile;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    sim_step(game, kMaxStep);
-    const auto t1 = std::chrono::steady_clock::now();
-    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    const double t0 = thread_us();
+    sim_step(game, kMaxStep, profile);
+    us.push_back(thread_us() - t0);
     game.effects.clear();
     game.messages.clear();
   }
@@ -38,6 +47,12 @@ void time_steps(benchmark::State& state, GameRes& game) {
   state.counters["p50_us"] = us[us.size() / 2];
   state.counters["p90_us"] = us[std::min(us.size() - 1, us.size() * 90 / 100)];
   state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+  static constexpr const char* kPhases[kStepPhaseCount] = {
+      "supply_us",   "obstacles_us", "avoid_us", "objects_us",   "damage_us",
+      "separate_us", "bounds_us",    "shots_us", "computers_us", "rest_us"};
+  for (std::size_t p = 0; p < kStepPhaseCount; ++p) {
+    state.counters[kPhases[p]] = profile.seconds[p] * 1e6 / static_cast<double>(us.size());
+  }
   std::size_t alive = 0;
   for (const SimObject& o : game.objects) alive += o.alive ? 1 : 0;
   state.counters["alive"] = static_cast<double>(alive);

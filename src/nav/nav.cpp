@@ -97,7 +97,7 @@ void reset_field(FlowField& field, std::uint64_t cells, std::uint64_t goal) {
   field.open.clear();
   field.goal = goal;
   field.cost[goal] = 0.0f;
-  field.open.push_back({goal, 0.0f});
+  field.open.push_back({static_cast<std::uint32_t>(goal), 0.0f});
 }
 
 // Dijkstra from the goal, resumed until `target` is settled or nothing is left to settle.
@@ -115,7 +115,7 @@ void expand_toward(FlowField& field, const NavGrid& grid, std::uint64_t target) 
     for (unsigned m = moves[entry.cell]; m != 0; m &= m - 1) {
       const int i = std::countr_zero(m);
       const auto index =
-          static_cast<std::uint64_t>(static_cast<std::int64_t>(entry.cell) + offset[i]);
+          static_cast<std::uint32_t>(static_cast<std::int64_t>(entry.cell) + offset[i]);
       if (settled[index]) continue;
       const float next = entry.cost + kSteps[i].cost;
       if (cost[index] > next) {

@@ -8,7 +8,9 @@ namespace nav {
 
 // One entry of a flow field's open list: a cell waiting to be settled at that cost.
 struct OpenEntry {
-  std::uint64_t cell = 0;
+  // 32 bits are plenty for a grid of at most a few hundred cells per side, and keep an entry at
+  // 8 bytes: the heap is what a search spends most of its time in.
+  std::uint32_t cell = 0;
   float cost = 0.0f;
   friend bool operator==(const OpenEntry&, const OpenEntry&) = default;
 };

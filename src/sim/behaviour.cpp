@@ -476,21 +476,33 @@ void push_field_explosion(GameRes& game, const ResourceField& f) {
       effect::Explosion{{f.pos.x, f.height, f.pos.z}, 1.2f, {0.6f, 0.53f, 0.46f}});
 }
 
-// The owner's nearest alive, finished depot for the sort of load.
-std::optional<std::uint64_t> nearest_depot(const MatchState& game, const SimObject& miner,
-                                           bool gas) {
+bool is_depot_for(const SimObject& c, const SimObject& miner, ObjectKind kind) {
+  return c.alive && c.finished && c.owner == miner.owner && c.kind == kind;
+}
+
+// The owner's nearest alive, finished depot for the sort of load; the first of equal distances
+// wins. With a grid only its depots are looked at, which are every object that can be one
+// (kinds never change, and those appended since it was filed are looked at as well).
+std::optional<std::uint64_t> nearest_depot(const Turn& t, const SimObject& miner, bool gas) {
+  const MatchState& game = t.game;
   const ObjectKind kind = gas ? kKindRefinery : kKindMainBase;
   std::optional<std::uint64_t> best;
   float best_d2 = 0.0f;
-  for (std::uint64_t i = 0; i < game.objects.size(); ++i) {
+  auto consider = [&](std::uint64_t i) {
     const SimObject& c = game.objects[i];
-    if (!c.alive || !c.finished || c.owner != miner.owner || c.kind != kind) continue;
+    if (!is_depot_for(c, miner, kind)) return;
     const float d2 = util::length_sq(c.pos - miner.pos);
     if (!best || d2 < best_d2) {
       best = i;
       best_d2 = d2;
     }
+  };
+  std::uint64_t plain_from = 0;
+  if (t.grid != nullptr && t.grid->n != 0) {
+    for (const std::uint32_t i : t.grid->depots) consider(i);
+    plain_from = t.grid->filed;
   }
+  for (std::uint64_t i = plain_from; i < game.objects.size(); ++i) consider(i);
   return best;
 }
 
@@ -542,7 +554,7 @@ void mine(Turn t, SimObject& o, Intent& intent) {
     }
     default: {
       const ResourceField& f = field_at(game, m.field);
-      const auto depot_index = nearest_depot(game, o, f.gas);
+      const auto depot_index = nearest_depot(t, o, f.gas);
       if (!depot_index) {
         o.order = order::Idle{};
         if (f.gas) {

@@ -258,6 +258,10 @@ void fire_weapon(MatchState& game, SimObject& s, std::uint64_t shooter_index,
 }
 
 void attack_alerts(MatchState& game) {
+  // The shield cruisers, gathered when the first ship is hit: applying damage neither adds
+  // objects nor changes kinds, and which cruiser shields a ship makes no difference.
+  thread_local std::vector<std::uint64_t> cruisers;
+  bool gathered = false;
   while (!game.damage_events.empty()) {
     const DamageEvent event = game.damage_events.back();
     game.damage_events.pop_back();
@@ -266,7 +270,15 @@ void attack_alerts(MatchState& game) {
     float d = event.damage;
 
     if (is_ship(t.kind)) {
-      for (const SimObject& k : game.objects) {
+      if (!gathered) {
+        cruisers.clear();
+        for (std::uint64_t i = 0; i < game.objects.size(); ++i) {
+          if (game.objects[i].kind == kKindShieldCruiser) cruisers.push_back(i);
+        }
+        gathered = true;
+      }
+      for (const std::uint64_t i : cruisers) {
+        const SimObject& k = game.objects[i];
         if (!k.alive || k.kind != kKindShieldCruiser || k.docked) continue;
         if (k.owner != t.owner && team_of(game, k.owner) != team_of(game, t.owner)) continue;
         if (util::length_sq(k.pos - t.pos) < 256.0f) {

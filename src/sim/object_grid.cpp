@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "sim/kinds.hpp"
 #include "util/mathf.hpp"
 
 namespace sim {
@@ -28,12 +29,19 @@ void file(ObjectGrid& grid, const SimObject& o, std::uint64_t index) {
   grid.largest_radius = std::max(grid.largest_radius, std::fabs(o.radius));
 }
 
+bool is_depot(const SimObject& o) {
+  return o.kind == kKindMainBase || o.kind == kKindRefinery;
+}
+
 void file_appended(ObjectGrid& grid, const MatchState& game) {
   const std::uint64_t count = game.objects.size();
   grid.bucket_of.resize(count, kNotFiled);
   grid.slot_of.resize(count, 0);
   for (std::uint64_t i = grid.filed; i < count; ++i) {
-    if (game.objects[i].alive) file(grid, game.objects[i], i);
+    const SimObject& o = game.objects[i];
+    if (!o.alive) continue;
+    file(grid, o, i);
+    if (is_depot(o)) grid.depots.push_back(static_cast<std::uint32_t>(i));
   }
   grid.filed = count;
 }
@@ -50,6 +58,7 @@ void build_object_grid(ObjectGrid& grid, const MatchState& game) {
   grid.largest_radius = 0.0f;
   grid.bucket_of.clear();
   grid.slot_of.clear();
+  grid.depots.clear();
   for (std::vector<GridEntry>& bucket : grid.buckets) bucket.clear();
   // Object numbers are filed as 32 bits; a larger match is searched plainly.
   if (game.objects.size() >= std::numeric_limits<std::uint32_t>::max() / 2) return;

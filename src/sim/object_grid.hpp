@@ -24,6 +24,8 @@ struct ObjectGrid {
   std::vector<std::vector<GridEntry>> buckets;
   std::vector<std::uint32_t> bucket_of;  // by object number; kNotFiled for the rest
   std::vector<std::uint32_t> slot_of;    // by object number: place within its bucket
+  // The main bases and refineries filed, in list order: the depots a miner can deliver to.
+  std::vector<std::uint32_t> depots;
 };
 
 inline constexpr std::uint32_t kNotFiled = 0xffffffffu;

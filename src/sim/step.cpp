@@ -1,6 +1,7 @@
 #include "sim/step.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -141,22 +142,49 @@ void retire_despawned(GameRes& game) {
   }
 }
 
-}  // namespace
+// Adds the time since the last mark to a phase when there is a profile to fill.
+class PhaseClock {
+ public:
+  explicit PhaseClock(StepProfile* profile) : profile_(profile) {
+    if (profile_ != nullptr) last_ = std::chrono::steady_clock::now();
+  }
+  void mark(StepPhase phase) {
+    if (profile_ == nullptr) return;
+    const auto now = std::chrono::steady_clock::now();
+    profile_->seconds[static_cast<std::size_t>(phase)] +=
+        std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+  }
 
-void sim_step(GameRes& game, float dt, PairSearch search) {
+ private:
+  StepProfile* profile_;
+  std::chrono::steady_clock::time_point last_;
+};
+
+void run_step(GameRes& game, float dt, PairSearch search, StepProfile* profile) {
+  PhaseClock clock(profile);
   game.time += dt;
   count_supply(game);
+  clock.mark(StepPhase::Supply);
   const std::vector<Obstacle> obstacles = collect_obstacles(game);
   detect_stuck(game, dt);
+  clock.mark(StepPhase::Obstacles);
   avoid_ahead(game, obstacles, search);
+  clock.mark(StepPhase::Avoidance);
   object_pass(game, dt, search);
+  clock.mark(StepPhase::Objects);
   retire_despawned(game);
   attack_alerts(game);
+  clock.mark(StepPhase::Damage);
   separate(game, search);
+  clock.mark(StepPhase::Separation);
   keep_in_bounds(game);
+  clock.mark(StepPhase::Bounds);
   fly_shots(game, dt);
   attack_alerts(game);
+  clock.mark(StepPhase::Shots);
   run_computer_players(game, dt);
+  clock.mark(StepPhase::Computers);
 
   game.fog_timer -= dt;
   if (game.fog_timer <= 0.0f) {
@@ -170,6 +198,17 @@ void sim_step(GameRes& game, float dt, PairSearch search) {
     check_victory(game);
     run_mission_script(game);
   }
+  clock.mark(StepPhase::Rest);
+}
+
+}  // namespace
+
+void sim_step(GameRes& game, float dt, PairSearch search) {
+  run_step(game, dt, search, nullptr);
+}
+
+void sim_step(GameRes& game, float dt, StepProfile& profile) {
+  run_step(game, dt, PairSearch::Grid, &profile);
 }
 
 SubSteps sub_steps(float frame_seconds, float speed) {

@@ -1,6 +1,8 @@
 #pragma once
 // Advancing a match: one step of at most 0.05 s, and the frame driver that turns a frame's
 // time into equal steps.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "sim/game_res.hpp"
@@ -22,6 +24,29 @@ inline constexpr std::uint8_t kNetGuestMatch = 4;
 // One step of length dt (at most kMaxStep). The plain search is the reference that the grid
 // search must match bit for bit; it is there for the tests that compare the two.
 void sim_step(GameRes& game, float dt, PairSearch search = PairSearch::Grid);
+
+// The phases of a step, for a breakdown of where its time goes.
+enum class StepPhase : std::uint8_t {
+  Supply,      // time and supply
+  Obstacles,   // obstacle list and stuck detection
+  Avoidance,   // look-ahead avoidance
+  Objects,     // per-object pass
+  Damage,      // despawn list and both damage phases
+  Separation,  // separation
+  Bounds,      // map bounds and walls
+  Shots,       // shots in flight
+  Computers,   // computer players
+  Rest,        // fog, victory and mission
+};
+inline constexpr std::size_t kStepPhaseCount = 10;
+
+// Seconds spent in each phase, summed over the steps it was handed to.
+struct StepProfile {
+  std::array<double, kStepPhaseCount> seconds{};
+};
+
+// sim_step that adds its phases' times to `profile`; the match comes out the same.
+void sim_step(GameRes& game, float dt, StepProfile& profile);
 
 // How a frame's time is cut into steps: `count` steps of `dt` each.
 struct SubSteps {
