@@ -325,19 +325,128 @@ bool segment_hits_wall(std::span<const WallSegment> walls, Vec2 a, Vec2 b, float
   return false;
 }
 
+namespace {
+
+// How far a point may drift from where its walls were looked up before they are looked up
+// again.
+constexpr float kWallSlack = 2.0f;
+
+int wall_coord(const WallIndex& index, float v) {
+  return std::clamp(util::sat_cast<int>(std::floor((v - index.min) / index.cell)), 0, index.n - 1);
+}
+
+// The walls filed in the cell of p.
+std::span<const std::uint32_t> walls_near(const WallIndex& index, Vec2 p) {
+  const auto c =
+      static_cast<std::size_t>(wall_coord(index, p.z) * index.n + wall_coord(index, p.x));
+  return {index.items.data() + index.start[c], index.items.data() + index.start[c + 1]};
+}
+
+// One wall's push of the plain pass; returns whether p moved.
+bool push_out_of_wall(const WallSegment& w, Vec2& p, float margin) {
+  const Vec2 q = closest_on_segment(p, w.a, w.b);
+  const Vec2 away = p - q;
+  const float d = length(away);
+  const float reach = w.radius + margin;
+  if (!(reach > d)) return false;
+  p = d > 1e-4f ? Vec2{q.x + away.x * reach / d, q.z + away.z * reach / d} : Vec2{q.x + reach, q.z};
+  return true;
+}
+
+}  // namespace
+
 Vec2 push_out_of_walls(std::span<const WallSegment> walls, Vec2 p, float margin) {
   for (int pass = 0; pass < 3; ++pass) {
     bool moved = false;
-    for (const WallSegment& w : walls) {
-      const Vec2 q = closest_on_segment(p, w.a, w.b);
-      const Vec2 away = p - q;
-      const float d = length(away);
-      const float reach = w.radius + margin;
-      if (reach > d) {
-        p = d > 1e-4f ? Vec2{q.x + away.x * reach / d, q.z + away.z * reach / d}
-                      : Vec2{q.x + reach, q.z};
-        moved = true;
+    for (const WallSegment& w : walls) moved |= push_out_of_wall(w, p, margin);
+    if (!moved) break;
+  }
+  return p;
+}
+
+void build_wall_index(WallIndex& index, std::span<const WallSegment> walls, float half,
+                      float margin) {
+  index.n = 0;
+  index.items.clear();
+  index.start.clear();
+  index.margin = margin;
+  if (!std::isfinite(half) || !(half > 0.0f) || !std::isfinite(margin) || !(margin >= 0.0f) ||
+      walls.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    return;
+  }
+  for (const WallSegment& w : walls) {
+    if (!std::isfinite(w.a.x) || !std::isfinite(w.a.z) || !std::isfinite(w.b.x) ||
+        !std::isfinite(w.b.z) || !std::isfinite(w.radius)) {
+      return;  // such walls are pushed out of plainly
+    }
+  }
+  constexpr int kMaxSide = 64;
+  index.min = -half;
+  index.cell = std::max(2.0f * half / static_cast<float>(kMaxSide), 8.0f);
+  index.n = std::clamp(util::sat_cast<int>(std::ceil(2.0f * half / index.cell)), 1, kMaxSide);
+  const auto cells = static_cast<std::size_t>(index.n) * static_cast<std::size_t>(index.n);
+  // A wall reaches a point within its radius + margin; a point looked up may drift by the
+  // slack; a unit spare for rounding.
+  auto box = [&](const WallSegment& w, int& x0, int& x1, int& z0, int& z1) {
+    const float e = std::fabs(w.radius) + margin + kWallSlack + 1.0f;
+    x0 = wall_coord(index, std::min(w.a.x, w.b.x) - e);
+    x1 = wall_coord(index, std::max(w.a.x, w.b.x) + e);
+    z0 = wall_coord(index, std::min(w.a.z, w.b.z) - e);
+    z1 = wall_coord(index, std::max(w.a.z, w.b.z) + e);
+  };
+  index.start.assign(cells + 1, 0);
+  for (const WallSegment& w : walls) {
+    int x0 = 0, x1 = 0, z0 = 0, z1 = 0;
+    box(w, x0, x1, z0, z1);
+    for (int z = z0; z <= z1; ++z) {
+      for (int x = x0; x <= x1; ++x) ++index.start[static_cast<std::size_t>(z * index.n + x) + 1];
+    }
+  }
+  for (std::size_t c = 0; c < cells; ++c) index.start[c + 1] += index.start[c];
+  index.items.resize(index.start[cells]);
+  std::vector<std::uint32_t> cursor(index.start.begin(), index.start.end() - 1);
+  for (std::size_t i = 0; i < walls.size(); ++i) {
+    int x0 = 0, x1 = 0, z0 = 0, z1 = 0;
+    box(walls[i], x0, x1, z0, z1);
+    for (int z = z0; z <= z1; ++z) {
+      for (int x = x0; x <= x1; ++x) {
+        index.items[cursor[static_cast<std::size_t>(z * index.n + x)]++] =
+            static_cast<std::uint32_t>(i);
       }
+    }
+  }
+}
+
+Vec2 push_out_of_walls(std::span<const WallSegment> walls, const WallIndex& index, Vec2 p,
+                       float margin) {
+  if (index.n == 0 || !(margin <= index.margin) || !std::isfinite(p.x) || !std::isfinite(p.z)) {
+    return push_out_of_walls(walls, p, margin);
+  }
+  // What the plain passes do from wall `from` of pass `pass` on.
+  auto plain_rest = [&](int pass, std::size_t from, bool moved) {
+    for (; pass < 3; ++pass, from = 0, moved = false) {
+      for (std::size_t j = from; j < walls.size(); ++j)
+        moved |= push_out_of_wall(walls[j], p, margin);
+      if (!moved) break;
+    }
+    return p;
+  };
+  for (int pass = 0; pass < 3; ++pass) {
+    bool moved = false;
+    Vec2 origin = p;
+    std::span<const std::uint32_t> near = walls_near(index, origin);
+    std::size_t k = 0;
+    while (k < near.size()) {
+      const std::uint32_t i = near[k++];
+      if (!push_out_of_wall(walls[i], p, margin)) continue;
+      moved = true;
+      const Vec2 drift = p - origin;
+      if (std::max(std::fabs(drift.x), std::fabs(drift.z)) <= kWallSlack) continue;
+      if (!std::isfinite(p.x) || !std::isfinite(p.z)) return plain_rest(pass, i + 1, true);
+      // Only the walls after this one are left in this pass.
+      origin = p;
+      near = walls_near(index, origin);
+      k = static_cast<std::size_t>(std::upper_bound(near.begin(), near.end(), i) - near.begin());
     }
     if (!moved) break;
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "maps/map_def.hpp"
 #include "nav/nav_grid.hpp"
@@ -29,6 +30,26 @@ bool segment_hits_wall(std::span<const WallSegment> walls, Vec2 a, Vec2 b, float
 
 // Moves p out of every wall to at least the wall's radius + margin, in up to three passes.
 Vec2 push_out_of_walls(std::span<const WallSegment> walls, Vec2 p, float margin);
+
+// The walls filed by the cells of a coarse grid that they can reach, each cell's in list order,
+// for pushing many points out of the same walls.
+struct WallIndex {
+  float min = 0.0f;
+  float cell = 1.0f;
+  int n = 0;                         // cells per side; 0 when not built
+  float margin = 0.0f;               // the largest margin it serves
+  std::vector<std::uint32_t> start;  // n × n + 1 offsets into `items`
+  std::vector<std::uint32_t> items;
+};
+
+// Files `walls` for margins up to `margin` over the square of half-size `half`; keeps the
+// buffers' memory.
+void build_wall_index(WallIndex& index, std::span<const WallSegment> walls, float half,
+                      float margin);
+
+// The same point as the plain push, looking only at the walls filed near p.
+Vec2 push_out_of_walls(std::span<const WallSegment> walls, const WallIndex& index, Vec2 p,
+                       float margin);
 
 // Grid cell of a world point, clamped into the grid (n must be above 0).
 struct Cell {

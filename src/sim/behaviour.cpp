@@ -175,7 +175,8 @@ std::optional<std::uint64_t> most_damaged_in_sight(const Turn& t, const SimObjec
     return best;
   }
   // The candidates near by, then taken in list order as the plain scan takes them.
-  thread_local std::vector<std::uint64_t> found;
+  thread_local std::vector<std::uint64_t> found_buffer;
+  std::vector<std::uint64_t>& found = found_buffer;
   found.clear();
   const float half = std::fabs(o.sight) + 1.0f;
   const float half2 = half * half;
@@ -761,7 +762,8 @@ bool structure_turn(Turn t, SimObject& o) {
 
 void object_pass(GameRes& game, float dt, PairSearch search) {
   // Only the pass's buffers live on between calls, never what they hold.
-  thread_local ObjectGrid grid;
+  thread_local ObjectGrid grid_buffer;
+  ObjectGrid& grid = grid_buffer;
   const ObjectGrid* searches = nullptr;
   if (search == PairSearch::Grid) {
     build_object_grid(grid, game);

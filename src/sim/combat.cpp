@@ -163,7 +163,8 @@ std::optional<std::uint64_t> nearest_enemy_in_range(const MatchState& game, cons
   const float half = std::fabs(r) + grid->largest_radius + 1.0f;
   const float half2 = half * half;
   // The candidates in reach, then picked in list order exactly as the plain scan picks them.
-  thread_local std::vector<Scored> found;
+  thread_local std::vector<Scored> found_buffer;
+  std::vector<Scored>& found = found_buffer;
   found.clear();
   visit_near(*grid, object.pos, half, [&](const GridEntry& e) {
     if (!(util::length_sq(e.pos - object.pos) <= half2)) return;
@@ -260,7 +261,8 @@ void fire_weapon(MatchState& game, SimObject& s, std::uint64_t shooter_index,
 void attack_alerts(MatchState& game) {
   // The shield cruisers, gathered when the first ship is hit: applying damage neither adds
   // objects nor changes kinds, and which cruiser shields a ship makes no difference.
-  thread_local std::vector<std::uint64_t> cruisers;
+  thread_local std::vector<std::uint64_t> cruisers_buffer;
+  std::vector<std::uint64_t>& cruisers = cruisers_buffer;
   bool gathered = false;
   while (!game.damage_events.empty()) {
     const DamageEvent event = game.damage_events.back();

@@ -462,9 +462,12 @@ void push_out_of_fixed(Mover& a, const FixedDiscs& discs, std::vector<std::uint3
 }
 
 void separate_with_grid(std::vector<Mover>& movers, const FixedDiscs& discs) {
-  thread_local MoverGrid grid;
-  thread_local std::vector<std::uint32_t> partners;
-  thread_local std::vector<std::uint32_t> near;
+  thread_local MoverGrid grid_buffer;
+  MoverGrid& grid = grid_buffer;
+  thread_local std::vector<std::uint32_t> partners_buffer;
+  std::vector<std::uint32_t>& partners = partners_buffer;
+  thread_local std::vector<std::uint32_t> near_buffer;
+  std::vector<std::uint32_t>& near = near_buffer;
   const float rmax = largest_radius(movers);
   build_grid(grid, movers, std::max(1.5f * rmax + kSeparationSlack + 1.0f, 4.0f));
   for (std::size_t i = 0; i < movers.size(); ++i) {
@@ -473,10 +476,15 @@ void separate_with_grid(std::vector<Mover>& movers, const FixedDiscs& discs) {
     const float reach = 0.75f * (a.radius + rmax) + kSeparationSlack + 1.0f;
     Vec2 origin = a.pos;
     std::size_t after = i;  // partners are the later movers, in list order
+    // Only the partners move while ship i is handled, so a later mover outside the square
+    // now stays outside until the next look-up.
     auto look_up = [&] {
       partners.clear();
       grid_visit(grid, origin, reach, [&](std::uint32_t j) {
-        if (j > after) partners.push_back(j);
+        const Vec2 d = movers[j].pos - origin;
+        if (j > after && std::fabs(d.x) <= reach && std::fabs(d.z) <= reach) {
+          partners.push_back(j);
+        }
       });
       std::sort(partners.begin(), partners.end());
     };
@@ -514,9 +522,12 @@ std::vector<Obstacle> collect_obstacles(const GameRes& game) {
 
 void avoid_ahead(GameRes& game, std::span<const Obstacle> obstacles, PairSearch search) {
   // Only the buffers live on between calls, never what they hold.
-  thread_local std::vector<Mover> movers;
-  thread_local FixedGrid grid;
-  thread_local FixedGrid obstacle_grid;
+  thread_local std::vector<Mover> movers_buffer;
+  std::vector<Mover>& movers = movers_buffer;
+  thread_local FixedGrid grid_buffer;
+  FixedGrid& grid = grid_buffer;
+  thread_local FixedGrid obstacle_grid_buffer;
+  FixedGrid& obstacle_grid = obstacle_grid_buffer;
   collect_movers(game, movers);
   const float rmax = largest_radius(movers);
   float largest_obstacle = 0.0f;
@@ -567,10 +578,14 @@ void avoid_ahead(GameRes& game, std::span<const Obstacle> obstacles, PairSearch 
 
 void separate(GameRes& game, PairSearch search) {
   // Only the buffers live on between calls, never what they hold.
-  thread_local std::vector<Mover> movers;
-  thread_local std::vector<Round> structures;
-  thread_local std::vector<FieldDisc> fields;
-  thread_local FixedDiscs discs;
+  thread_local std::vector<Mover> movers_buffer;
+  std::vector<Mover>& movers = movers_buffer;
+  thread_local std::vector<Round> structures_buffer;
+  std::vector<Round>& structures = structures_buffer;
+  thread_local std::vector<FieldDisc> fields_buffer;
+  std::vector<FieldDisc>& fields = fields_buffer;
+  thread_local FixedDiscs discs_buffer;
+  FixedDiscs& discs = discs_buffer;
   collect_movers(game, movers);
   structures.clear();
   for (const SimObject& o : game.objects) {

@@ -79,13 +79,28 @@ void detect_stuck(GameRes& game, float dt) {
   }
 }
 
-void keep_in_bounds(GameRes& game) {
+void keep_in_bounds(GameRes& game, PairSearch search) {
   const float h = game.half_size > 1.0f ? game.half_size : 300.0f;
+  // Only the buffers live on between calls, never what they hold.
+  thread_local nav::WallIndex index_buffer;
+  nav::WallIndex& index = index_buffer;
+  const bool indexed = search == PairSearch::Grid && !game.walls.empty();
+  if (indexed) {
+    float margin = 0.0f;
+    for (const SimObject& o : game.objects) {
+      if (o.alive && is_ship(o.kind) && !o.docked) margin = std::max(margin, 0.8f * o.radius);
+    }
+    build_wall_index(index, game.walls, h, margin);
+  }
   for (SimObject& o : game.objects) {
     if (!o.alive || !is_ship(o.kind) || o.docked) continue;
     const Vec2 clamped{std::clamp(o.pos.x, -h, h), std::clamp(o.pos.z, -h, h)};
     Vec2 q = clamped;
-    if (!game.walls.empty()) q = push_out_of_walls(game, q, 0.8f * o.radius);
+    if (indexed) {
+      q = nav::push_out_of_walls(game.walls, index, q, 0.8f * o.radius);
+    } else if (!game.walls.empty()) {
+      q = push_out_of_walls(game, q, 0.8f * o.radius);
+    }
     if (q != clamped) {
       const Vec2 n = normalize_or_zero(q - clamped);
       const float into = util::dot(n, o.vel);
@@ -178,7 +193,7 @@ void run_step(GameRes& game, float dt, PairSearch search, StepProfile* profile) 
   clock.mark(StepPhase::Damage);
   separate(game, search);
   clock.mark(StepPhase::Separation);
-  keep_in_bounds(game);
+  keep_in_bounds(game, search);
   clock.mark(StepPhase::Bounds);
   fly_shots(game, dt);
   attack_alerts(game);
