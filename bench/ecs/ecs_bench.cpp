@@ -1,7 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/app/app.hpp"
@@ -65,6 +67,46 @@ void BM_QueryMixed(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kEntities);
 }
 BENCHMARK(BM_QueryMixed)->Unit(benchmark::kMicrosecond);
+
+// Random get of one component, as hot paths that follow stored entities do: through the
+// world (a type lookup each time) and through a view held across calls.
+std::vector<engine::Entity> shuffled_entities(engine::World& world) {
+  std::vector<engine::Entity> entities;
+  for (int i = 0; i < kEntities; ++i) entities.push_back(world.spawn(Pos{}, Vel{}));
+  std::uint64_t x = 88172645463325252ull;
+  for (std::size_t i = entities.size(); i > 1; --i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    std::swap(entities[i - 1], entities[x % i]);
+  }
+  return entities;
+}
+
+void BM_RandomGet(benchmark::State& state) {
+  engine::World world;
+  const std::vector<engine::Entity> entities = shuffled_entities(world);
+  for (auto _ : state) {
+    float sum = 0.0f;
+    for (const engine::Entity e : entities) sum += world.get<Vel>(e)->x;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kEntities);
+}
+BENCHMARK(BM_RandomGet)->Unit(benchmark::kMicrosecond);
+
+void BM_RandomGetByView(benchmark::State& state) {
+  engine::World world;
+  const std::vector<engine::Entity> entities = shuffled_entities(world);
+  const engine::ComponentView<Vel> vels = world.component_view<Vel>();
+  for (auto _ : state) {
+    float sum = 0.0f;
+    for (const engine::Entity e : entities) sum += vels.get(e)->x;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kEntities);
+}
+BENCHMARK(BM_RandomGetByView)->Unit(benchmark::kMicrosecond);
 
 void BM_SpawnDespawn(benchmark::State& state) {
   engine::World world;

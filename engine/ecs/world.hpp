@@ -57,6 +57,25 @@ class Commands {
   World* world_;
 };
 
+// One component type's storage, looked up once and held across calls, for code that reads the
+// component of many entities at random: get() then costs no type lookup. It stays valid for
+// the life of its world and sees components added after it was made; a pointer it hands out is
+// valid until C is next added or removed, as with World::get.
+template <class C>
+class ComponentView {
+ public:
+  // Null when the entity is not alive or has no C.
+  C* get(Entity e) const;
+  bool has(Entity e) const { return get(e) != nullptr; }
+
+ private:
+  friend class World;
+  ComponentView(const World& world, detail::Storage<C>& storage)
+      : world_(&world), storage_(&storage) {}
+  const World* world_;
+  detail::Storage<C>* storage_;
+};
+
 namespace detail {
 
 struct Box {
@@ -116,6 +135,12 @@ class World {
   // See query.hpp for the terms.
   template <class... Ts>
   Query<Ts...> query();
+  // The storage of C held for repeated get() (creating it when no C exists yet).
+  template <class C>
+  ComponentView<C> component_view() {
+    static_assert(!std::is_const_v<C>);
+    return ComponentView<C>(*this, storage<C>());
+  }
 
   // --- Resources
 
@@ -237,6 +262,13 @@ class World {
   std::uint32_t running_system_ = 0;
   std::vector<std::vector<Local>> locals_;  // by system
 };
+
+// --- ComponentView
+
+template <class C>
+C* ComponentView<C>::get(Entity e) const {
+  return world_->is_alive(e) ? storage_->find(e.index) : nullptr;
+}
 
 // --- World templates
 
