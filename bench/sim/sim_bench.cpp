@@ -1,8 +1,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
+#include <utility>
+#include <vector>
 
 #include "maps/builtin.hpp"
+#include "nav/nav.hpp"
 #include "sim/fog.hpp"
 #include "sim/path.hpp"
 #include "sim/setup.hpp"
@@ -41,20 +45,84 @@ PathCase corner_to_corner() {
   return c;
 }
 
+// CPU time of this thread in microseconds.
+double thread_us() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+void percentiles(benchmark::State& state, std::vector<double>& us) {
+  if (us.empty()) return;
+  std::sort(us.begin(), us.end());
+  state.counters["p50_us"] = us[us.size() / 2];
+  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+
 // A miss: a new goal cell builds a fresh flow field over the whole grid.
 void BM_FindPathMiss(benchmark::State& state) {
   PathCase c = corner_to_corner();
   SimObject ship = c.ship;
+  std::vector<double> us;
   for (auto _ : state) {
     state.PauseTiming();
     c.game.nav.flow_fields.clear();
     ship = c.ship;
     state.ResumeTiming();
+    const double t0 = thread_us();
     benchmark::DoNotOptimize(find_path(c.game, ship, c.dest, 1.0f, 0.05f));
+    us.push_back(thread_us() - t0);
   }
   state.counters["cells"] = static_cast<double>(c.game.nav.n * c.game.nav.n);
+  percentiles(state, us);
 }
 BENCHMARK(BM_FindPathMiss);
+
+// Misses between 1,000 random pairs of open points whose straight line crosses a wall, each
+// with the goal's field not cached yet (the cache holds 24 other goals, as in a busy match).
+void BM_FindPathMissPairs(benchmark::State& state) {
+  PathCase c = corner_to_corner();
+  const float h = c.game.half_size;
+  Rng rng;
+  rng_seed(rng, 36);
+  auto point = [&] {
+    const Vec2 p{(2.0f * rng_f32(rng) - 1.0f) * (h - 10.0f),
+                 (2.0f * rng_f32(rng) - 1.0f) * (h - 10.0f)};
+    return push_out_of_walls(c.game, p, 5.0f);
+  };
+  std::vector<std::pair<Vec2, Vec2>> pairs;
+  while (pairs.size() < 1000) {
+    const Vec2 a = point();
+    const Vec2 b = point();
+    if (nav::segment_hits_wall(c.game.walls, a, b, 1.6f)) pairs.emplace_back(a, b);
+  }
+  // 24 other goals fill the cache, so every pair's goal is a miss that takes the place of the
+  // least recently used field.
+  std::vector<nav::FlowField> warm;
+  {
+    SimObject ship = c.ship;
+    for (int g = 0; g < 24; ++g) {
+      ship.replan_timer = 0.0f;
+      find_path(c.game, ship, point(), 1.0f, 0.05f);
+    }
+    warm = c.game.nav.flow_fields;
+  }
+  std::vector<double> us;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto& [from, to] = pairs[k++ % pairs.size()];
+    c.game.nav.flow_fields = warm;
+    SimObject ship = c.ship;
+    ship.pos = from;
+    state.ResumeTiming();
+    const double t0 = thread_us();
+    benchmark::DoNotOptimize(find_path(c.game, ship, to, 1.0f, 0.05f));
+    us.push_back(thread_us() - t0);
+  }
+  percentiles(state, us);
+}
+BENCHMARK(BM_FindPathMissPairs)->Iterations(1000);
 
 // A hit: the field for the goal is cached and already reaches the ship's cell; the ship
 // re-plans (its timer has run out), so only the walk down the field runs.
