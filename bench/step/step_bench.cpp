@@ -35,6 +35,7 @@ void time_steps(benchmark::State& state, GameRes& game) {
   state.counters["alive_start"] = static_cast<double>(alive_before);
   std::vector<double> us;
   StepProfile profile;
+  profile.clock = [] { return thread_us() / 1e6; };
   for (auto _ : state) {
     const double t0 = thread_us();
     sim_step(game, kMaxStep, profile);

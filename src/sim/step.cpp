@@ -161,19 +161,24 @@ void retire_despawned(GameRes& game) {
 class PhaseClock {
  public:
   explicit PhaseClock(StepProfile* profile) : profile_(profile) {
-    if (profile_ != nullptr) last_ = std::chrono::steady_clock::now();
+    if (profile_ != nullptr) last_ = now();
   }
   void mark(StepPhase phase) {
     if (profile_ == nullptr) return;
-    const auto now = std::chrono::steady_clock::now();
-    profile_->seconds[static_cast<std::size_t>(phase)] +=
-        std::chrono::duration<double>(now - last_).count();
-    last_ = now;
+    const double t = now();
+    profile_->seconds[static_cast<std::size_t>(phase)] += t - last_;
+    last_ = t;
   }
 
  private:
+  double now() const {
+    if (profile_->clock != nullptr) return profile_->clock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
   StepProfile* profile_;
-  std::chrono::steady_clock::time_point last_;
+  double last_ = 0.0;
 };
 
 void run_step(GameRes& game, float dt, PairSearch search, StepProfile* profile) {

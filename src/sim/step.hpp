@@ -43,6 +43,8 @@ inline constexpr std::size_t kStepPhaseCount = 10;
 // Seconds spent in each phase, summed over the steps it was handed to.
 struct StepProfile {
   std::array<double, kStepPhaseCount> seconds{};
+  // Seconds on the caller's clock (e.g. the thread's CPU time); the steady clock when null.
+  double (*clock)() = nullptr;
 };
 
 // sim_step that adds its phases' times to `profile`; the match comes out the same.
