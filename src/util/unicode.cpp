@@ -67,3 +67,14 @@ std::string_view trim_white_space(std::string_view text) {
 }
 
 }  // namespace util
+
+namespace util {
+
+std::string display_text(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t pos = 0; pos < bytes.size();) append_utf8(out, next_code_point(bytes, pos));
+  return out;
+}
+
+}  // namespace util

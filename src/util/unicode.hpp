@@ -24,3 +24,10 @@ bool is_alphanumeric(char32_t cp);
 std::string_view trim_white_space(std::string_view text);
 
 }  // namespace util
+
+namespace util {
+
+// `bytes` as text for the screen or the console: every malformed UTF-8 sequence becomes U+FFFD.
+std::string display_text(std::string_view bytes);
+
+}  // namespace util

@@ -35,6 +35,7 @@ struct FakeReply {
   std::string content_type = "text/plain; charset=utf-8";
   std::vector<std::pair<std::string, std::string>> headers;
   std::chrono::milliseconds delay{0};  // before the answer; keep it short, tests wait for it
+  bool chunked = false;                // sent in chunks without a Content-Length
 };
 
 class FakeWebServer {
