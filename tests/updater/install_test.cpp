@@ -84,8 +84,8 @@ TEST_F(Install, UnsafeNamesAndFoldersAreSkippedAndNothingLandsOutside) {
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(*r, 2u);
   EXPECT_EQ(read_text(dir_ / "a" / "c.txt"), "geschrieben");
-  EXPECT_EQ(files(), (std::set<std::string>{"spiel/vantorquel", "spiel/a/c.txt",
-                                            "spiel/daten/update.txt"}));
+  EXPECT_EQ(files(),
+            (std::set<std::string>{"spiel/vantorquel", "spiel/a/c.txt", "spiel/daten/update.txt"}));
   EXPECT_EQ(read_text(exe_), "ALTES PROGRAMM");
 
   const auto only_description = install({{"update.txt", "version=0.15.0\n"}});
