@@ -163,7 +163,9 @@ std::optional<std::string> move_into_place(const std::vector<StagedFile>& files,
   for (const StagedFile& f : files) {
     std::error_code ec;
     std::optional<fs::path> original;
-    if (f.replaces_exe && !journal.exe) {
+    // A program whose own extension is "old" is replaced like any other file: moving it to
+    // its leftover name would be moving it onto itself.
+    if (f.replaces_exe && !journal.exe && leftover_exe_path(exe) != exe) {
       journal.old = leftover_exe_path(exe);
       fs::remove(journal.old, ec);
       fs::rename(exe, journal.old, ec);

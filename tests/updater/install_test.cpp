@@ -166,6 +166,17 @@ TEST_F(Install, UnreadableAndInvalidPackages) {
   EXPECT_GT(junk.error().size(), std::string("Kein gültiges ZIP: ").size());
 }
 
+TEST_F(Install, AProgramNamedOldIsReplacedInPlace) {
+  const fs::path self = dir_ / "spiel.old";
+  fs::rename(exe_, self);
+  vq_test::write_zip(zip_, {{"spiel.old", "NEU"}});
+  const auto r = updater::install_update_package(zip_, {dir_, self});
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(read_text(self), "NEU");
+  EXPECT_TRUE(executable(self));
+  EXPECT_EQ(files(), (std::set<std::string>{"spiel/spiel.old"}));
+}
+
 TEST(LeftoverExe, ExtensionBecomesOld) {
   EXPECT_EQ(updater::leftover_exe_path("/opt/vq/vantorquel"), fs::path("/opt/vq/vantorquel.old"));
   EXPECT_EQ(updater::leftover_exe_path("C:/Spiele/spiel.exe"), fs::path("C:/Spiele/spiel.old"));
