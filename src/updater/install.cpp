@@ -50,7 +50,7 @@ class StagingFolder {
         return;
       }
       if (ec) {
-        error_ = failure(candidate, ec.message());
+        error_ = failure(dir, ec.message());
         if (ec != std::errc::file_exists) return;
       }
     }
