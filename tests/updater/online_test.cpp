@@ -227,7 +227,12 @@ TEST_F(UpdateServer, ChecksRunOneAtATime) {
 TEST_F(UpdateServer, DownloadVerifiesAndMovesIntoPlace) {
   std::string body;
   for (int i = 0; i < 300000; ++i) body += static_cast<char>(i * 7);
-  const UpdateOffer offer = serve("vantorquel-update-0.15.0.zip", body);
+  const UpdateOffer served = serve("vantorquel-update-0.15.0.zip", body);
+  // The manifest may write the digest in capitals.
+  const auto checked = updater::interpret_manifest(
+      "version=0.15.0\n" + kPlatform + "=" + served.file + "|" + upper(served.sha256) + "|0\n");
+  ASSERT_EQ(checked.kind, Kind::Offer);
+  const UpdateOffer& offer = checked.offer;
   vq_test::write_text(dir_ / offer.file, "ein älterer Download");
   const auto r = download(offer);
   ASSERT_TRUE(r.path) << r.error;
