@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/platform/http.hpp"
 #include "engine/platform/sha256.hpp"
 #include "support/fake_web_server.hpp"
 #include "support/zip_writer.hpp"
@@ -78,6 +79,7 @@ void BM_Install100MB(benchmark::State& state) {
   vq_test::write_zip(zip, entries);
   const fs::path target = dir / "spiel";
   fs::create_directories(target);
+  vq_test::write_zip(target / "vantorquel", {});  // any file stands for the running program
   std::int64_t bytes = 0;
   for (auto _ : state) {
     auto r = updater::install_update_package(zip, {target, target / "vantorquel"});
@@ -109,5 +111,25 @@ void BM_Download64MB(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(BM_Download64MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+// The same 64 MB streamed into nothing: what the fake server and loopback allow at all, the
+// measure the download above is read against.
+namespace {
+
+void BM_PlainStream64MB(benchmark::State& state) {
+  vq_test::FakeWebServer server;
+  const std::string body = payload(64u << 20);
+  server.on("GET", "/x", vq_test::FakeReply{200, body, "application/zip", {}, {}});
+  engine::platform::HttpAgent agent({5000, 0, "x"});
+  for (auto _ : state) {
+    auto r = agent.get_stream(
+        server.base_url() + "/x", [](const engine::platform::HttpResponse&) {},
+        [](std::span<const std::uint8_t>) { return true; });
+    if (!r) state.SkipWithError("x");
+  }
+  state.SetBytesProcessed(state.iterations() * (64 << 20));
+}
+BENCHMARK(BM_PlainStream64MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
