@@ -292,6 +292,27 @@ TEST_F(UpdateServer, FailedRequestsLeaveNoFiles) {
   EXPECT_FALSE(fs::exists(dir_.parent_path() / "vantorquel-update.zip.part"));
 }
 
+TEST_F(UpdateServer, ALostConnectionLeavesThePartFileForTheNextAttempt) {
+  const std::string body(300000, 'v');
+  const UpdateOffer offer = serve("vantorquel-update-0.15.0.zip", body);
+  vq_test::FakeReply cut{200, body, "application/zip", {}, {}};
+  cut.cut_after = 100000;
+  server_.on("GET", "/updates/" + offer.file, cut);
+  const auto lost = download(offer);
+  EXPECT_FALSE(lost.path);
+  EXPECT_FALSE(lost.error.empty());
+  EXPECT_NE(lost.error, "Prüfsumme stimmt nicht – Download verworfen");
+  EXPECT_TRUE(fs::exists(dir_ / (offer.file + ".part")));
+  EXPECT_FALSE(fs::exists(dir_ / offer.file));
+  EXPECT_LT(progress_.load(), 1000u);
+
+  serve(offer.file, body);
+  const auto again = download(offer);
+  ASSERT_TRUE(again.path) << again.error;
+  EXPECT_EQ(vq_test::read_text(*again.path), body);
+  EXPECT_FALSE(fs::exists(dir_ / (offer.file + ".part")));
+}
+
 TEST_F(UpdateServer, DownloadsRunOneAtATimeAndNeedAnOffer) {
   online::OnlineState state;
   updater::spawn_update_download(state);
