@@ -13,7 +13,8 @@ int run_update_console(bool install, std::ostream& out, std::ostream& err) {
   const std::vector<UpdatePackage> packages = scan_update_packages();
   out << "Installiert: " << util::kProgramVersion << " (" << util::kPlatformWord << ")\n";
   for (const UpdatePackage& p : packages) {
-    out << "Gefunden: " << p.version << " – " << util::display_text(p.path.native()) << '\n';
+    out << "Gefunden: " << util::screen_text(p.version) << " – "
+        << util::display_text(p.path.native()) << '\n';
   }
   int code = 0;
   if (install) {
@@ -23,8 +24,8 @@ int run_update_console(bool install, std::ostream& out, std::ostream& err) {
       out.flush();
       const InstallResult result = install_update_package(packages.front().path);
       if (result) {
-        out << "Version " << packages.front().version << " installiert (" << *result
-            << " Dateien).\n";
+        out << "Version " << util::screen_text(packages.front().version) << " installiert ("
+            << *result << " Dateien).\n";
       } else {
         err << "Fehler: " << result.error() << '\n';
         code = 1;

@@ -48,8 +48,8 @@ void open_update_dialog(World& world) {
 }
 
 std::string entry_text(const UpdatePackage& package) {
-  std::string text = "Version " + package.version;
-  if (!package.notes.empty()) text += " – " + package.notes;
+  std::string text = "Version " + util::screen_text(package.version);
+  if (!package.notes.empty()) text += " – " + util::screen_text(package.notes);
   text += "\n" + util::display_text(package.path.filename().native());
   return text;
 }
@@ -58,6 +58,14 @@ std::string online_line(const online::OnlineState& state) {
   if (!state.update_status.empty()) return state.update_status;
   return "Online-Updates: " + online::server_base_url();
 }
+
+namespace {
+
+// Failure texts may quote addresses the server sent; long enough for those, short enough for
+// one line of the dialog.
+constexpr std::size_t kMaxErrorChars = 200;
+
+}  // namespace
 
 void take_update_results(online::OnlineState& state, UpdateUi& dialog) {
   if (state.update_check) {
@@ -75,12 +83,14 @@ void take_update_results(online::OnlineState& state, UpdateUi& dialog) {
           state.update_offer.reset();
           break;
         case online::UpdateCheckResult::Kind::Failed:
-          state.update_status = "Update-Server nicht erreichbar (" + r.error + ").";
+          state.update_status = "Update-Server nicht erreichbar (" +
+                                util::screen_text(r.error, kMaxErrorChars) + ").";
           break;
         case online::UpdateCheckResult::Kind::Offer:
-          state.update_status = "Online verfügbar: Version " + r.offer.version + " (" +
-                                util::fixed(static_cast<double>(r.offer.size) / 1e6, 1) + " MB)" +
-                                (r.offer.notes.empty() ? "" : " – " + r.offer.notes);
+          state.update_status =
+              "Online verfügbar: Version " + util::screen_text(r.offer.version) + " (" +
+              util::fixed(static_cast<double>(r.offer.size) / 1e6, 1) + " MB)" +
+              (r.offer.notes.empty() ? "" : " – " + util::screen_text(r.offer.notes));
           state.update_offer = r.offer;
           break;
       }
@@ -101,7 +111,8 @@ void take_update_results(online::OnlineState& state, UpdateUi& dialog) {
     state.update_download.reset();
     const online::DownloadResult& r = *got.value;
     if (!r.path) {
-      state.update_status = "Download fehlgeschlagen: " + r.error;
+      state.update_status =
+          "Download fehlgeschlagen: " + util::screen_text(r.error, kMaxErrorChars);
       return;
     }
     state.update_status =
@@ -169,8 +180,8 @@ void press(World& world, UpdateUi& dialog, online::OnlineState& state, const UBt
       const UpdatePackage package = dialog.packages[button.index];
       const InstallResult result = process_of(world).install(package.path);
       if (result) {
-        dialog.status = "Version " + package.version + " installiert (" + std::to_string(*result) +
-                        " Dateien). Das Spiel startet neu …";
+        dialog.status = "Version " + util::screen_text(package.version) + " installiert (" +
+                        std::to_string(*result) + " Dateien). Das Spiel startet neu …";
         dialog.restart_pending = true;
         dialog.restart_countdown = 1.5f;
       } else {

@@ -306,6 +306,10 @@ TEST(UpdateDialogTexts, EntriesAndOnlineLine) {
             "Version 0.15.0\nvantorquel-update-0.15.0.zip");
   EXPECT_EQ(updater::entry_text({"/x/vantorquel-update-\xff.zip", "0.15.0", "linux", "Neu"}),
             "Version 0.15.0 – Neu\nvantorquel-update-\xEF\xBF\xBD.zip");
+  // Texts from a package are shown without control characters and cut.
+  EXPECT_EQ(updater::entry_text({"/x/vantorquel-update.zip", "0.15\x1b[2J", "linux",
+                                 "Zeile\nzwei" + std::string(80, '!')}),
+            "Version 0.15[2J – Zeilezwei" + std::string(55, '!') + "\nvantorquel-update.zip");
   online::OnlineState state;
   state.update_status = "Suche online nach Updates …";
   EXPECT_EQ(updater::online_line(state), "Suche online nach Updates …");
