@@ -41,16 +41,59 @@ struct Transfer {
   bool streaming = false;  // decided with the first body bytes: success status and a sink
   bool decided = false;
   bool sink_aborted = false;
+  const HttpConfig* config = nullptr;
+  long header_status = 0;        // of the header block being read
+  std::string refused_redirect;  // a redirect target the policy refused
 };
+
+bool scheme_allowed(HttpProtocols protocols, std::string_view url) {
+  const std::string head = lower(std::string(url.substr(0, 8)));
+  if (head.starts_with("https://")) return true;
+  return protocols == HttpProtocols::HttpAndHttps && head.starts_with("http://");
+}
+
+// The redirect target `location` resolved against the address being answered.
+std::string resolve_location(CURL* curl, std::string_view location) {
+  char* current = nullptr;
+  curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &current);
+  CURLU* u = curl_url();
+  std::string out(location);
+  if (u != nullptr && current != nullptr &&
+      curl_url_set(u, CURLUPART_URL, current, 0) == CURLUE_OK &&
+      curl_url_set(u, CURLUPART_URL, out.c_str(), 0) == CURLUE_OK) {
+    char* full = nullptr;
+    if (curl_url_get(u, CURLUPART_URL, &full, 0) == CURLUE_OK) {
+      out = full;
+      curl_free(full);
+    }
+  }
+  curl_url_cleanup(u);
+  return out;
+}
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     t.response.headers.clear();  // a redirect or an interim answer: start over
+    const auto blank = line.find(' ');
+    t.header_status =
+        blank == std::string_view::npos
+            ? 0
+            : std::strtol(std::string(line.substr(blank + 1, 3)).c_str(), nullptr, 10);
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-    t.response.headers.emplace_back(lower(trim(line.substr(0, colon))),
-                                    trim(line.substr(colon + 1)));
+    std::string name = lower(trim(line.substr(0, colon)));
+    std::string value = trim(line.substr(colon + 1));
+    if (name == "location" && t.header_status >= 300 && t.header_status < 400) {
+      // Checked here, before libcurl follows it: the target is never contacted when refused.
+      std::string target = resolve_location(t.curl, value);
+      if (!scheme_allowed(t.config->protocols, target) ||
+          (t.config->allow_redirect && !t.config->allow_redirect(target))) {
+        t.refused_redirect = std::move(target);
+        return 0;
+      }
+    }
+    t.response.headers.emplace_back(std::move(name), std::move(value));
   }
   return size * count;
 }
@@ -61,7 +104,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   if (!t.decided) {
     t.decided = true;
     curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &t.response.status);
-    t.streaming = t.sink != nullptr && t.response.status < 400;
+    t.streaming = t.sink != nullptr && t.response.status < 300;
     if (t.streaming && t.on_headers != nullptr) (*t.on_headers)(t.response);
   }
   if (t.streaming) {
@@ -130,15 +173,21 @@ struct HttpAgent::Impl {
     curl_easy_reset(curl);
     char error_buffer[CURL_ERROR_SIZE] = {};
     t.curl = curl;
+    t.config = &config;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, config.connect_timeout_ms);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, config.overall_timeout_ms);
+    if (config.stall_timeout_ms > 0) {
+      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, (config.stall_timeout_ms + 999) / 1000);
+    }
     curl_easy_setopt(curl, CURLOPT_USERAGENT, config.user_agent.c_str());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    const char* protocols = config.protocols == HttpProtocols::HttpsOnly ? "https" : "http,https";
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
@@ -158,6 +207,8 @@ struct HttpAgent::Impl {
       if (t.too_large) {
         error.kind = HttpError::Kind::TooLarge;
         error.text = "Antwort zu groß";
+      } else if (!t.refused_redirect.empty()) {
+        error.text = "Weiterleitung nach " + t.refused_redirect + " abgelehnt";
       } else {
         error.text = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(rc);
       }
@@ -169,6 +220,9 @@ struct HttpAgent::Impl {
       error.kind = HttpError::Kind::Status;
       error.status = t.response.status;
       error.body = std::move(t.response.body);
+      char* answered = nullptr;
+      curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &answered);
+      error.url = answered != nullptr ? answered : url;
       error.text = "HTTP-Status " + std::to_string(error.status);
       return error;
     }

@@ -14,10 +14,20 @@
 
 namespace engine::platform {
 
+// Which schemes a request may use: the first address and every redirect target alike.
+enum class HttpProtocols { HttpAndHttps, HttpsOnly };
+
 struct HttpConfig {
   long connect_timeout_ms = 5000;   // establishing the connection, TLS included
-  long overall_timeout_ms = 30000;  // the whole exchange, body included
+  long overall_timeout_ms = 30000;  // the whole exchange, body included; 0 for none
   std::string user_agent;
+  HttpProtocols protocols = HttpProtocols::HttpAndHttps;
+  // When above 0, the request fails once no byte has arrived for this long. With the overall
+  // time-out at 0 this bounds a long download by its silence instead of its length.
+  long stall_timeout_ms = 0;
+  // When set, every redirect target (an absolute address) must pass it, else the request
+  // fails before the target is contacted.
+  std::function<bool(const std::string& url)> allow_redirect;
 };
 
 struct HttpResponse {
@@ -33,6 +43,7 @@ struct HttpError {
   Kind kind = Kind::Transport;
   long status = 0;   // for Kind::Status
   std::string body;  // for Kind::Status: the response body as received
+  std::string url;   // for Kind::Status: the address that answered (after any redirects)
   std::string text;  // a text for the user: libcurl's for transport failures
 };
 

@@ -15,6 +15,32 @@ Result<std::filesystem::path> current_exe() {
   return path;
 }
 
+std::vector<std::string> process_args() {
+  // The kernel keeps the original argument vector, each argument ended by a NUL.
+  std::vector<std::string> args;
+  const int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return args;
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  std::size_t start = 0;
+  bool first = true;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\0', start);
+    if (end == std::string::npos) end = bytes.size();
+    if (!first) args.emplace_back(bytes, start, end - start);
+    first = false;
+    start = end + 1;
+  }
+  return args;
+}
+
 Status spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
                       const std::filesystem::path& working_dir) {
   // Everything the children touch is prepared before fork: after fork only async-signal-safe

@@ -11,6 +11,9 @@ namespace engine::platform {
 
 Result<std::filesystem::path> current_exe();
 
+// The arguments this process was started with, its program name left out, in their order.
+std::vector<std::string> process_args();
+
 // Starts `program` with `args` in `working_dir`, sharing this process's standard streams, and
 // returns once it runs (or failed to start). No shell sees the arguments. A program name
 // without a slash is looked up on PATH. The child is not waited for and leaves no zombie.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <vector>
 
 namespace engine::platform {
 
@@ -27,15 +28,18 @@ std::string upper(std::string_view text) {
 }
 
 bool is_device_name(std::string_view component) {
-  // Windows resolves "NUL.txt" to the device too: compare the part before the first dot,
-  // trailing blanks removed.
+  // Windows resolves "NUL.txt" and "nul .txt" to the device too: compare the part before the
+  // first dot, trailing blanks removed.
   std::string_view stem = component.substr(0, component.find('.'));
   while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
   const std::string name = upper(stem);
-  static constexpr std::array<std::string_view, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
+  static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN",    "AUX",
+                                                             "NUL", "CONIN$", "CONOUT$"};
   if (std::find(kPlain.begin(), kPlain.end(), name) != kPlain.end()) return true;
-  return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) &&
-         name[3] >= '1' && name[3] <= '9';
+  if (!name.starts_with("COM") && !name.starts_with("LPT")) return false;
+  const std::string_view digit = std::string_view(name).substr(3);
+  return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xC2\xB9" ||
+         digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 }  // namespace
 
@@ -48,7 +52,12 @@ ZipEntryReader::~ZipEntryReader() {
 
 Result<std::size_t> ZipEntryReader::read(std::span<std::uint8_t> out) {
   const zip_int64_t n = zip_fread(zf(file_), out.data(), out.size());
-  if (n < 0) return zip_error_text(zip_file_get_error(zf(file_)));
+  if (n < 0) {
+    zip_error_t* error = zip_file_get_error(zf(file_));
+    // The callers show this text; say plainly what a damaged entry means.
+    if (zip_error_code_zip(error) == ZIP_ER_CRC) return Error{"Invalid checksum"};
+    return zip_error_text(error);
+  }
   return static_cast<std::size_t>(n);
 }
 
@@ -88,6 +97,12 @@ Result<ZipEntryInfo> ZipArchive::entry(std::size_t index) const {
   info.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
   info.crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
   info.is_dir = !info.name.empty() && info.name.back() == '/';
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(za(archive_), index, 0, &opsys, &attributes) == 0 &&
+      opsys == ZIP_OPSYS_UNIX) {
+    info.unix_mode = attributes >> 16;
+  }
   return info;
 }
 
@@ -118,19 +133,44 @@ Result<std::string> ZipArchive::read_entry(std::size_t index, std::size_t max_by
   }
 }
 
-bool is_safe_entry_name(std::string_view name) {
-  if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
-  if (name.find(':') != std::string_view::npos) return false;
-  if (name.find('\0') != std::string_view::npos) return false;
+std::optional<std::string> safe_entry_path(std::string_view name) {
+  static constexpr std::size_t kMaxName = 1024;
+  static constexpr std::size_t kMaxComponent = 255;
+  if (name.empty() || name.size() > kMaxName || name.front() == '/') return std::nullopt;
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || ch == '\\' || ch == ':') return std::nullopt;
+  }
+  std::vector<std::string_view> parts;
   std::size_t start = 0;
   while (start <= name.size()) {
-    std::size_t end = name.find_first_of("/\\", start);
+    std::size_t end = name.find('/', start);
     if (end == std::string_view::npos) end = name.size();
     const std::string_view component = name.substr(start, end - start);
-    if (component == ".." || is_device_name(component)) return false;
     start = end + 1;
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      if (parts.empty()) return std::nullopt;
+      parts.pop_back();
+      continue;
+    }
+    if (component.size() > kMaxComponent || component.back() == '.' || component.back() == ' ' ||
+        is_device_name(component)) {
+      return std::nullopt;
+    }
+    parts.push_back(component);
   }
-  return true;
+  if (parts.empty()) return std::nullopt;
+  std::string out;
+  for (const std::string_view part : parts) {
+    if (!out.empty()) out += '/';
+    out += part;
+  }
+  return out;
+}
+
+bool is_safe_entry_name(std::string_view name) {
+  return safe_entry_path(name).has_value();
 }
 
 }  // namespace engine::platform

@@ -17,6 +17,7 @@ struct ZipEntryInfo {
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
   bool is_dir = false;
+  std::uint32_t unix_mode = 0;  // the Unix mode bits when the archive was made on Unix, else 0
 };
 
 class ZipEntryReader {
@@ -52,10 +53,16 @@ class ZipArchive {
   void* archive_;  // zip_t
 };
 
-// Whether an entry name may be extracted below a folder: not empty, not absolute, no drive
-// letter or other colon, no ".." component ("\" counts as a separator too), and no component
-// that is a reserved device name on Windows (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or
-// without an extension).
+// The relative path below a folder that an entry name may be extracted to, with "." dropped and
+// each ".." joined lexically with the component before it ("a/b/../c.txt" gives "a/c.txt"), or
+// nothing when the name is unsafe on Linux or Windows: empty or nothing left after joining,
+// longer than 1,024 bytes, a component longer than 255 bytes, a ".." that climbs above the top,
+// a NUL or other control character, an absolute path, a backslash, a colon (drive letters,
+// alternate streams), a component ending in a dot or a blank (Windows drops them, so
+// "spiel.exe." would open "spiel.exe"), or a component naming a Windows device with or without
+// an extension (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9, the digits ¹ ² ³ too).
+std::optional<std::string> safe_entry_path(std::string_view name);
+
 bool is_safe_entry_name(std::string_view name);
 
 }  // namespace engine::platform

@@ -28,10 +28,12 @@
 // net
 
 // online
+#include "online/state.hpp"
 
 // ui
 
 // updater
+#include "updater/dialog.hpp"
 
 // world
 
@@ -106,8 +108,10 @@ void build_app(engine::App& app, const AppOptions& options) {
   // 16 editor::EditorState
 
   // 17 updater::UpdateUi
+  app.init_resource<updater::UpdateUi>();
 
   // 18 online::OnlineState
+  app.init_resource<online::OnlineState>();
 
   // 19 lobbychat::LobbyChat
 

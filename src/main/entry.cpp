@@ -1,5 +1,6 @@
 #include "main/entry.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -7,6 +8,8 @@
 #include "main/app.hpp"
 #include "maps/builtin.hpp"
 #include "maps/map_files.hpp"
+#include "updater/console.hpp"
+#include "updater/install.hpp"
 #include "util/unicode.hpp"
 
 namespace shell {
@@ -17,28 +20,23 @@ namespace {
 
 // Paths are shown as text: bytes that are no UTF-8 become U+FFFD.
 std::string display(const fs::path& path) {
-  const std::string& bytes = path.native();
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    util::append_utf8(out, util::next_code_point(bytes, pos));
-  }
-  return out;
+  return util::display_text(path.native());
 }
 
 }  // namespace
 
 ConsoleMode console_mode(const std::vector<std::string_view>& args) {
-  for (std::string_view arg : args) {
-    if (arg == "--karten-exportieren") return ConsoleMode::ExportMaps;
-  }
+  const auto given = [&](std::string_view option) {
+    return std::find(args.begin(), args.end(), option) != args.end();
+  };
+  if (given("--update-installieren")) return ConsoleMode::InstallUpdate;
+  if (given("--updates-suchen")) return ConsoleMode::ListUpdates;
+  if (given("--karten-exportieren")) return ConsoleMode::ExportMaps;
   return ConsoleMode::None;
 }
 
 fs::path leftover_exe_path(const fs::path& exe) {
-  fs::path old = exe;
-  old.replace_extension("old");
-  return old;
+  return updater::leftover_exe_path(exe);
 }
 
 void remove_leftover_exe() {
@@ -70,8 +68,15 @@ int run(int argc, char** argv) {
   remove_leftover_exe();
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  if (console_mode(args) == ConsoleMode::ExportMaps) {
-    return export_maps(maps::maps_folder(), std::cout, std::cerr);
+  switch (console_mode(args)) {
+    case ConsoleMode::InstallUpdate:
+    case ConsoleMode::ListUpdates:
+      return updater::run_update_console(console_mode(args) == ConsoleMode::InstallUpdate,
+                                         std::cout, std::cerr);
+    case ConsoleMode::ExportMaps:
+      return export_maps(maps::maps_folder(), std::cout, std::cerr);
+    case ConsoleMode::None:
+      break;
   }
   return run_game();
 }

@@ -8,9 +8,10 @@
 
 namespace shell {
 
-enum class ConsoleMode { None, ExportMaps };
+enum class ConsoleMode { None, ExportMaps, ListUpdates, InstallUpdate };
 
 // An option counts only as a whole argument, exactly as written, anywhere on the command line.
+// The update options come before the map export, and installing before listing.
 ConsoleMode console_mode(const std::vector<std::string_view>& args);
 
 // The executable's path with its extension replaced by "old".

@@ -33,6 +33,7 @@
 // ui
 
 // updater
+#include "updater/dialog.hpp"
 
 // world
 #include "world/model_io.hpp"
@@ -187,7 +188,7 @@ std::vector<SystemRow> system_table() {
       // start-up: the map-editor panel
       {"editor::setup_editor_ui", Place::Startup, 0, {}, {}, nullptr},
       // start-up: the update dialog
-      {"updater::setup_update_ui", Place::Startup, 0, {}, {}, nullptr},
+      {"updater::setup_update_ui", Place::Startup, 0, {}, {}, updater::setup_update_ui},
       // start-up: the lobby-chat panel
       {"lobbychat::setup_lobby_chat", Place::Startup, 0, {}, {}, nullptr},
       // start-up: the line-drawing configuration
@@ -223,7 +224,12 @@ std::vector<SystemRow> system_table() {
       // B10: editor panel texts
       {"editor::editor_ui", Place::ChainB, 10, "ui::ip_typing", {}, nullptr},
       // B11: update dialog
-      {"updater::update_ui_system", Place::ChainB, 11, "ui::ip_typing", {}, nullptr},
+      {"updater::update_ui_system",
+       Place::ChainB,
+       11,
+       "ui::ip_typing",
+       {},
+       updater::update_ui_system},
       // C1: sets the window's icon once
       {"set_window_icon", Place::ChainC, 1, {}, {}, set_window_icon},
       // C2: developer scenes, screenshots and frame-rate log

@@ -67,3 +67,30 @@ std::string_view trim_white_space(std::string_view text) {
 }
 
 }  // namespace util
+
+namespace util {
+
+std::string display_text(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t pos = 0; pos < bytes.size();) append_utf8(out, next_code_point(bytes, pos));
+  return out;
+}
+
+}  // namespace util
+
+namespace util {
+
+std::string screen_text(std::string_view text, std::size_t max_chars) {
+  std::string out;
+  std::size_t kept = 0;
+  for (std::size_t pos = 0; pos < text.size() && kept < max_chars;) {
+    const char32_t cp = next_code_point(text, pos);
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) continue;
+    append_utf8(out, cp);
+    ++kept;
+  }
+  return out;
+}
+
+}  // namespace util

@@ -24,3 +24,18 @@ bool is_alphanumeric(char32_t cp);
 std::string_view trim_white_space(std::string_view text);
 
 }  // namespace util
+
+namespace util {
+
+// `bytes` as text for the screen or the console: every malformed UTF-8 sequence becomes U+FFFD.
+std::string display_text(std::string_view bytes);
+
+}  // namespace util
+
+namespace util {
+
+// A text from a file or another machine as it may be shown: malformed UTF-8 replaced, control
+// characters (C0, DEL, C1) left out, cut to `max_chars` code points.
+std::string screen_text(std::string_view text, std::size_t max_chars = 64);
+
+}  // namespace util

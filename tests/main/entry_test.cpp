@@ -11,6 +11,7 @@
 #include "maps/map_files.hpp"
 #include "maps/map_text.hpp"
 #include "support/temp_dir.hpp"
+#include "support/zip_writer.hpp"
 
 namespace {
 
@@ -26,6 +27,15 @@ TEST(ConsoleMode, OnlyWholeExactArgumentsCount) {
       {{"--karten-exportieren=1"}, ConsoleMode::None},
       {{"karten-exportieren"}, ConsoleMode::None},
       {{" --karten-exportieren"}, ConsoleMode::None},
+      {{"--updates-suchen"}, ConsoleMode::ListUpdates},
+      {{"--update-installieren"}, ConsoleMode::InstallUpdate},
+      {{"--karten-exportieren", "--updates-suchen"}, ConsoleMode::ListUpdates},
+      {{"--update-installieren", "--karten-exportieren"}, ConsoleMode::InstallUpdate},
+      {{"--update-installieren", "--updates-suchen"}, ConsoleMode::InstallUpdate},
+      {{"--updates-suchen", "--update-installieren"}, ConsoleMode::InstallUpdate},
+      {{"--Updates-suchen"}, ConsoleMode::None},
+      {{"--update-installieren=1"}, ConsoleMode::None},
+      {{"updates-suchen"}, ConsoleMode::None},
   };
   for (const auto& [args, mode] : cases) EXPECT_EQ(shell::console_mode(args), mode);
 }
@@ -130,11 +140,79 @@ TEST_F(GameProcess, FailedMapIsReportedAndTheOthersAreWritten) {
   EXPECT_EQ(r.out, expected);
 }
 
+// The data folder and the download folders lie in the temporary folder too.
+std::vector<std::string> update_env(const fs::path& root) {
+  return {"HOME=" + (root / "home").string(), "USERPROFILE=" + (root / "home").string(),
+          "APPDATA=" + (root / "appdata").string()};
+}
+
+std::string description(const std::string& version) {
+  return "version=" + version + "\nplatform=linux\nhinweise=Neue Karten\n";
+}
+
+TEST_F(GameProcess, UpdateModeListsAndInstallsTheNewestPackage) {
+  const fs::path updates = root_ / "bin" / "updates";
+  const fs::path newest = updates / "vantorquel-update-0.15.0.zip";
+  const fs::path older = root_ / "home" / "Downloads" / "vantorquel-update-0.14.3.zip";
+  vq_test::write_zip(newest, {{"update.txt", description("0.15.0")},
+                              {"vantorquel", "#!/bin/sh\necho neu\n", true},
+                              {"../boese.dll", "x"},
+                              {"maps/neu.vqmap", "name=Neu\n"}});
+  vq_test::write_zip(older, {{"update.txt", description("0.14.3")}});
+  const std::string listed = "Installiert: 0.14.2 (linux)\nGefunden: 0.15.0 – " + newest.string() +
+                             "\nGefunden: 0.14.3 – " + older.string() + "\n";
+
+  const ProcessRun list = run({"--updates-suchen", "--karten-exportieren"}, update_env(root_));
+  EXPECT_EQ(list.code, 0);
+  EXPECT_EQ(list.out, listed);
+  EXPECT_EQ(list.err, "");
+  EXPECT_FALSE(fs::exists(root_ / "maps"));
+  EXPECT_FALSE(fs::exists(root_ / "bin" / "maps"));
+
+  const auto original_size = fs::file_size(root_ / "bin" / "vantorquel");
+  const ProcessRun install = run({"--updates-suchen", "--update-installieren"}, update_env(root_));
+  EXPECT_EQ(install.code, 0);
+  EXPECT_EQ(install.out, listed + "Version 0.15.0 installiert (2 Dateien).\n");
+  EXPECT_EQ(install.err, "");
+  EXPECT_EQ(vq_test::read_text(root_ / "bin" / "vantorquel"), "#!/bin/sh\necho neu\n");
+  EXPECT_EQ(fs::file_size(root_ / "bin" / "vantorquel.old"), original_size);
+  EXPECT_EQ(vq_test::read_text(root_ / "bin" / "maps" / "neu.vqmap"), "name=Neu\n");
+  EXPECT_FALSE(fs::exists(root_ / "boese.dll"));
+  EXPECT_FALSE(fs::exists(root_ / "maps"));
+}
+
+TEST_F(GameProcess, UpdateModeReportsFailuresWithExitCodeOne) {
+  const ProcessRun none = run({"--update-installieren"}, update_env(root_));
+  EXPECT_EQ(none.code, 0);
+  EXPECT_EQ(none.out, "Installiert: 0.14.2 (linux)\nKein neueres Update gefunden.\n");
+  EXPECT_EQ(none.err, "");
+
+  vq_test::write_text(root_ / "bin" / "daten" / "alt.txt", "ALT");
+  const fs::path damaged = root_ / "bin" / "updates" / "vantorquel-update-0.15.0.zip";
+  vq_test::write_zip(damaged, {{"update.txt", description("0.15.0")},
+                               {"neu.txt", "neu"},
+                               {"daten/alt.txt", "NEUER INHALT", true, true}});
+  const auto exe_before = vq_test::read_text(root_ / "bin" / "vantorquel");
+  const ProcessRun failed = run({"--update-installieren"}, update_env(root_));
+  EXPECT_EQ(failed.code, 1);
+  EXPECT_EQ(failed.out,
+            "Installiert: 0.14.2 (linux)\nGefunden: 0.15.0 – " + damaged.string() + "\n");
+  EXPECT_EQ(failed.err,
+            "Fehler: " + (root_ / "bin" / "daten" / "alt.txt").string() + ": Invalid checksum\n");
+  EXPECT_EQ(vq_test::read_text(root_ / "bin" / "daten" / "alt.txt"), "ALT");
+  EXPECT_FALSE(fs::exists(root_ / "bin" / "neu.txt"));
+  EXPECT_EQ(vq_test::read_text(root_ / "bin" / "vantorquel"), exe_before);
+}
+
 TEST_F(GameProcess, WithoutConsoleOptionTheGameStarts) {
   // A video driver that does not exist keeps the window from opening: the game reports that
   // and ends with 1 instead of pretending success, and the console modes did not run.
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {}, {"--Karten-exportieren"}, {"--karten-exportieren=1"}, {"karten-exportieren"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{},
+                                                                {"--Karten-exportieren"},
+                                                                {"--karten-exportieren=1"},
+                                                                {"karten-exportieren"},
+                                                                {"--Updates-suchen"},
+                                                                {"update-installieren"}}) {
     const ProcessRun r =
         run(args, {"SDL_VIDEODRIVER=kein-treiber", "APPDATA=" + (root_ / "daten").string()});
     EXPECT_EQ(r.code, 1);

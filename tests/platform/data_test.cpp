@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "engine/platform/deflate.hpp"
@@ -151,33 +152,66 @@ TEST_F(ZipFixture, DamagedEntryFailsItsCrcCheckAndJunkIsNoArchive) {
 
 TEST(ZipNames, SafeToExtract) {
   struct Case {
-    const char* name;
-    bool safe;
+    std::string name;
+    std::optional<std::string> path;  // where it lands, or nothing when refused
   };
+  const std::string long_component(256, 'a');
+  // Five components of 205 bytes: each within its cap, the whole 1,029 bytes.
+  std::string long_name(205, 'b');
+  for (int i = 0; i < 4; ++i) long_name += "/" + std::string(205, 'c');
   const Case cases[] = {
-      {"vantorquel", true},
-      {"assets/fonts/DejaVuSans.ttf", true},
-      {"a/./b", true},
-      {"ordner/con.txt.bak", false},  // the part before the first dot names the device
-      {"console.txt", true},
-      {"", false},
-      {"/etc/passwd", false},
-      {"\\windows\\system32", false},
-      {"C:/boot.ini", false},
-      {"c:boot.ini", false},
-      {"datei:strom", false},
-      {"../ausserhalb", false},
-      {"a/../../b", false},
-      {"a\\..\\b", false},
-      {"..", false},
-      {"CON", false},
-      {"nul.txt", false},
-      {"ordner/Aux", false},
-      {"COM1.log", false},
-      {"lpt9", false},
-      {"COM0", true},
+      {"vantorquel", "vantorquel"},
+      {"assets/fonts/DejaVuSans.ttf", "assets/fonts/DejaVuSans.ttf"},
+      {"a/./b", "a/b"},
+      {"a//b", "a/b"},
+      {"a/b/../c.txt", "a/c.txt"},
+      {"a/../b", "b"},
+      {"console.txt", "console.txt"},
+      {"COM10", "COM10"},
+      {"Übersicht.txt", "Übersicht.txt"},
+      {std::string(255, 'a'), std::string(255, 'a')},
+      {"", std::nullopt},
+      {".", std::nullopt},
+      {"a/..", std::nullopt},
+      {"/etc/passwd", std::nullopt},
+      {"\\windows\\system32", std::nullopt},
+      {"ordner\\datei.txt", std::nullopt},
+      {"C:/boot.ini", std::nullopt},
+      {"c:boot.ini", std::nullopt},
+      {"datei:strom", std::nullopt},
+      {"../ausserhalb", std::nullopt},
+      {"a/../../b", std::nullopt},
+      {"a\\..\\b", std::nullopt},
+      {"..", std::nullopt},
+      {"vantorquel.exe.", std::nullopt},
+      {"ordner./a", std::nullopt},
+      {"datei ", std::nullopt},
+      {"...", std::nullopt},
+      {std::string("a\0b", 3), std::nullopt},
+      {"zeile\numbruch", std::nullopt},
+      {"tab\tname", std::nullopt},
+      {"loesch\x7f", std::nullopt},
+      {"CON", std::nullopt},
+      {"ordner/con.txt.bak", std::nullopt},  // the part before the first dot names the device
+      {"nul .txt", std::nullopt},
+      {"nul.txt", std::nullopt},
+      {"ordner/Aux", std::nullopt},
+      {"COM1.log", std::nullopt},
+      {"COM0", std::nullopt},
+      {"lpt9", std::nullopt},
+      {"COM\u00b9", std::nullopt},
+      {"lpt\u00b2.txt", std::nullopt},
+      {"COM\u00b3", std::nullopt},
+      {"CONIN$", std::nullopt},
+      {"conout$.log", std::nullopt},
+      {long_component, std::nullopt},
+      {"x/" + long_component, std::nullopt},
+      {long_name, std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(pf::is_safe_entry_name(c.name), c.safe) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(pf::safe_entry_path(c.name), c.path) << c.name;
+    EXPECT_EQ(pf::is_safe_entry_name(c.name), c.path.has_value()) << c.name;
+  }
 }
 
 }  // namespace

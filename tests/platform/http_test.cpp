@@ -141,3 +141,67 @@ TEST(Http, FormEncoding) {
 }
 
 }  // namespace
+
+namespace {
+
+vq_test::FakeReply redirect_to(const std::string& target) {
+  return vq_test::FakeReply{302, "", "text/plain", {{"Location", target}}, {}};
+}
+
+TEST(Http, ProtocolChoiceBindsTheFirstRequestAndEveryRedirect) {
+  vq_test::FakeWebServer server;
+  server.on("GET", "/ziel", vq_test::FakeReply{200, "angekommen", "text/plain", {}, {}});
+  server.on("GET", "/weiter", redirect_to("/ziel"));
+  server.on("GET", "/fehlt", redirect_to(server.base_url() + "/gibtsnicht"));
+  server.on("GET", "/verboten", redirect_to(server.base_url() + "/ziel?nein"));
+
+  pf::HttpConfig config{2000, 5000, "Vantorquel/0.14.2"};
+  config.allow_redirect = [](const std::string& url) {
+    return url.find("nein") == std::string::npos;
+  };
+  pf::HttpAgent a(config);
+  auto followed = a.get(server.base_url() + "/weiter");
+  ASSERT_TRUE(followed.ok()) << followed.error().text;
+  EXPECT_EQ(followed->body, "angekommen");
+
+  // The answering address after a redirect comes with an error status.
+  auto missing = a.get(server.base_url() + "/fehlt");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().status, 404);
+  EXPECT_EQ(missing.error().url, server.base_url() + "/gibtsnicht");
+
+  const std::size_t before = server.requests().size();
+  auto refused = a.get(server.base_url() + "/verboten");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, pf::HttpError::Kind::Transport);
+  EXPECT_EQ(refused.error().text,
+            "Weiterleitung nach " + server.base_url() + "/ziel?nein abgelehnt");
+  EXPECT_EQ(server.requests().size(), before + 1);  // the target was never asked
+
+  config.allow_redirect = nullptr;
+  config.protocols = pf::HttpProtocols::HttpsOnly;
+  pf::HttpAgent https_only(config);
+  auto plain = https_only.get(server.base_url() + "/ziel");
+  ASSERT_FALSE(plain.ok());
+  EXPECT_EQ(plain.error().kind, pf::HttpError::Kind::Transport);
+  EXPECT_EQ(server.requests().size(), before + 1);
+}
+
+TEST(Http, StallTimeOutEndsASilentDownloadButNotALongOne) {
+  vq_test::FakeWebServer server;
+  server.on("GET", "/still", vq_test::FakeReply{200, "spät", "text/plain", {}, 2500ms});
+  server.on("GET", "/lang", vq_test::FakeReply{200, "bald", "text/plain", {}, 300ms});
+  pf::HttpConfig config{2000, 0, "Vantorquel/0.14.2"};
+  config.stall_timeout_ms = 1000;
+  pf::HttpAgent a(config);
+  const auto sink = [](std::span<const std::uint8_t>) { return true; };
+  auto silent = a.get_stream(
+      server.base_url() + "/still", [](const pf::HttpResponse&) {}, sink);
+  ASSERT_FALSE(silent.ok());
+  EXPECT_EQ(silent.error().kind, pf::HttpError::Kind::Transport);
+  auto fine = a.get_stream(
+      server.base_url() + "/lang", [](const pf::HttpResponse&) {}, sink);
+  EXPECT_TRUE(fine.ok());
+}
+
+}  // namespace

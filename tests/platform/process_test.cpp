@@ -20,6 +20,14 @@ TEST(Process, CurrentExeIsThisTestProgram) {
   EXPECT_EQ(exe->filename(), "vq_tests_platform");
 }
 
+TEST(Process, ArgumentsAreThoseThisProgramWasStartedWith) {
+  // GoogleTest keeps the original command line, whatever options it took from it.
+  std::vector<std::string> original = ::testing::internal::GetArgvs();
+  ASSERT_FALSE(original.empty());
+  original.erase(original.begin());
+  EXPECT_EQ(pf::process_args(), original);
+}
+
 TEST(Process, SpawnRunsWithArgumentsAndFolderWithoutAShell) {
   const fs::path dir = fs::temp_directory_path() / ("vq_spawn_" + std::to_string(::getpid()));
   fs::remove_all(dir);

@@ -10,10 +10,12 @@
 
 #include "engine/gizmo/gizmo.hpp"
 #include "engine/window/window_resources.hpp"
+#include "online/state.hpp"
 #include "settings/key_bindings.hpp"
 #include "settings/settings.hpp"
 #include "sim/game_res.hpp"
 #include "support/temp_dir.hpp"
+#include "updater/dialog.hpp"
 
 namespace {
 
@@ -87,9 +89,13 @@ TEST(BuildApp, ResourcesAsTheGameStartsWithASettingsFile) {
   // The key table holds the file's keys before the first frame.
   EXPECT_EQ(settings::bound_key({settings::KeyTag::Pause}), U'Q');
   EXPECT_FALSE(w.has_resource<engine::PrimaryWindow>());
+  // The update dialog starts closed and empty, with no online activity.
+  EXPECT_FALSE(w.resource<updater::UpdateUi>().visible);
+  EXPECT_TRUE(w.resource<online::OnlineState>().update_status.empty());
 
   app.run_frames(3, 0.02f);
   EXPECT_EQ(vq_test::read_text(settings::settings_file_path()), text);
+  EXPECT_FALSE(w.resource<online::OnlineState>().update_check);
 }
 
 TEST(BuildApp, WithoutASettingsFileNothingIsWritten) {

@@ -3,8 +3,10 @@
 #include <httplib.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace vq_test {
 
@@ -45,7 +47,29 @@ FakeWebServer::FakeWebServer() : server_(std::make_unique<httplib::Server>()) {
     if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
     res.status = reply.status;
     for (const auto& [k, v] : reply.headers) res.set_header(k, v);
-    res.set_content(reply.body, reply.content_type.c_str());
+    if (reply.cut_after) {
+      auto body = std::make_shared<std::string>(std::move(reply.body));
+      const std::size_t cut = std::min(*reply.cut_after, body->size());
+      res.set_content_provider(
+          body->size(), reply.content_type,
+          [body, cut](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset >= cut) return false;  // drops the connection
+            return sink.write(body->data() + offset, cut - offset);
+          });
+    } else if (reply.chunked) {
+      auto body = std::make_shared<std::string>(std::move(reply.body));
+      res.set_chunked_content_provider(
+          reply.content_type, [body](std::size_t offset, httplib::DataSink& sink) {
+            if (offset < body->size()) {
+              const std::size_t n = std::min<std::size_t>(body->size() - offset, 65536);
+              return sink.write(body->data() + offset, n);
+            }
+            sink.done();
+            return true;
+          });
+    } else {
+      res.set_content(reply.body, reply.content_type.c_str());
+    }
   };
   server_->Get(".*", dispatch);
   server_->Post(".*", dispatch);

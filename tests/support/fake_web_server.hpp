@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -35,6 +36,10 @@ struct FakeReply {
   std::string content_type = "text/plain; charset=utf-8";
   std::vector<std::pair<std::string, std::string>> headers;
   std::chrono::milliseconds delay{0};  // before the answer; keep it short, tests wait for it
+  bool chunked = false;                // sent in chunks without a Content-Length
+  // When set, the whole body's Content-Length is announced but the connection is dropped
+  // after this many bytes, as when the line goes down.
+  std::optional<std::size_t> cut_after;
 };
 
 class FakeWebServer {

@@ -62,4 +62,22 @@ TEST(Unicode, TrimRemovesUnicodeWhiteSpaceAtBothEndsOnly) {
   EXPECT_FALSE(util::is_white_space(0x200B));
 }
 
+TEST(Unicode, TextsFromOutsideAreShownCleanAndCut) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Neue Karten", "Neue Karten"},
+      {"a\x1b[31mrot\x07\x7f", "a[31mrot"},
+      {"Zeile\nzwei\r\t", "Zeilezwei"},
+      {"C1\xC2\x85!", "C1!"},
+      {"kaputt\xff", "kaputt\xEF\xBF\xBD"},
+      {std::string(70, 'x'), std::string(64, 'x')},
+      {std::string(30, 'x') + std::string(40, '\x01') + "äöü", std::string(30, 'x') + "äöü"},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(util::screen_text(in), want) << in;
+  EXPECT_EQ(util::screen_text("Größe", 3), "Grö");
+  EXPECT_EQ(util::display_text("a\xff"
+                               "b"),
+            "a\xEF\xBF\xBD"
+            "b");
+}
+
 }  // namespace

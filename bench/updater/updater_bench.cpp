@@ -1,0 +1,135 @@
+// The updater's three heavy paths: the package scan that runs on the frame when the dialog
+// opens, installing a large package, and a download hashed on its way to disk.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/platform/http.hpp"
+#include "engine/platform/sha256.hpp"
+#include "support/fake_web_server.hpp"
+#include "support/zip_writer.hpp"
+#include "updater/install.hpp"
+#include "updater/online_check.hpp"
+#include "updater/packages.hpp"
+#include "util/version.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path bench_dir(const std::string& name) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("vq-bench-updater-" + name + "-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string payload(std::size_t bytes) {
+  std::string data(bytes, '\0');
+  std::uint32_t x = 2463534242u;
+  for (char& c : data) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return data;
+}
+
+std::string description(const std::string& version) {
+  return "version=" + version + "\nplatform=" + std::string(util::kPlatformWord) + "\n";
+}
+
+// Ten candidate archives of 50 MB each: the scan opens each one but reads only its directory
+// and its "update.txt".
+void BM_ScanTenLargePackages(benchmark::State& state) {
+  const fs::path dir = bench_dir("scan");
+  const std::string big = payload(50u << 20);
+  for (int i = 0; i < 10; ++i) {
+    vq_test::write_zip(dir / ("vantorquel-update-0.15." + std::to_string(i) + ".zip"),
+                       {{"update.txt", description("0.15." + std::to_string(i))},
+                        {"vantorquel", big},
+                        {"assets/daten.bin", "x"}});
+  }
+  for (auto _ : state) {
+    auto found = updater::scan_update_packages_in({dir});
+    if (found.size() != 10) state.SkipWithError("not every package was found");
+    benchmark::DoNotOptimize(found);
+  }
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_ScanTenLargePackages)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// A package of 100 MB (the program and 49 files of 2 MB), staged and moved into place.
+void BM_Install100MB(benchmark::State& state) {
+  const fs::path dir = bench_dir("install");
+  std::vector<vq_test::ZipEntrySpec> entries = {
+      {"update.txt", description("0.15.0")},
+      {"vantorquel", payload(2u << 20), false, false, 0100755}};
+  const std::string part = payload(2u << 20);
+  for (int i = 0; i < 49; ++i)
+    entries.push_back({"daten/teil-" + std::to_string(i) + ".bin", part});
+  const fs::path zip = dir / "vantorquel-update-0.15.0.zip";
+  vq_test::write_zip(zip, entries);
+  const fs::path target = dir / "spiel";
+  fs::create_directories(target);
+  vq_test::write_zip(target / "vantorquel", {});  // any file stands for the running program
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    auto r = updater::install_update_package(zip, {target, target / "vantorquel"});
+    if (!r) state.SkipWithError(r.error().c_str());
+    bytes += 100 << 20;
+  }
+  state.SetBytesProcessed(bytes);
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_Install100MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 64 MB from the fake web server on loopback, hashed and written, then verified and renamed.
+void BM_Download64MB(benchmark::State& state) {
+  const fs::path dir = bench_dir("download");
+  vq_test::FakeWebServer server;
+  const std::string body = payload(64u << 20);
+  const std::string file = "vantorquel-update-0.15.0.zip";
+  server.on("GET", "/updates/" + file, vq_test::FakeReply{200, body, "application/zip", {}, {}});
+  const online::UpdateOffer offer{"0.15.0", "", file, engine::platform::sha256_hex(body),
+                                  body.size()};
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    online::DownloadProgress progress{0};
+    auto r = updater::download_update(server.base_url(), offer, dir, progress);
+    if (!r.path) state.SkipWithError(r.error.c_str());
+    bytes += static_cast<std::int64_t>(body.size());
+  }
+  state.SetBytesProcessed(bytes);
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_Download64MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+// The same 64 MB streamed into nothing: what the fake server and loopback allow at all, the
+// measure the download above is read against.
+namespace {
+
+void BM_PlainStream64MB(benchmark::State& state) {
+  vq_test::FakeWebServer server;
+  const std::string body = payload(64u << 20);
+  server.on("GET", "/x", vq_test::FakeReply{200, body, "application/zip", {}, {}});
+  engine::platform::HttpAgent agent({5000, 0, "x"});
+  for (auto _ : state) {
+    auto r = agent.get_stream(
+        server.base_url() + "/x", [](const engine::platform::HttpResponse&) {},
+        [](std::span<const std::uint8_t>) { return true; });
+    if (!r) state.SkipWithError("x");
+  }
+  state.SetBytesProcessed(state.iterations() * (64 << 20));
+}
+BENCHMARK(BM_PlainStream64MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,58 @@
+#pragma once
+// The resource of the web-server features, and the messages of the update workers that it
+// holds. Workers share nothing with the game but their channel (and the download's progress
+// counter); only the system that owns this resource takes their results, without blocking.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/platform/channel.hpp"
+
+namespace online {
+
+// A newer version offered by the web server's manifest.
+struct UpdateOffer {
+  std::string version;
+  std::string notes;
+  std::string file;    // a package name: ASCII letters, digits, "-", "." and "_"
+  std::string sha256;  // 64 characters, lower case
+  std::uint64_t size = 0;
+
+  bool operator==(const UpdateOffer&) const = default;
+};
+
+struct UpdateCheckResult {
+  enum class Kind { Offer, NoNewer, Failed };
+  Kind kind = Kind::NoNewer;
+  UpdateOffer offer;  // for Offer
+  std::string error;  // for Failed: why the manifest could not be read
+};
+
+struct DownloadResult {
+  std::optional<std::filesystem::path> path;  // the verified package under its final name
+  std::string error;                          // otherwise, for the user
+};
+
+// Per mille of the expected length; only the worker writes it, and never downwards.
+using DownloadProgress = std::atomic<std::uint32_t>;
+
+struct UpdateDownload {
+  std::shared_ptr<DownloadProgress> progress;
+  engine::platform::Receiver<DownloadResult> result;
+};
+
+struct OnlineState {
+  // Present exactly while an update check runs.
+  std::optional<engine::platform::Receiver<UpdateCheckResult>> update_check;
+  // The update dialog's online line; empty until the first check or download starts.
+  std::string update_status;
+  std::optional<UpdateOffer> update_offer;
+  // Present exactly while a download runs.
+  std::optional<UpdateDownload> update_download;
+  bool startup_check_done = false;
+};
+
+}  // namespace online

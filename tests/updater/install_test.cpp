@@ -1,0 +1,185 @@
+#include "updater/install.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <set>
+
+#include "support/temp_dir.hpp"
+#include "support/zip_writer.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vq_test::read_text;
+using vq_test::write_text;
+
+class Install : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_text(exe_, "ALTES PROGRAMM");
+    fs::permissions(exe_, fs::perms(0755));
+  }
+
+  updater::InstallResult install(const std::vector<vq_test::ZipEntrySpec>& entries,
+                                 const updater::InstallLimits& limits = {}) {
+    vq_test::write_zip(zip_, entries);
+    return updater::install_update_package(zip_, {dir_, exe_}, limits);
+  }
+
+  // Every file below the temporary folder, relative to it, the package itself left out.
+  std::set<std::string> files() const {
+    std::set<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(temp_.path())) {
+      if (e.is_regular_file() && e.path() != zip_) {
+        out.insert(e.path().lexically_relative(temp_.path()).string());
+      }
+    }
+    return out;
+  }
+
+  static bool executable(const fs::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 && (st.st_mode & S_IXUSR) != 0;
+  }
+
+  vq_test::TempDir temp_;
+  const fs::path dir_ = temp_.path() / "spiel";
+  const fs::path exe_ = dir_ / "vantorquel";
+  const fs::path zip_ = temp_.path() / "vantorquel-update-0.15.0.zip";
+};
+
+TEST_F(Install, ReplacesTheRunningProgramThroughOldAndCreatesFolders) {
+  write_text(dir_ / "vantorquel.old", "VORLETZTES PROGRAMM");
+  const auto r = install({{"update.txt", "version=0.15.0\n"},
+                          {"vantorquel", "NEUES PROGRAMM", true},
+                          {"maps/neu.vqmap", "name=Neu\n"}});
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(*r, 2u);
+  EXPECT_EQ(read_text(exe_), "NEUES PROGRAMM");
+  EXPECT_TRUE(executable(exe_));  // DOS-made entry, but it replaces the program
+  EXPECT_EQ(read_text(dir_ / "vantorquel.old"), "ALTES PROGRAMM");
+  EXPECT_EQ(read_text(dir_ / "maps" / "neu.vqmap"), "name=Neu\n");
+  EXPECT_EQ(files(), (std::set<std::string>{"spiel/vantorquel", "spiel/vantorquel.old",
+                                            "spiel/maps/neu.vqmap"}));
+  // Nothing is left of the staging folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);
+}
+
+TEST_F(Install, UnsafeNamesAndFoldersAreSkippedAndNothingLandsOutside) {
+  const auto r = install({
+      {"update.txt", "version=0.15.0\n"},
+      {"../boese.dll", "x"},
+      {"/abs.txt", "x"},
+      {"a/b/../c.txt", "geschrieben"},
+      {"daten/update.txt", "auch geschrieben"},
+      {"./update.txt", "x"},
+      {"ordner/", ""},
+      {"ordner\\", ""},
+      {"unter\\..\\..\\boese.txt", "x"},
+      {"C:x.txt", "x"},
+      {"con.txt", "x"},
+      {"vantorquel.", "x"},
+  });
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(*r, 2u);
+  EXPECT_EQ(read_text(dir_ / "a" / "c.txt"), "geschrieben");
+  EXPECT_EQ(files(),
+            (std::set<std::string>{"spiel/vantorquel", "spiel/a/c.txt", "spiel/daten/update.txt"}));
+  EXPECT_EQ(read_text(exe_), "ALTES PROGRAMM");
+
+  const auto only_description = install({{"update.txt", "version=0.15.0\n"}});
+  ASSERT_TRUE(only_description.ok());
+  EXPECT_EQ(*only_description, 0u);
+}
+
+TEST_F(Install, EntriesAreRegularFilesWithExecuteBitsFromTheArchive) {
+  const auto r = install({{"werkzeug", "#!/bin/sh\n", false, false, 0100755},
+                          {"daten.txt", "text", false, false, 0100644},
+                          {"verweis", "/etc/passwd", false, false, 0120777}});
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_TRUE(executable(dir_ / "werkzeug"));
+  EXPECT_FALSE(executable(dir_ / "daten.txt"));
+  EXPECT_FALSE(fs::is_symlink(dir_ / "verweis"));
+  EXPECT_EQ(read_text(dir_ / "verweis"), "/etc/passwd");
+}
+
+TEST_F(Install, DamagedEntryLeavesTheOldInstallationUntouched) {
+  write_text(dir_ / "maps" / "alt.vqmap", "ALTE KARTE");
+  for (const bool deflate : {false, true}) {
+    const auto r = install({{"vantorquel", "NEUES PROGRAMM", deflate},
+                            {"maps/alt.vqmap", std::string(20000, 'k'), deflate, true}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), (dir_ / "maps" / "alt.vqmap").string() + ": Invalid checksum");
+    EXPECT_EQ(read_text(exe_), "ALTES PROGRAMM");
+    EXPECT_EQ(read_text(dir_ / "maps" / "alt.vqmap"), "ALTE KARTE");
+    EXPECT_EQ(files(), (std::set<std::string>{"spiel/vantorquel", "spiel/maps/alt.vqmap"}));
+  }
+}
+
+TEST_F(Install, ABombStopsAtTheCapsCountingWrittenBytes) {
+  const updater::InstallLimits limits{1u << 20, 3u << 19};
+  struct Case {
+    std::vector<vq_test::ZipEntrySpec> entries;
+    std::string failing;
+  };
+  const Case cases[] = {
+      {{{"klein.txt", "k"}, {"bombe.bin", std::string(8u << 20, '\0'), true}}, "bombe.bin"},
+      {{{"eins.bin", std::string(1u << 20, 'a')}, {"zwei.bin", std::string(1u << 20, 'b')}},
+       "zwei.bin"},
+  };
+  for (const Case& c : cases) {
+    const auto r = install(c.entries, limits);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), (dir_ / c.failing).string() + ": Eintrag zu groß");
+    EXPECT_EQ(files(), (std::set<std::string>{"spiel/vantorquel"}));
+  }
+  const auto fits = install({{"eins.bin", std::string(1u << 20, 'a')}}, limits);
+  ASSERT_TRUE(fits.ok()) << fits.error();
+}
+
+TEST_F(Install, AFailedMovePutsBackWhatWasMoved) {
+  write_text(dir_ / "a.txt", "ALT A");
+  fs::create_directories(dir_ / "maps" / "neu.vqmap" / "voll");  // a folder where a file goes
+  const auto r = install({{"vantorquel", "NEUES PROGRAMM"},
+                          {"a.txt", "NEU A"},
+                          {"b.txt", "NEU B"},
+                          {"maps/neu.vqmap", "karte"}});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().rfind((dir_ / "maps" / "neu.vqmap").string() + ": ", 0), 0u) << r.error();
+  EXPECT_EQ(read_text(exe_), "ALTES PROGRAMM");
+  EXPECT_TRUE(executable(exe_));
+  EXPECT_EQ(read_text(dir_ / "a.txt"), "ALT A");
+  EXPECT_EQ(files(), (std::set<std::string>{"spiel/vantorquel", "spiel/a.txt"}));
+  EXPECT_TRUE(fs::is_directory(dir_ / "maps" / "neu.vqmap" / "voll"));
+}
+
+TEST_F(Install, UnreadableAndInvalidPackages) {
+  const auto missing = updater::install_update_package(temp_.path() / "fehlt.zip", {dir_, exe_});
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "Paket nicht lesbar: No such file or directory");
+
+  write_text(zip_, "kein Archiv, nur Text");
+  const auto junk = updater::install_update_package(zip_, {dir_, exe_});
+  ASSERT_FALSE(junk.ok());
+  EXPECT_EQ(junk.error().rfind("Kein gültiges ZIP: ", 0), 0u) << junk.error();
+  EXPECT_GT(junk.error().size(), std::string("Kein gültiges ZIP: ").size());
+}
+
+TEST_F(Install, AProgramNamedOldIsReplacedInPlace) {
+  const fs::path self = dir_ / "spiel.old";
+  fs::rename(exe_, self);
+  vq_test::write_zip(zip_, {{"spiel.old", "NEU"}});
+  const auto r = updater::install_update_package(zip_, {dir_, self});
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(read_text(self), "NEU");
+  EXPECT_TRUE(executable(self));
+  EXPECT_EQ(files(), (std::set<std::string>{"spiel/spiel.old"}));
+}
+
+TEST(LeftoverExe, ExtensionBecomesOld) {
+  EXPECT_EQ(updater::leftover_exe_path("/opt/vq/vantorquel"), fs::path("/opt/vq/vantorquel.old"));
+  EXPECT_EQ(updater::leftover_exe_path("C:/Spiele/spiel.exe"), fs::path("C:/Spiele/spiel.old"));
+}
+
+}  // namespace
