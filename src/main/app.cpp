@@ -30,6 +30,8 @@
 // online
 
 // ui
+#include "maps/map_files.hpp"
+#include "ui/state.hpp"
 
 // updater
 
@@ -86,6 +88,7 @@ void build_app(engine::App& app, const AppOptions& options) {
   // 7 input::InputState
 
   // 8 ui::UiState
+  app.insert_resource(ui::default_ui_state());
 
   // 9 net::Net
 
@@ -102,6 +105,7 @@ void build_app(engine::App& app, const AppOptions& options) {
   // 14 chat::ChatState
 
   // 15 ui::MapList
+  app.insert_resource(ui::MapList{maps::load_map_list()});
 
   // 16 editor::EditorState
 
