@@ -90,3 +90,54 @@ TEST(MainMenu, FirstFramesShowSidePanelSlotRowsAndMapPreview) {
 }
 
 }  // namespace
+
+namespace {
+
+// The other pages drawn: the campaign cards with the mission box, the LAN browser and the
+// controls page. Each screenshot is kept in the build folder for review.
+TEST(MainMenu, CampaignLanAndControlsPagesAreLaidOut) {
+  vq_test::TempDir temp;
+  ::setenv("APPDATA", (temp.path() / "appdata").c_str(), 1);
+  const char* names[] = {"menus_gl_campaign.png", "menus_gl_lan.png", "menus_gl_controls.png"};
+  const std::uint8_t tabs[] = {0, 2, 3};
+
+  engine::App app;
+  shell::build_app(app, {.seed = 5, .window = true});
+  int frames = 0;
+  struct Seen {
+    std::size_t page_height[3] = {};
+    int mission_buttons = 0;
+  } seen;
+  app.add_system("watch", [&](engine::World& w) {
+    ++frames;
+    const int step = frames / 4;  // frames 4, 8, 12: switch; 7, 11, 15: shoot
+    if (frames % 4 == 0 && step >= 1 && step <= 3) {
+      ui::UiState& state = w.resource<ui::UiState>();
+      state.menu_tab = tabs[step - 1];
+      state.net_page = 2;
+    }
+    if (frames % 4 == 3 && step >= 1 && step <= 3) {
+      w.resource<engine::Screenshots>().pending.push_back(
+          {fs::path(VQ_BINARY_DIR) / names[step - 1], {}});
+      for (auto [node, computed] : w.query<const ui::UiNode, const engine::ui::ComputedNode>()) {
+        if (node.kind == ui::NodeKind::TabPage && node.index == tabs[step - 1]) {
+          seen.page_height[step - 1] = static_cast<std::size_t>(computed.rect.h);
+        }
+      }
+      if (step == 1) {
+        for (auto [b, computed] : w.query<const ui::UiButton, const engine::ui::ComputedNode>()) {
+          if (b.kind == ui::ButtonKind::PickMission && computed.displayed) ++seen.mission_buttons;
+        }
+      }
+    }
+    if (frames == 16) engine::request_exit(w);
+  });
+  ASSERT_EQ(app.run(), 0);
+  for (std::size_t h : seen.page_height) EXPECT_GT(h, 100u);
+  EXPECT_EQ(seen.mission_buttons, 15);
+  for (const char* name : names) EXPECT_TRUE(fs::exists(fs::path(VQ_BINARY_DIR) / name));
+  ::unsetenv("APPDATA");
+  settings::reset_key_bindings();
+}
+
+}  // namespace
