@@ -465,10 +465,13 @@ void setup_ui(World& world) {
   // confirmation above everything. Their contents come with the HUD.
   t.add(Entity{}, Node(hidden(root_style())), UiNode{NodeKind::BarLayer});
   t.add(Entity{}, Node(hidden(root_style())), UiNode{NodeKind::HudRoot});
-  t.add(Entity{}, Node(hidden(root_style())), BackgroundColor{color(0, 0, 0, 0.65f)},
+  Style centred = hidden(root_style());
+  centred.justify_content = Justify::Center;
+  centred.align_items = AlignItems::Center;
+  t.add(Entity{}, Node(centred), BackgroundColor{color(0, 0, 0, 0.65f)},
         UiNode{NodeKind::EndPanel});
-  t.add(Entity{}, Node(hidden(root_style())), BackgroundColor{color(0, 0, 0, 0.55f)},
-        GlobalZIndex{40}, UiNode{NodeKind::LeaveConfirm});
+  t.add(Entity{}, Node(centred), BackgroundColor{color(0, 0, 0, 0.55f)}, GlobalZIndex{40},
+        UiNode{NodeKind::LeaveConfirm});
   build_menu(t, preview_image);
 }
 
