@@ -3,12 +3,12 @@
 // action that pressing it performs. The card is computed from the selection; the HUD keeps
 // and shows the entries.
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace input {
 
-struct CardButton {
+struct CardEntry {
+  bool blank = true;
   std::string label;
   std::string tooltip;  // for a disabled entry the reason
   char32_t hotkey = U' ';
@@ -17,13 +17,10 @@ struct CardButton {
   std::uint32_t supply_cost = 0;
   std::uint8_t action = 0;  // 0 … 9
   std::uint8_t param = 0;   // structure kind, ship kind or research topic
-  std::uint16_t icon = 0;   // low byte the icon group, high byte the index
+  std::uint16_t icon = 0;   // icon group + 256 × index
   bool disabled = false;
-  bool active = false;
-  friend bool operator==(const CardButton&, const CardButton&) = default;
+  bool active = false;  // its armed order or placement is the current one
+  friend bool operator==(const CardEntry&, const CardEntry&) = default;
 };
-
-// Empty: a blank cell of the grid.
-using CardEntry = std::optional<CardButton>;
 
 }  // namespace input
