@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "engine/platform/files.hpp"
+#include "engine/render/assets.hpp"
 #include "engine/render/components.hpp"
+#include "engine/render/image.hpp"
 #include "engine/render/png.hpp"
 #include "engine/ui/ui.hpp"
 #include "main/app.hpp"
@@ -84,6 +86,19 @@ TEST(MainMenu, FirstFramesShowSidePanelSlotRowsAndMapPreview) {
     }
   }
   EXPECT_GT(lit, 30);
+  // The picture itself, four times enlarged, for review beside the screenshot.
+  if (const engine::Image* img =
+          world.resource<engine::Assets<engine::Image>>().get(preview.image)) {
+    engine::RgbaPixels big{704, 704, std::vector<std::uint8_t>(704 * 704 * 4)};
+    for (std::uint32_t y = 0; y < 704; ++y) {
+      for (std::uint32_t x = 0; x < 704; ++x) {
+        for (int c = 0; c < 4; ++c) {
+          big.rgba[(y * 704 + x) * 4 + c] = img->data[((y / 4) * 176 + x / 4) * 4 + c];
+        }
+      }
+    }
+    EXPECT_FALSE(engine::save_png(fs::path(VQ_BINARY_DIR) / "menus_gl_preview.png", big));
+  }
 
   ::unsetenv("APPDATA");
   settings::reset_key_bindings();
