@@ -31,6 +31,8 @@
 #include "online/state.hpp"
 
 // ui
+#include "maps/map_files.hpp"
+#include "ui/state.hpp"
 
 // updater
 #include "updater/dialog.hpp"
@@ -88,6 +90,7 @@ void build_app(engine::App& app, const AppOptions& options) {
   // 7 input::InputState
 
   // 8 ui::UiState
+  app.insert_resource(ui::default_ui_state());
 
   // 9 net::Net
 
@@ -104,6 +107,7 @@ void build_app(engine::App& app, const AppOptions& options) {
   // 14 chat::ChatState
 
   // 15 ui::MapList
+  app.insert_resource(ui::MapList{maps::load_map_list()});
 
   // 16 editor::EditorState
 

@@ -31,6 +31,7 @@
 // thumbs
 
 // ui
+#include "ui/ui.hpp"
 
 // updater
 #include "updater/dialog.hpp"
@@ -154,7 +155,7 @@ std::vector<SystemRow> system_table() {
       // A1: keeps the menu battle running, moves the menu camera
       {"menu_bg::menu_bg_system", Place::GroupA, 1, "input::camera_system", {}, nullptr},
       // A2: paints the selected map's preview
-      {"ui::map_preview_system", Place::GroupA, 2, {}, "ui::ui_update", nullptr},
+      {"ui::map_preview_system", Place::GroupA, 2, {}, "ui::ui_update", ui::map_preview_system},
       // A3: web-server workers and their status texts
       {"online::online_system", Place::GroupA, 3, "ui::ui_update", {}, nullptr},
       // A4: renders the model thumbnails
@@ -180,7 +181,7 @@ std::vector<SystemRow> system_table() {
       // start-up: the 3D scene and the generated models, materials, textures, icons, fog
       {"world::setup_world", Place::Startup, 0, {}, {}, nullptr},
       // start-up: node tree of menus, lobby and HUD, fonts, minimap and map-preview images
-      {"ui::setup_ui", Place::Startup, 0, {}, {}, nullptr},
+      {"ui::setup_ui", Place::Startup, 0, {}, {}, ui::setup_ui},
       // start-up: the settings window
       {"settings::setup_settings_ui", Place::Startup, 0, {}, {}, settings::setup_settings_ui},
       // start-up: the chat overlay
@@ -267,7 +268,7 @@ std::vector<SystemRow> system_table() {
       // C18: health and progress bars
       {"ui::bars_system", Place::ChainC, 18, {}, {}, nullptr},
       // C19: texts and visibility of menus and HUD
-      {"ui::ui_update", Place::ChainC, 19, {}, {}, nullptr},
+      {"ui::ui_update", Place::ChainC, 19, {}, {}, ui::ui_update},
       // C20: paints the minimap
       {"ui::minimap_system", Place::ChainC, 20, {}, {}, nullptr},
   };

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "util/mathf.hpp"
@@ -17,6 +19,25 @@ TEST(NumFmt, FixedRoundsTheExactBinaryValueAndKeepsNegativeZero) {
   EXPECT_EQ(util::fixed(-0.04f, 1), "-0.0");
   EXPECT_EQ(util::fixed(1234.5678f, 2), "1234.57");
   EXPECT_EQ(util::fixed(1e20, 0), "100000000000000000000");
+}
+
+// The fast path must write exactly what printf's "%.*f" writes, ties and extremes included.
+TEST(NumFmt, FixedMatchesPrintfOverManyValues) {
+  std::uint32_t state = 12345;
+  char buffer[512];
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    float v;
+    if (i % 4 == 0) {
+      v = static_cast<float>(static_cast<std::int32_t>(state) % 200000) / 8.0f;  // ties
+    } else {
+      std::uint32_t bits = state;
+      std::memcpy(&v, &bits, sizeof v);  // any bit pattern, NaN and infinity included
+    }
+    const int decimals = i % 4;
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, static_cast<double>(v));
+    ASSERT_EQ(util::fixed(v, decimals), buffer) << v;
+  }
 }
 
 TEST(NumFmt, ShortestReadsBackWithoutExponent) {
