@@ -22,23 +22,27 @@ constexpr std::size_t kMaxDescriptionChars = 120;
 // A map text may come from a LAN host: no list grows without bound, whatever the text holds.
 constexpr std::size_t kMaxEntries = 4096;
 
-// Trimmed, with every control character turned into a blank, then trimmed again: a line break
-// inside a name must not start a line of its own in the file.
-std::string clean_line(std::string_view text) {
-  const std::string_view trimmed = util::trim_white_space(text);
+// `text` with every control character turned into a blank.
+std::string blanked(std::string_view text) {
   std::string out;
-  out.reserve(trimmed.size());
-  for (std::size_t pos = 0; pos < trimmed.size();) {
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t start = pos;
-    const char32_t cp = util::next_code_point(trimmed, pos);
+    const char32_t cp = util::next_code_point(text, pos);
     const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
     if (control) {
       out += ' ';
     } else {
-      out.append(trimmed.substr(start, pos - start));
+      out.append(text.substr(start, pos - start));
     }
   }
-  return std::string(util::trim_white_space(out));
+  return out;
+}
+
+// Trimmed, with every control character turned into a blank, then trimmed again: a line break
+// inside a name must not start a line of its own in the file.
+std::string clean_line(std::string_view text) {
+  return std::string(util::trim_white_space(blanked(util::trim_white_space(text))));
 }
 
 // The first `max_chars` characters; a cut never splits one.
@@ -46,6 +50,12 @@ std::string_view take_chars(std::string_view text, std::size_t max_chars) {
   std::size_t pos = 0;
   for (std::size_t n = 0; n < max_chars && pos < text.size(); ++n) util::next_code_point(text, pos);
   return text.substr(0, pos);
+}
+
+// The reader's error for a piece that is no usable number. The text may come from another
+// machine and is shown to the player: no control characters, at most 40 characters.
+std::string invalid_number(std::string_view piece) {
+  return "Ungültige Zahl: " + std::string(take_chars(blanked(piece), 40));
 }
 
 std::string f1(float v) {
@@ -61,10 +71,10 @@ std::string line_error(std::size_t line, const char* what) {
 
 // A number as map texts write it: an optional sign, digits with an optional point and
 // fraction, an optional exponent with an optional sign. Non-finite values are refused.
-// Zero with the sign of `text` when it is a well-formed number whose value lies below even a
-// double's range, such as 1e-400; nothing for any other text. Only asked once the parsers have
-// refused the text, so a well-formed one was out of range: too small or too large.
-std::optional<float> underflow_to_zero(std::string_view text) {
+// The value of a well-formed number beyond even a double's range: zero with its sign when it is
+// too small (1e-400), infinity with its sign when it is too large (1e400); nothing for any other
+// text. Only asked once the parsers have refused the text.
+std::optional<float> out_of_range_value(std::string_view text) {
   const bool negative = text.starts_with('-');
   if (negative) text.remove_prefix(1);
   const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
@@ -102,22 +112,42 @@ std::optional<float> underflow_to_zero(std::string_view text) {
     }
     if (minus) exponent = -exponent;
   }
-  // The power of ten of the first non-zero digit; a value of at least 1 was too large.
-  if (first_int && int_digits - 1 - *first_int + exponent >= 0) return std::nullopt;
-  if (first_frac && -*first_frac + exponent >= 0) return std::nullopt;
-  return negative ? -0.0f : 0.0f;
+  // The power of ten of the first non-zero digit: a value of at least 1 was too large.
+  const bool large = (first_int && int_digits - 1 - *first_int + exponent >= 0) ||
+                     (first_frac && -*first_frac + exponent >= 0);
+  const float magnitude = large ? std::numeric_limits<float>::infinity() : 0.0f;
+  return negative ? -magnitude : magnitude;
 }
 
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+// A number of a map text, rounded to the nearest float. Infinities ("inf", "infinity" in any
+// case, or a value beyond the float range) are numbers and meet the clamps like any other
+// value; only "nan" is refused, so no comparison of the map code ever sees one.
 std::optional<float> parse_number(std::string_view text) {
   const std::string plain = util::drop_plus_signs(text);
-  if (const auto value = util::parse_f32(plain)) return value;
-  // Values too small for a float round to zero rather than failing.
-  if (const auto wide = util::parse_f64(plain)) {
-    const float narrow = static_cast<float>(*wide);
-    if (std::isfinite(narrow)) return narrow;
-    return std::nullopt;
+  const bool negative = plain.starts_with('-');
+  const std::string_view word = std::string_view(plain).substr(negative ? 1 : 0);
+  if (equals_ignoring_ascii_case(word, "inf") || equals_ignoring_ascii_case(word, "infinity")) {
+    return negative ? -std::numeric_limits<float>::infinity()
+                    : std::numeric_limits<float>::infinity();
   }
-  return underflow_to_zero(plain);
+  if (const auto value = util::parse_f32(plain)) return value;
+  if (const auto wide = util::parse_f64(plain)) {
+    // Beyond half an ulp above the largest float, rounding to the nearest float gives infinity.
+    constexpr double kOverflow = 3.4028235677973366e38;
+    if (std::fabs(*wide) >= kOverflow) {
+      return std::signbit(*wide) ? -std::numeric_limits<float>::infinity()
+                                 : std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(*wide);
+  }
+  return out_of_range_value(plain);
 }
 
 std::vector<std::string_view> split_commas(std::string_view value) {
@@ -193,7 +223,7 @@ ParseResult parse_map_file(std::string_view text) {
     }
     if (key == "groesse") {
       const auto size = parse_number(util::trim_white_space(value));
-      if (!size) return {std::nullopt, "Ungültige Zahl: " + std::string(value)};
+      if (!size) return {std::nullopt, invalid_number(value)};
       map.half_size = std::clamp(*size, 150.0f, 700.0f);
       continue;
     }
@@ -214,7 +244,11 @@ ParseResult parse_map_file(std::string_view text) {
     float v[5] = {};
     for (std::size_t i = 0; i < used; ++i) {
       const auto number = parse_number(util::trim_white_space(pieces[i]));
-      if (!number) return {std::nullopt, "Ungültige Zahl: " + std::string(pieces[i])};
+      if (!number) return {std::nullopt, invalid_number(pieces[i])};
+      // Walls are not clamped: an infinite end would reach the path grid and the wall pushes.
+      if (key == "wand" && i < 4 && !std::isfinite(*number)) {
+        return {std::nullopt, invalid_number(pieces[i])};
+      }
       v[i] = *number;
     }
 

@@ -102,8 +102,17 @@ TEST(MapText, ReaderEdgeCases) {
       {"groesse=300,5", "Ungültige Zahl: 300,5"},
       {"groesse=  abc", "Ungültige Zahl:   abc"},
       {"start=nan,0", "Ungültige Zahl: nan"},
-      {"start=inf,0", "Ungültige Zahl: inf"},
+      {"gas=0,0,-NaN", "Ungültige Zahl: -NaN"},
+      // Walls are not clamped, so an infinite end is refused.
       {"wand=0,0,0,1e39,5", "Ungültige Zahl: 1e39"},
+      {"wand=0,-Infinity,0,1,5", "Ungültige Zahl: -Infinity"},
+      {"wand=0,0,0,1,inf", ""},
+      // The quote carries no control characters and at most 40 characters.
+      {"start=1,\x01\tx", "Ungültige Zahl:   x"},
+      {"start=1," + std::string(60, 'y'), "Ungültige Zahl: " + std::string(40, 'y')},
+      // Infinities meet the clamps like any other value.
+      {"start=inf,0", ""},
+      {"start=INF,-Infinity\ngroesse=1e39", ""},
       {"start=0x10,0", "Ungültige Zahl: 0x10"},
       {"start=1 0,0", "Ungültige Zahl: 1 0"},
       {"start=1.0.0,0", "Ungültige Zahl: 1.0.0"},
@@ -113,7 +122,7 @@ TEST(MapText, ReaderEdgeCases) {
       {"start=5+2,0", "Ungültige Zahl: 5+2"},
       {"start=1e+,0", "Ungültige Zahl: 1e+"},
       {"start=e+5,0", "Ungültige Zahl: e+5"},
-      {"start=1e400,0", "Ungültige Zahl: 1e400"},
+      {"start=1e400,0", ""},
       {"start=1e-400x,0", "Ungültige Zahl: 1e-400x"},
       {"start=1e-400.5,0", "Ungültige Zahl: 1e-400.5"},
       {"start=1.e-,0", "Ungültige Zahl: 1.e-"},
@@ -132,6 +141,20 @@ TEST(MapText, ReaderEdgeCases) {
       EXPECT_EQ(r.error, c.error) << c.text;
     }
   }
+}
+
+TEST(MapText, InfiniteNumbersAreClampedToTheBounds) {
+  const MapDef m = parse_ok(
+      "start=inf,-Infinity\nstart=1e400,-1e39\nfeld=0,0,inf,-inf\ngas=0,0,INFINITY\n"
+      "wand=0,0,1,1,inf\ngroesse=inf\n");
+  EXPECT_EQ(m.half_size, 700.0f);
+  ASSERT_EQ(m.starts.size(), 2u);
+  EXPECT_EQ(m.starts[0], (maps::Vec2{690, -690}));
+  EXPECT_EQ(m.starts[1], (maps::Vec2{690, -690}));
+  EXPECT_EQ(m.fields[0].count, 16u);
+  EXPECT_EQ(m.fields[0].amount, 100.0f);
+  EXPECT_EQ(m.gas[0].amount, 20000.0f);
+  EXPECT_EQ(m.walls[0].radius, 60.0f);
 }
 
 TEST(MapText, ReaderClampsAndDefaults) {
