@@ -30,6 +30,50 @@ std::size_t count_effects_of(const GameRes& game, std::size_t tag) {
   return n;
 }
 
+// ----------------------------------------------------------------------------- regeneration
+
+TEST(Regeneration, ShieldsWaitForTheirDelayAndSkarrnidHullsRegrow) {
+  struct Case {
+    const char* name;
+    Faction faction;
+    ObjectKind kind;
+    std::uint32_t research;
+    float since_hit;
+    float shield_rate;  // of max_shield per second
+    float hull_rate;    // of max_hull per second
+  };
+  const Case cases[] = {
+      {"ship shield, waiting", 0, kKindGunship, 0, 5.9f, 0.0f, 0.0f},
+      {"ship shield", 0, kKindGunship, 0, 6.1f, 0.08f, 0.0f},
+      {"fast ship shield, waiting", 0, kKindGunship, 1u << kResearchFactionA, 1.9f, 0.0f, 0.0f},
+      {"fast ship shield", 0, kKindGunship, 1u << kResearchFactionA, 2.1f, 0.24f, 0.0f},
+      {"structure shield, waiting", 0, kKindSupply, 0, 7.9f, 0.0f, 0.0f},
+      {"structure shield", 0, kKindSupply, 0, 8.1f, 0.05f, 0.0f},
+      {"skarrnid ship hull", 1, kKindGunship, 0, 0.0f, 0.0f, 0.012f},
+      {"skarrnid ship hull, researched", 1, kKindGunship, 1u << kResearchFactionB, 0.0f, 0.0f,
+       0.036f},
+      {"skarrnid structure hull", 1, kKindSupply, 0, 0.0f, 0.0f, 0.006f},
+  };
+  for (const Case& c : cases) {
+    SmallMatch m = two_sides(c.faction);
+    m.player(0).research = c.research;
+    const std::uint64_t i = m.add(0, c.kind, 0, 0);
+    SimObject& o = m.obj(i);
+    o.order = order::Hold{};
+    if (c.shield_rate > 0.0f) {
+      ASSERT_GT(o.max_shield, 0.0f) << c.name;
+    }
+    o.shield = 0.0f;
+    o.hull = 0.5f * o.max_hull;
+    m.game.time = 100.0f;
+    o.last_hit_time = 100.0f - c.since_hit;
+    const SimObject before = o;
+    object_pass(m.game, 0.5f);
+    EXPECT_FLOAT_EQ(m.obj(i).shield, c.shield_rate * before.max_shield * 0.5f) << c.name;
+    EXPECT_FLOAT_EQ(m.obj(i).hull, before.hull + c.hull_rate * before.max_hull * 0.5f) << c.name;
+  }
+}
+
 // ------------------------------------------------------------------------------ repair ship
 
 TEST(RepairShip, HealsOnlyItsOwnersDamagedObjects) {
@@ -378,6 +422,47 @@ TEST(Fighting, IdleShipAttacksAndAfterwardsReturns) {
   for (int i = 0; i < 100; ++i) object_pass(m.game, 0.05f);
   EXPECT_TRUE(std::holds_alternative<order::Idle>(m.obj(ship).order));
   EXPECT_LE(std::hypot(m.obj(ship).pos.x, m.obj(ship).pos.z), 2.2f);
+}
+
+TEST(Orders, MovesEndWithinTwoPointTwoOfTheirPoint) {
+  struct Case {
+    Order order;
+    float distance;
+    bool ends;
+  };
+  const Case cases[] = {
+      {order::Move{{0, 0}, 0}, 2.15f, true},
+      {order::Move{{0, 0}, 0}, 2.3f, false},
+      {order::AttackMove{{0, 0}, 0}, 2.15f, true},
+      {order::AttackMove{{0, 0}, 0}, 2.3f, false},
+  };
+  for (const Case& c : cases) {
+    SmallMatch m = two_sides();
+    const std::uint64_t ship = m.add(0, kKindInterceptor, c.distance, 0);
+    m.obj(ship).order = c.order;
+    object_pass(m.game, 0.01f);
+    EXPECT_EQ(std::holds_alternative<order::Idle>(m.obj(ship).order), c.ends)
+        << c.order.index() << " at " << c.distance;
+  }
+}
+
+TEST(Orders, PatrolFliesBackAndForthBetweenItsEnds) {
+  SmallMatch m = two_sides();
+  const Vec2 a{-40, 0};
+  const Vec2 b{40, 0};
+  const std::uint64_t ship = m.add(0, kKindInterceptor, 0, 0);
+  m.obj(ship).order = order::Patrol{a, b, 1};
+  std::string visits;  // the ends in the order the ship comes within 3 of them
+  for (int i = 0; i < 2000 && visits.size() < 4; ++i) {
+    object_pass(m.game, 0.05f);
+    const Vec2 p = m.obj(ship).pos;
+    const char near = std::hypot(p.x - a.x, p.z - a.z) <= 3.0f   ? 'a'
+                      : std::hypot(p.x - b.x, p.z - b.z) <= 3.0f ? 'b'
+                                                                 : 0;
+    if (near != 0 && (visits.empty() || visits.back() != near)) visits += near;
+  }
+  EXPECT_EQ(visits, "baba");
+  EXPECT_TRUE(std::holds_alternative<order::Patrol>(m.obj(ship).order));
 }
 
 TEST(Fighting, ShipUnderMovePassesEnemiesWithoutFiring) {

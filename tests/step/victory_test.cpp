@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,10 +74,12 @@ SmallMatch mission_match() {
   m.game.half_size = 300;
   m.game.starts = {{-200, 0}, {200, 0}};
   m.add(0, kKindMainBase, -200, 0);
+  m.add(1, kKindSupply, 150, -100);  // an earlier structure: waves still start at the base
   m.add(1, kKindMainBase, 200, 0);
   m.game.mission = MissionScript{};
   return m;
 }
+constexpr std::uint64_t kAttackerBase = 2;
 
 TEST(Mission, TimedMessagesGoToTheLocalPlayerOnce) {
   SmallMatch m = mission_match();
@@ -112,6 +116,44 @@ TEST(Mission, WaveStandsOnASpiralAndAttacksTheNearestStructure) {
   }
 }
 
+TEST(Mission, WaveUnitsStayInsideTheMapAndOutOfWalls) {
+  struct Case {
+    const char* name;
+    Vec2 attacker;                    // the attacker's main base
+    Vec2 local;                       // the local main base
+    std::optional<WallSegment> wall;  // across the wave's centre
+  };
+  const Case cases[] = {
+      {"corner", {299, 299}, {-200, -200}, std::nullopt},
+      {"wall", {200, 0}, {-200, 0}, WallSegment{{170, -20}, {170, 20}, 2.0f}},
+  };
+  constexpr std::size_t kUnits = 30;
+  for (const Case& c : cases) {
+    SmallMatch m = mission_match();
+    m.obj(0).pos = c.local;
+    m.obj(kAttackerBase).pos = c.attacker;
+    if (c.wall) m.game.walls.push_back(*c.wall);
+    m.game.mission->waves = {{{{kKindInterceptor, kUnits}}, 1, 0.0f, false}};
+    const std::size_t first = m.game.objects.size();
+    run_mission_script(m.game);
+    ASSERT_EQ(m.game.objects.size(), first + kUnits) << c.name;
+    Vec2 reach{0, 0};  // how far the units stand out toward the corner
+    for (std::size_t i = first; i < first + kUnits; ++i) {
+      const Vec2 p = m.obj(i).pos;
+      EXPECT_LE(std::max(std::abs(p.x), std::abs(p.z)), 292.0f) << c.name << i;
+      reach = {std::max(reach.x, p.x), std::max(reach.z, p.z)};
+      if (c.wall) {
+        // The wall runs along x = 170; every unit keeps the wall's radius plus 3 from it.
+        const float dz = std::max(std::abs(p.z) - 20.0f, 0.0f);
+        EXPECT_GE(std::hypot(p.x - 170.0f, dz), 5.0f - 1e-3f) << c.name << i;
+      }
+    }
+    if (!c.wall) {
+      EXPECT_EQ(reach, (Vec2{292, 292})) << "the spiral reaches past both borders";
+    }
+  }
+}
+
 TEST(Mission, WaveOfABeatenPlayerIsDroppedForGood) {
   SmallMatch m = mission_match();
   m.player(1).defeated = true;
@@ -132,12 +174,13 @@ TEST(Mission, GoalsGiveTheLocalSideTheVictory) {
     MissionGoal goal;
     bool reached;
   };
-  // The attacker owns a main base; the local player a main base, one finished and one
-  // unfinished shipyard, and has delivered 250.
+  // The attacker owns a main base and a depot; the local player a main base, one finished and
+  // one unfinished shipyard, and has delivered 250; an ally of the local player a defence.
   const Case cases[] = {
       {"none", {kGoalNone, 0, 0, 0}, false},
       {"destroy main bases", {kGoalDestroyKind, kKindMainBase, 0, 0}, false},
       {"destroy shipyards", {kGoalDestroyKind, kKindShipyard, 0, 0}, true},
+      {"destroy defences, an ally's stands", {kGoalDestroyKind, kKindDefence, 0, 0}, true},
       {"hold out, reached", {kGoalHoldOut, 0, 600, 0}, true},
       {"hold out, not yet", {kGoalHoldOut, 0, 601, 0}, false},
       {"deliver, reached", {kGoalDeliver, 0, 250, 0}, true},
@@ -148,6 +191,8 @@ TEST(Mission, GoalsGiveTheLocalSideTheVictory) {
   for (const Case& c : cases) {
     SmallMatch m = mission_match();
     m.player(0).team = 3;
+    m.add_player(1, 3);
+    m.add(2, kKindDefence, -100, 100);
     m.add(0, kKindShipyard, -150, 60);
     m.add(0, kKindShipyard, -150, -60, false);
     m.game.stats[0].money_delivered = 250;
