@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
+#include "sim/rng.hpp"
 #include "sim/setup.hpp"
+#include "util/vec.hpp"
 
 namespace {
 
@@ -117,6 +121,78 @@ TEST(Fog, DeadObjectsKeepTheirFlag) {
   game.objects[enemy].alive = false;
   update_fog(game);
   EXPECT_TRUE(game.objects[enemy].visible);
+}
+
+// The bucketed viewer search must show exactly the objects that a plain search over every
+// viewer shows, also for viewers far outside the map and sights far wider than a bucket.
+TEST(Fog, BucketedViewersSeeWhatEveryViewerSees) {
+  struct Crowd {
+    std::uint64_t seed;
+    int objects;
+    float half;    // of the map
+    float spread;  // objects stand within ± spread
+    float wide;    // some viewers see up to this far
+    float sight;   // every other object's sight; 0 keeps the kinds' own
+    float grow;    // radii are scaled by up to this
+  };
+  const Crowd crowds[] = {
+      {1, 300, 300.0f, 300.0f, 40.0f, 0.0f, 3.0f}, {2, 600, 300.0f, 400.0f, 260.0f, 0.0f, 3.0f},
+      {3, 400, 150.0f, 60.0f, 90.0f, 0.0f, 3.0f},  {4, 800, 700.0f, 900.0f, 500.0f, 0.0f, 3.0f},
+      {5, 200, 300.0f, 20.0f, 5.0f, 0.0f, 3.0f},   {6, 1, 300.0f, 300.0f, 600.0f, 0.0f, 3.0f},
+      {7, 600, 300.0f, 300.0f, 0.0f, 10.0f, 6.0f}, {8, 600, 300.0f, 150.0f, 0.0f, 2.0f, 12.0f},
+  };
+  static constexpr ObjectKind kKinds[] = {kKindMiner,   kKindScout,    kKindBattleship,
+                                          kKindDrone,   kKindMainBase, kKindSupply,
+                                          kKindDefence, kKindCarrier};
+  for (const Crowd& c : crowds) {
+    GameRes game = three_players();
+    game.half_size = c.half;
+    Rng rng;
+    rng_seed(rng, c.seed);
+    auto u = [&] { return rng_f32(rng); };
+    for (int i = 0; i < c.objects; ++i) {
+      const ObjectKind kind = kKinds[static_cast<std::size_t>(u() * 8.0f) % 8];
+      const auto owner = static_cast<std::uint64_t>(u() * 3.0f) % 3;
+      const float x = (2.0f * u() - 1.0f) * c.spread;
+      const float z = (2.0f * u() - 1.0f) * c.spread;
+      const std::uint64_t k = is_structure(kind) ? spawn_structure(game, owner, 0, kind, x, z, true)
+                                                 : spawn_ship(game, owner, 0, kind, x, z);
+      SimObject& o = game.objects[k];
+      const float roll = u();
+      if (c.sight > 0.0f) o.sight = c.sight;
+      if (roll < 0.1f) o.sight = c.wide * u();
+      if (roll > 0.97f) o.sight = 0.0f;
+      o.radius *= 0.5f + c.grow * u();
+      if (kind == kKindDrone) o.docked = u() < 0.5f;
+      if (u() < 0.05f) o.alive = false;
+      o.visible = u() < 0.5f;
+    }
+    const GameRes start = game;
+    update_fog(game);
+
+    std::vector<const SimObject*> viewers;
+    for (const SimObject& o : start.objects) {
+      if (o.alive && !o.docked && o.owner != 2) viewers.push_back(&o);
+    }
+    std::size_t shown = 0;
+    for (std::size_t k = 0; k < start.objects.size(); ++k) {
+      const SimObject& o = start.objects[k];
+      bool expected = o.visible;  // the dead keep theirs
+      if (o.alive && o.owner != 2) {
+        expected = true;
+      } else if (o.alive) {
+        expected = false;
+        for (const SimObject* v : viewers) {
+          const float r = v->sight + 0.5f * o.radius;
+          expected = expected || r * r >= util::length_sq(o.pos - v->pos);
+        }
+        shown += expected;
+        EXPECT_EQ(game.seen[k], expected && is_structure(o.kind)) << c.seed << " object " << k;
+      }
+      EXPECT_EQ(game.objects[k].visible, expected) << c.seed << " object " << k;
+    }
+    EXPECT_FALSE(c.objects > 100 && shown == 0) << "no enemy in sight in crowd " << c.seed;
+  }
 }
 
 TEST(FogAt, CornersAndOutside) {
