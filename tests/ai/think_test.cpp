@@ -231,6 +231,14 @@ TEST(AiArmy, PassiveNeverAttacksButDefends) {
   EXPECT_TRUE(std::holds_alternative<order::Idle>(game.objects[b.army[0]].order));
   game.objects[ally].alive = false;
   game.players[1].team = 1;
+  // Enemy drones and structures beside the base are no threat either.
+  const std::uint64_t drone = ship(game, 1, kKindDrone, game.starts[0] + Vec2{30.0f, 0.0f});
+  const std::uint64_t refinery =
+      structure(game, 1, kKindRefinery, game.starts[0] + Vec2{-30.0f, 0.0f});
+  const std::uint64_t base = structure(game, 1, kKindMainBase, game.starts[0] + Vec2{0, -30.0f});
+  think_now(game, 0);
+  EXPECT_TRUE(std::holds_alternative<order::Idle>(game.objects[b.army[0]].order));
+  for (const std::uint64_t o : {drone, refinery, base}) game.objects[o].alive = false;
   const Vec2 threat_at = game.starts[0] + Vec2{0.0f, 60.0f};
   ship(game, 1, kKindMiner, threat_at);
   game.objects[b.army[1]].target = b.enemy_base;
@@ -436,6 +444,41 @@ TEST(AiThink, OneAsteroidMinerMovesToGasPerThink) {
   EXPECT_EQ(std::get<order::Mine>(game.objects[miners[0]].order).field, *field);
 }
 
+TEST(AiThink, GasMinerGoesOnlyToAGeyserWithinReach) {
+  for (const float distance : {159.0f, 161.0f}) {
+    GameRes game = empty_match();
+    game.players[0].money = 0.0f;  // the miner is not wanted as a builder
+    const Vec2 s = game.starts[0];
+    structure(game, 0, kKindMainBase, s);
+    structure(game, 0, kKindRefinery, s * 0.9f);
+    const auto field = nearest_asteroid_field(game, s);
+    ASSERT_TRUE(field);
+    const std::uint64_t miner = ship(game, 0, kKindMiner, s);
+    game.objects[miner].order = order::Mine{*field, 1.0f, order::kMineMining};
+    for (ResourceField& f : game.fields) {
+      if (f.gas) f.pos = s + Vec2{distance, 0.0f};
+    }
+    think_now(game, 0);
+    const auto* mine = std::get_if<order::Mine>(&game.objects[miner].order);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(game.fields[mine->field].gas, distance < 160.0f) << distance;
+  }
+}
+
+TEST(AiThink, ShipProductionStopsAtTheArmyMaximum) {
+  for (const std::uint32_t ships : {4u, 5u}) {
+    AiSettings settings;
+    settings.army_max = 5;
+    GameRes game = empty_match(settings);
+    const Vec2 s = game.starts[0];
+    structure(game, 0, kKindMainBase, s);
+    const std::uint64_t yard = structure(game, 0, kKindShipyard, s * 0.85f);
+    for (std::uint32_t i = 0; i < ships; ++i) ship(game, 0, kKindInterceptor, s);
+    think_now(game, 0);
+    EXPECT_EQ(queued(game, yard), ships < 5 ? 1u : 0u) << ships << " interceptors";
+  }
+}
+
 TEST(AiThink, ShipyardsFollowTheMixAndLargeShipyardsTheHeavyRules) {
   struct Case {
     std::vector<ObjectKind> army;
@@ -506,9 +549,12 @@ TEST(AiThink, LaterBuildingsWaitForTheirTimeAndAFinishedPrerequisite) {
            Case{421.0f, kKindRefinery, 1, false, false, kKindRefinery, 0},
            Case{560.0f, kKindShipyard, 2, true, false, kKindShipyard, 0},
            Case{561.0f, kKindShipyard, 2, true, false, kKindShipyard, 1},
+           Case{561.0f, kKindShipyard, 3, true, false, kKindShipyard, 0},
            Case{380.0f, kKindShipyard, 0, true, true, kKindMainBase, 0},
            Case{381.0f, kKindShipyard, 0, true, true, kKindMainBase, 1},
            Case{381.0f, kKindShipyard, 0, true, false, kKindMainBase, 0},
+           Case{381.0f, kKindMainBase, 1, true, true, kKindMainBase, 0},
+           Case{381.0f, kKindMainBase, 1, false, true, kKindMainBase, 0},
        }) {
     AiSettings settings;
     settings.defend = false;
