@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "maps/builtin.hpp"
@@ -37,6 +38,34 @@ TEST(MapFileStem, Cases) {
     EXPECT_EQ(maps::map_file_stem(name), stem) << name;
   }
 }
+
+// Lowers the process's file-size limit, and ignores the signal that a write past it raises,
+// for as long as it lives: the old limit and handler come back however the test ends.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    if (::getrlimit(RLIMIT_FSIZE, &old_limit_) != 0) return;
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old_limit_;
+    small.rlim_cur = std::min(bytes, old_limit_.rlim_cur);
+    active_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    if (!active_) std::signal(SIGXFSZ, old_handler_);
+  }
+  ~FileSizeLimit() {
+    if (!active_) return;
+    ::setrlimit(RLIMIT_FSIZE, &old_limit_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  bool active() const { return active_; }
+
+ private:
+  rlimit old_limit_{};
+  void (*old_handler_)(int) = SIG_DFL;
+  bool active_ = false;
+};
 
 class MapsFolder : public ::testing::Test {
  protected:
@@ -102,15 +131,12 @@ TEST_F(MapsFolder, FailedWriteKeepsTheOldMap) {
   maps::MapDef changed = two_player("Alt");
   changed.description = "eine neue Beschreibung, die die Datei wachsen lässt";
   // A file-size limit makes the write fail part way, for any user.
-  rlimit old_limit{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old_limit;
-  small.rlim_cur = 16;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const maps::SaveResult saved = maps::save_map_file(changed, folder_);
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  maps::SaveResult saved;
+  {
+    const FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.active());
+    saved = maps::save_map_file(changed, folder_);
+  }
   EXPECT_FALSE(saved.path);
   EXPECT_EQ(saved.error.rfind("Speichern fehlgeschlagen: ", 0), 0u) << saved.error;
   EXPECT_EQ(vq_test::read_text(folder_ / "alt.vqmap"), before);
@@ -164,6 +190,11 @@ TEST_F(MapsFolder, ListMergeRules) {
       "name=Gr\xF6\xDF"
       "e\nstart=-100,0\nstart=100,0\n");
   fs::create_directories(folder_ / "ordner.vqmap");
+  // A valid map buried in comments past the size cap is left out before it is read.
+  std::string huge = maps::write_map_file(two_player("Riesig"));
+  const std::string comment = "#" + std::string(1023, 'x') + "\n";
+  while (huge.size() <= (4u << 20)) huge += comment;
+  put("riesig.vqmap", huge);
 
   const auto list = maps::load_map_list(folder_);
   ASSERT_EQ(list.size(), 23u);
