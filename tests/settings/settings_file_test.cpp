@@ -268,6 +268,20 @@ TEST_F(SettingsFile, EveryStepValueReadsBackExactly) {
   EXPECT_NE(text.find("\nkamera.tempo=0.75\n"), std::string::npos);
 }
 
+TEST_F(SettingsFile, AggressionIsWrittenAsItsWordAndAnythingAboveAsAggressiv) {
+  const std::pair<std::uint8_t, const char*> cases[] = {
+      {0, "passiv"},    {1, "defensiv"},  {2, "normal"},
+      {3, "aggressiv"}, {4, "aggressiv"}, {255, "aggressiv"},
+  };
+  for (const auto& [value, word] : cases) {
+    Settings s = settings::default_settings();
+    s.ai.aggression = value;
+    EXPECT_NE(settings::settings_text(s).find(std::string("\nki.aggression=") + word + "\n"),
+              std::string::npos)
+        << int{value};
+  }
+}
+
 TEST_F(SettingsFile, WrittenTextNeverBreaksALine) {
   Settings s = settings::default_settings();
   s.name = "Eve\ntaste.CamUp=K ";
