@@ -2,7 +2,9 @@
 #
 #   vq_engine_module(<name> [DEPS ...])   engine/<name>  -> static library vq_engine_<name>
 #   vq_module(<name> [HEADLESS] [DEPS ...]) src/<name>   -> static library vq_<name>
-#   vq_tests(<area> [GL] [LIBS ...])      tests/<area>   -> executable vq_tests_<area>, in CTest
+#   vq_tests(<area> [GL] [TIMEOUT s] [LIBS ...])
+#                                         tests/<area>   -> executable vq_tests_<area>, in CTest
+#   vq_thread_tests(<name> SOURCES ...)   -> executable vq_tests_<name> under ThreadSanitizer
 #   vq_bench(<area> [LIBS ...])           bench/<area>   -> executable vq_bench_<area>
 #
 # Sources are all .cpp files below the calling folder. Includes are rooted at the project
@@ -39,8 +41,30 @@ function(vq_module name)
   endif()
 endfunction()
 
+# Seconds a single test may run before CTest stops it: a hung socket or thread must fail the
+# run soon, not after CTest's default of 25 minutes. Areas that play whole matches ask for more.
+set(VQ_TEST_TIMEOUT 120)
+
+# Registers the GoogleTest cases of a test program with CTest, each with the area's labels,
+# environment and time-out.
+function(_vq_register_tests target prefix labels env timeout)
+  # gtest_discover_tests spreads list-valued properties over its argument list, so that only
+  # the first label and the first variable would arrive. Set the properties after discovery
+  # instead, from a file that ctest reads after the list of discovered tests.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       TEST_PREFIX "${prefix}" TEST_LIST ${target}_TESTS)
+  set(props_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+  file(WRITE ${props_file}
+       "foreach(t IN LISTS ${target}_TESTS)\n"
+       "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${env}\"\n"
+       "                      TIMEOUT ${timeout})\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props_file})
+  add_dependencies(vq_all_tests ${target})
+endfunction()
+
 function(vq_tests area)
-  cmake_parse_arguments(ARG "GL" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GL" "TIMEOUT" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(vq_tests_${area} ${sources})
   target_link_libraries(vq_tests_${area} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -56,18 +80,31 @@ function(vq_tests area)
          "ASAN_OPTIONS=detect_leaks=0")
     list(APPEND labels gl)
   endif()
-  # gtest_discover_tests spreads list-valued properties over its argument list, so that only
-  # the first label and the first variable would arrive. Set both after discovery instead,
-  # from a file that ctest reads after the list of discovered tests.
-  gtest_discover_tests(vq_tests_${area} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       TEST_LIST vq_tests_${area}_TESTS)
-  set(props_file ${CMAKE_CURRENT_BINARY_DIR}/vq_tests_${area}_properties.cmake)
-  file(WRITE ${props_file}
-       "foreach(t IN LISTS vq_tests_${area}_TESTS)\n"
-       "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${env}\")\n"
-       "endforeach()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props_file})
-  add_dependencies(vq_all_tests vq_tests_${area})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT ${VQ_TEST_TIMEOUT})
+  endif()
+  _vq_register_tests(vq_tests_${area} "" "${labels}" "${env}" ${ARG_TIMEOUT})
+endfunction()
+
+# Code whose faults only show as data races is tested once more under ThreadSanitizer, in the
+# sanitizer builds. ThreadSanitizer cannot share a program with AddressSanitizer, so such a
+# program compiles the few sources it tests itself, with flags of its own; it carries the label
+# of the area whose folder calls it.
+function(vq_thread_tests name)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  if(NOT VQ_SANITIZE)
+    return()
+  endif()
+  add_executable(vq_tests_${name} ${ARG_SOURCES})
+  set_target_properties(vq_tests_${name} PROPERTIES
+    COMPILE_OPTIONS "-Wall;-Wextra;-ffp-contract=off;-fno-fast-math;-fsanitize=thread"
+    LINK_OPTIONS "-fsanitize=thread")
+  target_link_libraries(vq_tests_${name} PRIVATE GTest::gtest GTest::gtest_main)
+  target_include_directories(vq_tests_${name} PRIVATE ${PROJECT_SOURCE_DIR}
+                             ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  get_filename_component(area ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  _vq_register_tests(vq_tests_${name} "${name}/" "${area}" "TSAN_OPTIONS=halt_on_error=1"
+                     ${VQ_TEST_TIMEOUT})
 endfunction()
 
 function(vq_bench area)

@@ -1,5 +1,8 @@
 # Plays the first minute of the first mission: its two early timed messages reach the player
 # within the second after their time, and the same seed replays the same minute.
+if(NOT EXISTS "${VQ_SIM}")
+  message(FATAL_ERROR "${VQ_SIM} is not built: build the target vq-sim or vq_all_tests first")
+endif()
 foreach(run a b)
   execute_process(COMMAND ${VQ_SIM} --mission menschen-1 --seed 1 --minutes 1
                   OUTPUT_VARIABLE out_${run} RESULT_VARIABLE rc)

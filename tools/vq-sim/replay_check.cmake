@@ -1,5 +1,8 @@
 # Plays the same short match twice and once with another seed: the same seed must print the
 # same lines, another seed other ones.
+if(NOT EXISTS "${VQ_SIM}")
+  message(FATAL_ERROR "${VQ_SIM} is not built: build the target vq-sim or vq_all_tests first")
+endif()
 foreach(run a b c)
   set(seed 7)
   if(run STREQUAL "c")
