@@ -1,12 +1,17 @@
 #include "engine/platform/net.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/platform/channel.hpp"
+#include "support/closed_port.hpp"
 
 namespace pf = engine::platform;
 using namespace std::chrono_literals;
@@ -47,22 +52,42 @@ TEST(Tcp, SeveralWritesArriveAsOneOrderedStreamAcrossCloneHandles) {
   EXPECT_EQ(std::string(buf, buf + 8), "abcdefgh");
 }
 
+// Whether the thread sleeps in the kernel, as a read that waits for data does.
+bool sleeping(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto name_end = line.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'S';
+}
+
 TEST(Tcp, ShutdownEndsAPendingReadOnTheOtherHandleAndThePeerSeesTheEnd) {
   Pair p = connected_pair();
   auto reader = p.client.try_clone();
   ASSERT_TRUE(reader.ok());
+  std::atomic<pid_t> tid{0};
+  std::atomic<bool> done{false};
   pf::Status read_status = pf::Ok{};
   std::thread t([&] {
+    tid = ::gettid();
     std::uint8_t buf[4];
     read_status = reader->read_exact(buf);
+    done = true;
   });
-  std::this_thread::sleep_for(50ms);
-  ASSERT_TRUE(p.client.shutdown_both().ok());
+  // Shut down only once the read waits, so that it is a pending read that has to end.
+  for (int i = 0; i < 2000 && !(tid != 0 && sleeping(tid)); ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(tid != 0 && sleeping(tid)) << "the read never started waiting";
+  EXPECT_TRUE(p.client.shutdown_both().ok());
+  for (int i = 0; i < 2000 && !done; ++i) std::this_thread::sleep_for(1ms);
+  const bool woken = done;
+  if (!woken) (void)p.server.write_all(bytes_of("wach"));  // frees the reader; the test fails
   t.join();
+  EXPECT_TRUE(woken) << "the shutdown did not end the pending read";
   EXPECT_FALSE(read_status.ok());
 
   // Two bytes of a four-byte length, then the end: reading fails as a closed stream.
   Pair q = connected_pair();
+  ASSERT_TRUE(q.server.set_read_timeout(2000ms).ok());  // a missing end fails, not hangs
   ASSERT_TRUE(q.client.write_all(bytes_of("ab")).ok());
   ASSERT_TRUE(q.client.shutdown_both().ok());
   std::uint8_t buf[4];
@@ -72,16 +97,10 @@ TEST(Tcp, ShutdownEndsAPendingReadOnTheOtherHandleAndThePeerSeesTheEnd) {
 }
 
 TEST(Tcp, ConnectToAClosedPortFailsWithTheSystemText) {
-  // Bind and drop a listener to get a port nobody listens on.
-  pf::SocketAddr addr;
-  {
-    auto listener = pf::TcpListener::bind(pf::SocketAddr::loopback(0), 1);
-    ASSERT_TRUE(listener.ok());
-    addr = *listener->local_addr();
-  }
-  auto client = pf::TcpStream::connect(addr, 1000ms);
+  const vq_test::ClosedPort closed;
+  auto client = pf::TcpStream::connect(pf::SocketAddr::loopback(closed.port()), 1000ms);
   ASSERT_FALSE(client.ok());
-  EXPECT_NE(client.error().text.find("refused"), std::string::npos) << client.error().text;
+  EXPECT_EQ(client.error().text, pf::os_error_text(ECONNREFUSED));
 }
 
 TEST(Tcp, ReadTimeoutIsToldApart) {
@@ -147,14 +166,17 @@ TEST(Addr, ParseAndResolve) {
   EXPECT_EQ(pf::SocketAddr::parse("192.168.1.20", 47810), (pf::SocketAddr{0xC0A80114u, 47810}));
   EXPECT_EQ(pf::SocketAddr::parse("10.0.0.1:9", 1), (pf::SocketAddr{0x0A000001u, 9}));
   EXPECT_FALSE(pf::SocketAddr::parse("10.0.0.1:", 1));
+  EXPECT_FALSE(pf::SocketAddr::parse("10.0.0.1:9x", 1));
+  EXPECT_FALSE(pf::SocketAddr::parse("10.0.0.1:x9", 1));
   EXPECT_FALSE(pf::SocketAddr::parse("10.0.0.1:70000", 1));
   EXPECT_FALSE(pf::SocketAddr::parse("host", 1));
   EXPECT_EQ(pf::SocketAddr::loopback(47810).to_string(), "127.0.0.1:47810");
 
-  auto local = pf::resolve("localhost", 47810);
+  // Neither needs a name server: a numeric address, and a name with an empty label.
+  auto local = pf::resolve("127.0.0.1", 47810);
   ASSERT_TRUE(local.ok()) << local.error().text;
-  EXPECT_EQ(local->front(), pf::SocketAddr::loopback(47810));
-  auto bad = pf::resolve("nicht-vorhanden.invalid", 1);
+  EXPECT_EQ(*local, std::vector<pf::SocketAddr>{pf::SocketAddr::loopback(47810)});
+  auto bad = pf::resolve("nicht..vorhanden", 1);
   ASSERT_FALSE(bad.ok());
   EXPECT_FALSE(bad.error().text.empty());
 }
