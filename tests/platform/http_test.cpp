@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
+#include "engine/platform/net.hpp"
+#include "support/closed_port.hpp"
 #include "support/fake_web_server.hpp"
+#include "support/temp_dir.hpp"
 
 namespace pf = engine::platform;
 using namespace std::chrono_literals;
@@ -41,19 +45,51 @@ TEST(Http, ErrorStatusIsToldFromTransportFailure) {
   EXPECT_EQ(refused.error().body, "fehler=Raum voll");
   EXPECT_EQ(server.requests()[0].param("raum"), "abc");
 
-  const int port = server.port();
-  // A port where nobody listens any more, and an empty address: transport failures.
-  auto closed = [&] {
-    vq_test::FakeWebServer other;
-    return other.base_url();
-  }();
-  for (const std::string& url : {closed + "/x", std::string()}) {
+  // A port where nobody listens, and an empty address: transport failures.
+  const vq_test::ClosedPort closed;
+  const std::string closed_url = "http://127.0.0.1:" + std::to_string(closed.port()) + "/x";
+  for (const std::string& url : {closed_url, std::string()}) {
     auto r = a.get(url);
     ASSERT_FALSE(r.ok()) << url;
     EXPECT_EQ(r.error().kind, pf::HttpError::Kind::Transport) << url;
     EXPECT_FALSE(r.error().text.empty());
   }
-  (void)port;
+}
+
+TEST(Http, RedirectsKeepOnlyTheLastAnswersHeaders) {
+  vq_test::FakeWebServer server;
+  server.on("GET", "/alt",
+            vq_test::FakeReply{302, "", "text/plain", {{"Location", "/neu"}, {"X-Alt", "1"}}, {}});
+  server.on("GET", "/neu", vq_test::FakeReply{200, "da", "text/plain", {{"X-Neu", "2"}}, {}});
+  auto a = agent();
+  auto r = a.get(server.base_url() + "/alt");
+  ASSERT_TRUE(r.ok()) << r.error().text;
+  EXPECT_EQ(r->body, "da");
+  EXPECT_EQ(r->header("x-neu"), "2");
+  EXPECT_EQ(r->header("x-alt"), std::nullopt);
+  EXPECT_EQ(r->header("location"), std::nullopt);
+}
+
+TEST(Http, OnlyHttpAndHttpsAreFollowed) {
+  // A listener that stands in for an FTP server: no request may ever reach it.
+  auto ftp = pf::TcpListener::bind(pf::SocketAddr::loopback(0), 4);
+  ASSERT_TRUE(ftp.ok());
+  const std::string ftp_url = "ftp://" + ftp->local_addr()->to_string() + "/paket.zip";
+  vq_test::FakeWebServer server;
+  server.on("GET", "/umweg",
+            vq_test::FakeReply{302, "", "text/plain", {{"Location", ftp_url}}, {}});
+  vq_test::TempDir temp;
+  const std::string file = (temp.path() / "geheim.txt").string();
+  vq_test::write_text(file, "geheim");
+
+  auto a = agent(1000);
+  for (const std::string& url : {"file://" + file, ftp_url, server.base_url() + "/umweg"}) {
+    auto r = a.get(url);
+    ASSERT_FALSE(r.ok()) << url;
+    EXPECT_EQ(r.error().kind, pf::HttpError::Kind::Transport) << url;
+  }
+  auto knock = ftp->accept(50ms);
+  EXPECT_FALSE(knock.ok()) << "a request reached the FTP port";
 }
 
 TEST(Http, OverallTimeoutAndBodySizeLimit) {
@@ -127,13 +163,29 @@ TEST(Http, StreamedBodyArrivesWholeAndCanBeAborted) {
         seen += chunk.size();
         return seen < 1000;
       });
-  EXPECT_FALSE(aborted.ok());
+  ASSERT_FALSE(aborted.ok());
+  EXPECT_EQ(aborted.error().text, "Übertragung abgebrochen");
 
-  auto missing = a.get_stream(
-      server.base_url() + "/updates/fehlt.zip", [](const pf::HttpResponse&) {},
-      [](std::span<const std::uint8_t>) { return true; });
-  ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().status, 404);
+  // Error pages never reach the sink; the caller gets them with the status.
+  server.on("GET", "/updates/gesperrt.zip",
+            vq_test::FakeReply{403, "fehler=gesperrt", "text/plain", {}, {}});
+  for (const auto& [path, status, page] :
+       {std::tuple{"/updates/fehlt.zip", 404, "fehler=unbekannt"},
+        std::tuple{"/updates/gesperrt.zip", 403, "fehler=gesperrt"}}) {
+    bool announced = false;
+    std::size_t sunk = 0;
+    auto refused = a.get_stream(
+        server.base_url() + path, [&](const pf::HttpResponse&) { announced = true; },
+        [&](std::span<const std::uint8_t> chunk) {
+          sunk += chunk.size();
+          return true;
+        });
+    ASSERT_FALSE(refused.ok()) << path;
+    EXPECT_EQ(refused.error().status, status);
+    EXPECT_EQ(refused.error().body, page);
+    EXPECT_FALSE(announced) << path;
+    EXPECT_EQ(sunk, 0u) << path;
+  }
 }
 
 TEST(Http, FormEncoding) {
