@@ -4,8 +4,11 @@
 
 #include <cmath>
 
+#include "sim/combat.hpp"
 #include "sim/command.hpp"
 #include "sim/rng.hpp"
+#include "sim/setup.hpp"
+#include "sim/step.hpp"
 
 namespace {
 
@@ -87,12 +90,19 @@ TEST(GameRes, WholeStatesCompare) {
 }
 
 TEST(GameRes, DeadObjectKeepsItsNumber) {
-  GameRes game;
-  game.objects.resize(3);
-  game.objects[1].alive = false;
-  game.objects[2].target = 1;
-  ASSERT_LT(*game.objects[2].target, game.objects.size());
-  EXPECT_FALSE(game.objects[*game.objects[2].target].alive);
+  GameRes game = new_game_state();
+  game.players.resize(2);
+  game.players[1].team = 1;
+  game.stats.resize(2);
+  for (int i = 0; i < 3; ++i) spawn_ship(game, i == 1 ? 1 : 0, 0, kKindScout, 20.0f * i, 0.0f);
+  destroy_object(game, 1, true);
+  sim_step(game, 0.05f);
+  // Neither the step nor a new object moves or reuses the dead one's number.
+  EXPECT_EQ(spawn_ship(game, 0, 0, kKindScout, 0.0f, 40.0f), 3u);
+  ASSERT_EQ(game.objects.size(), 4u);
+  EXPECT_FALSE(game.objects[1].alive);
+  EXPECT_EQ(game.objects[1].owner, 1u);
+  EXPECT_EQ(game.objects[1].pos, (Vec2{20.0f, 0.0f}));
 }
 
 TEST(Records, VariantNumbersMatchTheWire) {

@@ -92,11 +92,24 @@ TEST(Steering, HeadingErrorWrapsAndHeadingDoesNot) {
   EXPECT_EQ(circled.heading, 1873.03064f + 0.14738369f);
   EXPECT_EQ(circled.bank, 0.4f * (-1.2f * 0.14738369f));
 
-  SimObject broken = ship();
-  broken.heading = 1e30f;
-  steer_toward(broken, std::nullopt, 0.0f, Vec2{0.0f, 10.0f}, 0.1f);
-  broken.heading = NAN;
-  steer_toward(broken, std::nullopt, 0.0f, Vec2{0.0f, 10.0f}, 0.1f);  // ends, does not loop
+  // A heading far beyond any turn still turns by at most one step's worth and leans within
+  // bounds; a broken heading gives no turn, and the bank eases back toward level.
+  SimObject far = ship();
+  far.heading = 1e30f;
+  steer_toward(far, std::nullopt, 0.0f, Vec2{0.0f, 10.0f}, 0.1f);
+  EXPECT_EQ(far.heading, 1e30f);
+  EXPECT_LE(std::abs(far.bank), 0.4f * 0.7f);
+  for (const float heading : {NAN, INFINITY, -INFINITY}) {
+    SimObject broken = ship();
+    broken.heading = heading;
+    broken.bank = 0.2f;
+    steer_toward(broken, std::nullopt, 0.0f, Vec2{0.0f, 10.0f}, 0.1f);
+    EXPECT_EQ(std::isnan(broken.heading), std::isnan(heading)) << heading;
+    if (!std::isnan(heading)) {
+      EXPECT_EQ(broken.heading, heading);
+    }
+    EXPECT_FLOAT_EQ(broken.bank, 0.2f + 0.4f * (0.0f - 0.2f)) << heading;
+  }
 }
 
 // The turn error is wrapped as a loop of single float steps would wrap it, in bounded time.
