@@ -1,8 +1,6 @@
 #include "campaign/progress.hpp"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +8,7 @@
 
 #include "campaign/campaign.hpp"
 #include "settings/test_env.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -111,26 +110,6 @@ TEST(CampaignProgress, RecordingWritesTheSortedFile) {
             (Progress{"Zettel", "guardians-2", "menschen-1", "skarrniden-1"}));
 }
 
-// Lets no file of this process grow beyond a few bytes, for the life of the object.
-class SmallFileLimit {
- public:
-  SmallFileLimit() {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);  // a failed write, not a killed process
-    rlimit small = old_;
-    small.rlim_cur = 16;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~SmallFileLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t old_handler_ = nullptr;
-};
-
 TEST(CampaignProgress, AFailedWriteLeavesTheOldFileWhole) {
   const settings_test::TempAppData appdata;
   const fs::path file = appdata.data_dir() / "kampagne.txt";
@@ -138,7 +117,8 @@ TEST(CampaignProgress, AFailedWriteLeavesTheOldFileWhole) {
   campaign::record_won_mission("menschen-2");
   const std::string before = vq_test::read_text(file);
   {
-    const SmallFileLimit limit;
+    const vq_test::FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.active());
     campaign::record_won_mission("menschen-3");
   }
   EXPECT_EQ(vq_test::read_text(file), before);

@@ -1,13 +1,12 @@
 #include "maps/map_files.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 
 #include "maps/builtin.hpp"
 #include "maps/map_text.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -38,34 +37,6 @@ TEST(MapFileStem, Cases) {
     EXPECT_EQ(maps::map_file_stem(name), stem) << name;
   }
 }
-
-// Lowers the process's file-size limit, and ignores the signal that a write past it raises,
-// for as long as it lives: the old limit and handler come back however the test ends.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    if (::getrlimit(RLIMIT_FSIZE, &old_limit_) != 0) return;
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old_limit_;
-    small.rlim_cur = std::min(bytes, old_limit_.rlim_cur);
-    active_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
-    if (!active_) std::signal(SIGXFSZ, old_handler_);
-  }
-  ~FileSizeLimit() {
-    if (!active_) return;
-    ::setrlimit(RLIMIT_FSIZE, &old_limit_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  bool active() const { return active_; }
-
- private:
-  rlimit old_limit_{};
-  void (*old_handler_)(int) = SIG_DFL;
-  bool active_ = false;
-};
 
 class MapsFolder : public ::testing::Test {
  protected:
@@ -133,7 +104,7 @@ TEST_F(MapsFolder, FailedWriteKeepsTheOldMap) {
   // A file-size limit makes the write fail part way, for any user.
   maps::SaveResult saved;
   {
-    const FileSizeLimit limit(16);
+    const vq_test::FileSizeLimit limit(16);
     ASSERT_TRUE(limit.active());
     saved = maps::save_map_file(changed, folder_);
   }
