@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/closed_port.hpp"
+
 namespace {
 
 namespace pf = engine::platform;
@@ -324,10 +326,10 @@ TEST(Connect, AJoinGetsIdZeroAndAFailedOneATextWithTheAddress) {
   EXPECT_EQ(text_of(std::get<net::event::Frame>(*e).bytes), "Willkommen");
   EXPECT_EQ(std::get<net::event::Frame>(*e).conn, 0u);
 
-  // Nothing listens on the port any more.
-  const pf::SocketAddr gone = addr;
+  // A port where nothing listens, held so that no other test can take it meanwhile.
+  const vq_test::ClosedPort closed;
+  const pf::SocketAddr gone = pf::SocketAddr::loopback(closed.port());
   close_stream(accepted->first);
-  { const pf::TcpListener closed = std::move(*listener); }
   auto [to_none, none_out] = net::make_outgoing_queue();
   ASSERT_TRUE(net::start_lan_connect(gone, tx, std::move(none_out)).ok());
   tx = {};
