@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <set>
 
+#include "engine/platform/result.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_writer.hpp"
 
@@ -157,7 +159,7 @@ TEST_F(Install, AFailedMovePutsBackWhatWasMoved) {
 TEST_F(Install, UnreadableAndInvalidPackages) {
   const auto missing = updater::install_update_package(temp_.path() / "fehlt.zip", {dir_, exe_});
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error(), "Paket nicht lesbar: No such file or directory");
+  EXPECT_EQ(missing.error(), "Paket nicht lesbar: " + engine::platform::os_error_text(ENOENT));
 
   write_text(zip_, "kein Archiv, nur Text");
   const auto junk = updater::install_update_package(zip_, {dir_, exe_});
