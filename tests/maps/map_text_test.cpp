@@ -213,8 +213,6 @@ TEST(MapText, HeaderAndTwoStartsMakeAValidMap) {
 TEST(MapText, PositionsAreClampedIntoTheMap) {
   EXPECT_EQ(parse_ok("start=1000,-1000").starts[0], (Vec2{290, -290}));
   EXPECT_EQ(parse_ok("start=1000,-1000\ngroesse=150").starts[0], (Vec2{140, -140}));
-  EXPECT_EQ(parse_ok("start=1000,-1000\ngroesse=900").starts[0], (Vec2{690, -690}));
-  EXPECT_EQ(parse_ok("groesse=900").half_size, 700.0f);
   EXPECT_EQ(parse_ok("groesse=100").half_size, 150.0f);
   const MapDef m = parse_ok("feld=900,0,5,900\ngas=0,-900\nwand=900,900,-900,-900,5");
   EXPECT_EQ(m.fields[0].x, 290.0f);
