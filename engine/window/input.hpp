@@ -165,7 +165,8 @@ struct KeyEvent {
   bool pressed = false;
   bool repeat = false;
   // What the press typed, UTF-8, with Shift, AltGr and dead keys applied ("A" for Shift+A,
-  // "ê" after "^"); empty when the system reported no text for it.
+  // "ê" after "^"); empty when the system reported no text for it. A key with no character
+  // of its own that types one (a numpad digit with Num Lock on) is a `Character` key.
   std::string typed;
 };
 

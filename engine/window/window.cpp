@@ -214,6 +214,12 @@ void Window::poll(Input& input) {
           if (last.pressed && last.typed.empty() &&
               (last.key == Key::Character || last.key == Key::Space)) {
             last.typed = e.text.text;
+          } else if (last.pressed && last.typed.empty() && last.key == Key::Unidentified) {
+            // Keys without a character of their own that type one, such as the numpad's
+            // digits with Num Lock on: their logical key is that character.
+            last.key = Key::Character;
+            last.text = e.text.text;
+            last.typed = e.text.text;
           }
         }
         break;
@@ -306,16 +312,19 @@ int Window::display_index() const {
   return SDL_GetWindowDisplayIndex(sdl_->window);
 }
 
-std::string Window::clipboard_text() const {
+std::optional<std::string> Window::clipboard_text() const {
+  if (!SDL_HasClipboardText()) return std::nullopt;
   char* t = SDL_GetClipboardText();
-  if (!t) return {};
+  if (!t) return std::nullopt;
   std::string s = t;
   SDL_free(t);
+  // SDL reports a failed read as an empty text.
+  if (s.empty()) return std::nullopt;
   return s;
 }
 
-void Window::set_clipboard_text(const std::string& text) {
-  SDL_SetClipboardText(text.c_str());
+bool Window::set_clipboard_text(const std::string& text) {
+  return SDL_SetClipboardText(text.c_str()) == 0;
 }
 
 }  // namespace engine

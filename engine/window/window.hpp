@@ -56,9 +56,10 @@ class Window {
   // 0-based index of the display the window is on.
   int display_index() const;
 
-  // Text on the system clipboard; empty when there is none.
-  std::string clipboard_text() const;
-  void set_clipboard_text(const std::string& text);
+  // Text on the system clipboard; nothing when it cannot be read or holds no text.
+  std::optional<std::string> clipboard_text() const;
+  // Whether the text reached the clipboard.
+  bool set_clipboard_text(const std::string& text);
 
  private:
   Window() = default;

@@ -2,26 +2,23 @@
 
 namespace engine {
 
-namespace {
-struct LocalClipboard {
-  std::string text;
-};
-}  // namespace
-
-std::string clipboard_text(World& world) {
+std::optional<std::string> clipboard_text(World& world) {
   if (const WindowHandle* h = world.try_resource<WindowHandle>(); h && h->window) {
     return h->window->clipboard_text();
   }
   const LocalClipboard* c = world.try_resource<LocalClipboard>();
-  return c ? c->text : std::string();
+  if (!c || c->failing) return std::nullopt;
+  return c->text;
 }
 
-void set_clipboard_text(World& world, const std::string& text) {
+bool set_clipboard_text(World& world, const std::string& text) {
   if (const WindowHandle* h = world.try_resource<WindowHandle>(); h && h->window) {
-    h->window->set_clipboard_text(text);
-    return;
+    return h->window->set_clipboard_text(text);
   }
-  world.init_resource<LocalClipboard>().text = text;
+  LocalClipboard& c = world.init_resource<LocalClipboard>();
+  if (c.failing) return false;
+  c.text = text;
+  return true;
 }
 
 }  // namespace engine

@@ -32,8 +32,17 @@ struct WindowHandle {
   Window* window = nullptr;
 };
 
-// The system clipboard; without a window, a clipboard inside the process.
-std::string clipboard_text(World& world);
-void set_clipboard_text(World& world, const std::string& text);
+// The clipboard of a run without a window, inside the process. Tests set `failing` to meet a
+// clipboard that can be neither read nor written, or leave `text` empty for one that holds
+// something other than text.
+struct LocalClipboard {
+  std::optional<std::string> text;
+  bool failing = false;
+};
+
+// The system clipboard; without a window, the LocalClipboard resource. Reading gives nothing
+// when the clipboard cannot be read or holds no text; writing says whether it worked.
+std::optional<std::string> clipboard_text(World& world);
+bool set_clipboard_text(World& world, const std::string& text);
 
 }  // namespace engine

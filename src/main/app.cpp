@@ -16,6 +16,7 @@
 // The resources' modules, one line each; a module that lands puts its include in its own
 // line, and the blank lines between keep parallel additions apart.
 // chat
+#include "chat/chat.hpp"
 
 // editor
 
@@ -105,6 +106,7 @@ void build_app(engine::App& app, const AppOptions& options) {
   app.init_resource<settings::SettingsUi>();
 
   // 14 chat::ChatState
+  app.init_resource<chat::ChatState>();
 
   // 15 ui::MapList
   app.insert_resource(ui::MapList{maps::load_map_list()});

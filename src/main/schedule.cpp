@@ -10,6 +10,7 @@
 // The systems' modules, one line each; a module that lands puts its include in its own line,
 // and the blank lines between keep parallel additions apart.
 // chat
+#include "chat/systems.hpp"
 
 // devshot
 
@@ -185,7 +186,7 @@ std::vector<SystemRow> system_table() {
       // start-up: the settings window
       {"settings::setup_settings_ui", Place::Startup, 0, {}, {}, settings::setup_settings_ui},
       // start-up: the chat overlay
-      {"chat::setup_chat", Place::Startup, 0, {}, {}, nullptr},
+      {"chat::setup_chat", Place::Startup, 0, {}, {}, chat::setup_chat},
       // start-up: the map-editor panel
       {"editor::setup_editor_ui", Place::Startup, 0, {}, {}, nullptr},
       // start-up: the update dialog
@@ -213,9 +214,9 @@ std::vector<SystemRow> system_table() {
       // B4: applies changed settings
       {"settings::apply_settings", Place::ChainB, 4, "ui::ip_typing", {}, settings::apply_settings},
       // B5: keyboard of the chat
-      {"chat::chat_keys", Place::ChainB, 5, "ui::ip_typing", {}, nullptr},
+      {"chat::chat_keys", Place::ChainB, 5, "ui::ip_typing", {}, chat::chat_keys},
       // B6: chat lines and input box
-      {"chat::chat_ui", Place::ChainB, 6, "ui::ip_typing", {}, nullptr},
+      {"chat::chat_ui", Place::ChainB, 6, "ui::ip_typing", {}, chat::chat_ui},
       // B7: typing of the map name
       {"editor::editor_keys", Place::ChainB, 7, "ui::ip_typing", {}, nullptr},
       // B8: editor buttons

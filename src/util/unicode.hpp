@@ -20,6 +20,13 @@ bool is_white_space(char32_t cp);
 // A letter or digit of any script: Alphabetic, or a number of the categories Nd, Nl or No.
 bool is_alphanumeric(char32_t cp);
 
+// The simple lower-case mapping of one code point (itself when it has none).
+char32_t to_lower(char32_t cp);
+
+// The full lower-case mapping of a text: every code point by its own mapping, U+0130 to "i"
+// and U+0307. Malformed bytes become U+FFFD, as next_code_point reads them.
+std::string to_lower(std::string_view text);
+
 // `text` without white space at either end.
 std::string_view trim_white_space(std::string_view text);
 

@@ -132,9 +132,12 @@ TEST(Extraction, CameraRaysUseTheLogicalWindowSize) {
 
 TEST(Clipboard, WithoutAWindowStaysInTheProcess) {
   World w;
-  EXPECT_EQ(clipboard_text(w), "");
-  set_clipboard_text(w, "Grüße");
+  EXPECT_EQ(clipboard_text(w), std::nullopt);
+  EXPECT_TRUE(set_clipboard_text(w, "Grüße"));
   EXPECT_EQ(clipboard_text(w), "Grüße");
+  w.resource<LocalClipboard>().failing = true;
+  EXPECT_EQ(clipboard_text(w), std::nullopt);
+  EXPECT_FALSE(set_clipboard_text(w, "weg"));
 }
 
 }  // namespace
