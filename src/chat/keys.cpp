@@ -178,9 +178,13 @@ void chat_keys(engine::World& world) {
   }
   const engine::Input* input = world.try_resource<engine::Input>();
   if (!input) return;
+  // AltGr reaches us as Control with the right Alt on some systems; the characters it types
+  // ("@", "€", "{" on a German keyboard) are typing, not shortcuts.
+  const bool control =
+      (input->keys.pressed(KeyCode::ControlLeft) || input->keys.pressed(KeyCode::ControlRight)) &&
+      !input->keys.pressed(KeyCode::AltRight);
   const KeyContext held{
-      input->keys.pressed(KeyCode::ControlLeft) || input->keys.pressed(KeyCode::ControlRight),
-      input->keys.pressed(KeyCode::ShiftLeft) || input->keys.pressed(KeyCode::ShiftRight)};
+      control, input->keys.pressed(KeyCode::ShiftLeft) || input->keys.pressed(KeyCode::ShiftRight)};
   for (const engine::KeyEvent& event : input->key_events) handle_chat_key(world, chat, event, held);
 }
 

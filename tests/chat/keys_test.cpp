@@ -214,6 +214,14 @@ TEST_F(ChatApp, ControlHeldDropsTypedCharacters) {
   frame();
   input().keys.release(KeyCode::ControlRight);
   EXPECT_EQ(chat().input, "ab");
+  // AltGr, reported as the left Control with the right Alt, types its characters.
+  input().keys.press(KeyCode::ControlLeft);
+  input().keys.press(KeyCode::AltRight);
+  queue(KeyCode::KeyQ, Key::Character, "@");
+  frame();
+  input().keys.release(KeyCode::AltRight);
+  input().keys.release(KeyCode::ControlLeft);
+  EXPECT_EQ(chat().input, "ab@");
 }
 
 TEST_F(ChatApp, CursorSelectionAndDeletion) {

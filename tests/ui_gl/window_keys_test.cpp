@@ -60,5 +60,37 @@ TEST(WindowKeys, PressCarriesTheTextItTyped) {
   EXPECT_EQ(input.text, (std::vector<std::string>{"A", " ", "ü"}));
 }
 
+// A numpad digit with Num Lock on has no character of its own, yet types one: its logical key
+// is that character, so text entry takes it like any other digit.
+TEST(WindowKeys, NumpadDigitsTypeTheirDigit) {
+  WindowSettings ws;
+  ws.width = 64;
+  ws.height = 64;
+  ws.visible = false;
+  std::string error;
+  auto window = Window::open(ws, &error);
+  ASSERT_NE(window, nullptr) << error;
+  Input input;
+  window->poll(input);
+  input.begin_frame();
+
+  push_key(SDL_SCANCODE_KP_1, SDLK_KP_1, KMOD_NUM);
+  push_text("1");
+  push_key(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NUM);
+  push_key(SDL_SCANCODE_KP_2, SDLK_KP_2, 0);  // Num Lock off: a cursor key, no text
+  window->poll(input);
+
+  ASSERT_EQ(input.key_events.size(), 3u);
+  EXPECT_EQ(input.key_events[0].code, KeyCode::Numpad1);
+  EXPECT_EQ(input.key_events[0].key, Key::Character);
+  EXPECT_EQ(input.key_events[0].text, "1");
+  EXPECT_EQ(input.key_events[0].typed, "1");
+  EXPECT_EQ(input.key_events[1].code, KeyCode::NumpadEnter);
+  EXPECT_EQ(input.key_events[1].key, Key::Enter);
+  EXPECT_EQ(input.key_events[1].typed, "");
+  EXPECT_EQ(input.key_events[2].key, Key::Unidentified);
+  EXPECT_EQ(input.key_events[2].typed, "");
+}
+
 }  // namespace
 }  // namespace engine
