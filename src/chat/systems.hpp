@@ -4,8 +4,9 @@
 //
 // Start-up: setup_chat. Per frame, in the second chain after settings::apply_settings:
 // chat_keys, then chat_ui, so a key press shows in the same frame.
+#include <cstddef>
 #include <cstdint>
-#include <span>
+#include <string>
 
 #include "chat/chat.hpp"
 #include "chat/commands.hpp"
