@@ -1,7 +1,7 @@
-// What the chat reads of modules that have not joined the game yet. Each answer is the one
-// that holds while its module is absent; it is replaced by a read of the module's resource
-// when that lands.
+// What the chat reads of its neighbours. Where a neighbour has not joined the game yet, the
+// answer is the one that holds while it is absent, until its resource can be read here.
 #include "chat/systems.hpp"
+#include "editor/editor.hpp"
 #include "net/net.hpp"
 
 namespace chat {
@@ -11,9 +11,10 @@ Focus camera_focus(engine::World&) {
   return {};
 }
 
-// The map editor is not in the game yet: nobody else takes typed characters.
-bool editor_name_editing(engine::World&) {
-  return false;
+// Without the editor's resource nobody else takes typed characters.
+bool editor_name_editing(engine::World& world) {
+  const editor::EditorState* editor = world.try_resource<editor::EditorState>();
+  return editor && editor->name_editing;
 }
 
 // Without the LAN game nothing is sent; the role still comes from the network module.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "chat_fixture.hpp"
+#include "editor/editor.hpp"
 
 namespace chat_test {
 namespace {
@@ -52,6 +53,11 @@ TEST_F(ChatApp, ChatStaysClosedInTheMenuWithSettingsOpenAndClosesThere) {
   EXPECT_FALSE(chat().open);
   EXPECT_EQ(chat().input, "ab");  // kept until the next opening empties it
   world().resource<settings::SettingsOpen>().open = false;
+  // The map editor taking the map name keeps it closed too.
+  world().insert_resource(editor::EditorState{.name_editing = true});
+  enter();
+  EXPECT_FALSE(chat().open);
+  world().resource<editor::EditorState>().name_editing = false;
   enter();
   EXPECT_TRUE(chat().open);
   EXPECT_EQ(chat().input, "");
