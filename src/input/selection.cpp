@@ -133,23 +133,52 @@ glm::vec3 object_centre(const sim::SimObject& object, float time) {
   return {object.pos.x, sim::aim_height(object, time), object.pos.z};
 }
 
+namespace {
+
+// Clip coordinates to the viewport, as `project` does; false behind the camera.
+bool clip_to_screen(const glm::vec4& c, glm::vec2 size, glm::vec2& out) {
+  if (!(c.w > 0.0f)) return false;
+  const float x = c.x / c.w, y = c.y / c.w;
+  if (!std::isfinite(x) || !std::isfinite(y)) return false;
+  out = glm::vec2((x + 1.0f) * 0.5f * size.x, (1.0f - y) * 0.5f * size.y);
+  return true;
+}
+
+// Picks among thousands of candidates each frame: the point beside a centre is projected as
+// the centre's clip coordinates plus the clip-space image of the offset, which the camera's
+// matrix maps linearly.
+struct Projector {
+  const View& view;
+  glm::vec4 right_clip;
+
+  Projector(const View& v, glm::vec3 right)
+      : view(v), right_clip(v.clip_from_world * glm::vec4(right, 0.0f)) {}
+
+  bool centre_and_edge(glm::vec3 c, float offset, glm::vec2& centre, glm::vec2& edge) const {
+    const glm::vec4 clip = view.clip_from_world * glm::vec4(c, 1.0f);
+    return clip_to_screen(clip, view.size, centre) &&
+           clip_to_screen(clip + right_clip * offset, view.size, edge);
+  }
+};
+
+}  // namespace
+
 Pick pick_at_cursor(const sim::MatchState& game, const View& view, Point2 cursor, bool fields) {
+  if (!(view.size.x > 0.0f && view.size.y > 0.0f)) return {};
   const glm::vec2 at(cursor.x, cursor.y);
   const glm::vec3 column(view.world_from_view[0]);
   const float len = glm::length(column);
   const glm::vec3 right = len > 0.0f ? column / len : glm::vec3(1.0f, 0.0f, 0.0f);
+  const Projector projector(view, right);
 
   Nearest object;
+  glm::vec2 centre, edge;
   for (std::uint64_t i = 0; i < game.objects.size(); ++i) {
     const sim::SimObject& o = game.objects[i];
     if (!o.alive || o.docked || o.kind == sim::kKindDrone) continue;
     if (o.owner != game.local_player && !o.visible) continue;
-    const glm::vec3 c = object_centre(o, game.time);
-    const auto centre = project(view, c);
-    if (!centre) continue;
-    const auto edge = project(view, c + right * o.radius);
-    if (!edge) continue;
-    object.offer(i, *centre, *edge, at);
+    if (!projector.centre_and_edge(object_centre(o, game.time), o.radius, centre, edge)) continue;
+    object.offer(i, centre, edge, at);
   }
   if (object.index) return {Pick::What::Object, *object.index};
   if (!fields) return {};
@@ -159,11 +188,8 @@ Pick pick_at_cursor(const sim::MatchState& game, const View& view, Point2 cursor
     const sim::ResourceField& f = game.fields[i];
     if (!f.active || sim::fog_at(game.fog, f.pos.x, f.pos.z) == sim::kFogUnexplored) continue;
     const glm::vec3 c(f.pos.x, f.height, f.pos.z);
-    const auto centre = project(view, c);
-    if (!centre) continue;
-    const auto edge = project(view, c + right * (1.1f * f.radius));
-    if (!edge) continue;
-    field.offer(i, *centre, *edge, at);
+    if (!projector.centre_and_edge(c, 1.1f * f.radius, centre, edge)) continue;
+    field.offer(i, centre, edge, at);
   }
   if (field.index) return {Pick::What::Field, *field.index};
   return {};
