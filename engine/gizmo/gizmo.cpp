@@ -1,5 +1,6 @@
 #include "engine/gizmo/gizmo.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -43,13 +44,18 @@ void Gizmos::circle(const glm::vec3& center, const glm::vec3& normal, float radi
   const glm::vec3 u = glm::normalize(helper - n * glm::dot(helper, n));
   const glm::vec3 v = glm::cross(u, n);
   const UnitCircle& unit = unit_circle();
-  auto point = [&](int i) { return center + (u * unit.c[i] + v * unit.s[i]) * radius; };
-  const glm::vec3 first = point(0);
-  glm::vec3 previous = first;
-  for (int i = 1; i <= kCircleSegments; ++i) {
-    const glm::vec3 next = i == kCircleSegments ? first : point(i);
-    lines_.push_back({previous, next, color});
-    previous = next;
+  std::array<glm::vec3, kCircleSegments> points;
+  for (int i = 0; i < kCircleSegments; ++i) {
+    points[i] = center + (u * unit.c[i] + v * unit.s[i]) * radius;
+  }
+  const std::size_t at = lines_.size();
+  if (lines_.capacity() < at + kCircleSegments) {
+    lines_.reserve(std::max(at + kCircleSegments, 2 * lines_.capacity()));
+  }
+  lines_.resize(at + kCircleSegments);
+  Line* out = lines_.data() + at;
+  for (int i = 0; i < kCircleSegments; ++i) {
+    out[i] = {points[i], points[(i + 1) % kCircleSegments], color};
   }
 }
 
