@@ -363,7 +363,8 @@ void press_card_button(sim::MatchState& game, InputState& state, const CardEntry
       state.build_kind = kNoBuild;
       return;
     case kCardArmPlacement:
-      if (param >= sim::kKindCount) return;
+      // Only a structure can wait for a place; the entry may come from the HUD's storage.
+      if (!sim::is_structure(param)) return;
       if (!can_afford(game, sim::kind_money_cost(f, param), sim::kind_gas_cost(f, param))) return;
       state.build_kind = param;
       state.attack_armed = false;

@@ -85,7 +85,7 @@ void draw_order_gizmos(const sim::MatchState& game, const InputState& state, sim
 
   orders(game, gizmos);
 
-  if (state.build_kind < sim::kKindCount && state.cursor_ground) {
+  if (sim::is_structure(state.build_kind) && state.cursor_ground) {
     const util::Vec2 p = *state.cursor_ground;
     const bool valid = sim::can_build_here(game, state.build_kind, p.x, p.z, std::nullopt) &&
                        sim::fog_at(game.fog, p.x, p.z) != sim::kFogUnexplored;

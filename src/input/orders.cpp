@@ -376,7 +376,7 @@ void input_frame(sim::MatchState& game, InputState& state, CamState& cam, sim::P
   }
   if (state.build_kind != kNoBuild) {
     const sim::Player& player = game.players[game.local_player];
-    const bool keep = state.build_kind < sim::kKindCount && has_miner(game, ships) &&
+    const bool keep = sim::is_structure(state.build_kind) && has_miner(game, ships) &&
                       player.money >= sim::kind_money_cost(player.faction, state.build_kind);
     if (!keep) state.build_kind = kNoBuild;
   }

@@ -342,6 +342,13 @@ TEST(Card, PressingEntries) {
   EXPECT_TRUE(s.state.queue.empty());
   EXPECT_EQ(s.messages(), std::vector<std::string>{bomber.tooltip});
 
+  // A placement entry stored for a ship kind arms nothing.
+  CardEntry odd = entry(card, 6, 2);
+  odd.action = input::kCardArmPlacement;
+  s.state.build_kind = input::kNoBuild;
+  input::press_card_button(s.game, s.state, odd);
+  EXPECT_EQ(s.state.build_kind, input::kNoBuild);
+
   // Arming needs own ships.
   s.state = {};
   input::press_card_button(s.game, s.state, entry(input::command_card(s.game, s.state), 6, 1));
