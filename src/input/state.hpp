@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "input/card_entry.hpp"
 #include "sim/command.hpp"
 #include "util/vec.hpp"
 
@@ -37,23 +38,6 @@ enum CardAction : std::uint8_t {
   kCardCancelSite = 7,
   kCardCancelLast = 8,
   kCardResearch = 9,
-};
-
-// One position of the command card: a blank grid cell, or a button.
-struct CardEntry {
-  bool blank = true;
-  std::string label;
-  std::string tooltip;  // for a disabled entry the reason
-  char32_t hotkey = U' ';
-  float money_cost = 0.0f;
-  float gas_cost = 0.0f;
-  std::uint32_t supply_cost = 0;
-  std::uint8_t action = 0;
-  std::uint8_t param = 0;  // structure kind, ship kind or research topic
-  std::uint16_t icon = 0;  // icon group + 256 × index
-  bool disabled = false;
-  bool active = false;  // its armed order or placement is the current one
-  friend bool operator==(const CardEntry&, const CardEntry&) = default;
 };
 
 inline constexpr std::uint8_t kNoBuild = 255;
