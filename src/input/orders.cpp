@@ -6,7 +6,6 @@
 
 #include "engine/app/app.hpp"
 #include "engine/render/components.hpp"
-#include "engine/render/render_world.hpp"
 #include "engine/ui/ui.hpp"
 #include "engine/window/window_resources.hpp"
 #include "input/card.hpp"
