@@ -1,5 +1,7 @@
 #include "engine/gizmo/gizmo.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/render/components.hpp"
@@ -11,6 +13,28 @@ void Gizmos::line(const glm::vec3& a, const glm::vec3& b, const glm::vec4& color
   lines_.push_back({a, b, color});
 }
 
+namespace {
+
+// cos and sin of the 40 segment angles, computed once in double and rounded to float.
+struct UnitCircle {
+  std::array<float, kCircleSegments> c{};
+  std::array<float, kCircleSegments> s{};
+  UnitCircle() {
+    for (int i = 0; i < kCircleSegments; ++i) {
+      const double angle = 2.0 * 3.14159265358979323846 * i / kCircleSegments;
+      c[i] = static_cast<float>(std::cos(angle));
+      s[i] = static_cast<float>(std::sin(angle));
+    }
+  }
+};
+
+const UnitCircle& unit_circle() {
+  static const UnitCircle table;
+  return table;
+}
+
+}  // namespace
+
 void Gizmos::circle(const glm::vec3& center, const glm::vec3& normal, float radius,
                     const glm::vec4& color) {
   const float len = glm::length(normal);
@@ -19,16 +43,19 @@ void Gizmos::circle(const glm::vec3& center, const glm::vec3& normal, float radi
   const glm::vec3 helper = std::fabs(n.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 0, 1);
   const glm::vec3 u = glm::normalize(helper - n * glm::dot(helper, n));
   const glm::vec3 v = glm::cross(u, n);
-  auto point = [&](int i) {
-    const double angle = 2.0 * 3.14159265358979323846 * i / kCircleSegments;
-    const float c = static_cast<float>(std::cos(angle)), s = static_cast<float>(std::sin(angle));
-    return center + (u * c + v * s) * radius;
-  };
-  glm::vec3 previous = point(0);
-  for (int i = 1; i <= kCircleSegments; ++i) {
-    const glm::vec3 next = i == kCircleSegments ? point(0) : point(i);
-    lines_.push_back({previous, next, color});
-    previous = next;
+  const UnitCircle& unit = unit_circle();
+  std::array<glm::vec3, kCircleSegments> points;
+  for (int i = 0; i < kCircleSegments; ++i) {
+    points[i] = center + (u * unit.c[i] + v * unit.s[i]) * radius;
+  }
+  const std::size_t at = lines_.size();
+  if (lines_.capacity() < at + kCircleSegments) {
+    lines_.reserve(std::max(at + kCircleSegments, 2 * lines_.capacity()));
+  }
+  lines_.resize(at + kCircleSegments);
+  Line* out = lines_.data() + at;
+  for (int i = 0; i < kCircleSegments; ++i) {
+    out[i] = {points[i], points[(i + 1) % kCircleSegments], color};
   }
 }
 

@@ -250,8 +250,10 @@ out vec4 v_color;
 void main() {
   vec4 c = u_clip_from_world * vec4(a_position, 1.0);
   // Negative bias pulls toward the near plane (-1 draws in front of everything), positive
-  // pushes toward the far plane.
-  if (u_depth_bias < 0.0) c.z = mix(c.z, -c.w, -u_depth_bias);
+  // pushes toward the far plane. The pull stops a hair inside the near plane: on the plane
+  // itself the clipper cuts pieces out of the lines, and a point behind the camera stays
+  // outside it.
+  if (u_depth_bias < 0.0) c.z = mix(c.z, -0.9999 * c.w, -u_depth_bias);
   else c.z = mix(c.z, c.w, u_depth_bias);
   gl_Position = c;
   v_color = a_color;

@@ -21,6 +21,7 @@
 // editor
 
 // input
+#include "input/state.hpp"
 
 // lobbychat
 
@@ -87,8 +88,10 @@ void build_app(engine::App& app, const AppOptions& options) {
   // 5 world::Visuals
 
   // 6 input::CamState
+  app.init_resource<input::CamState>();
 
   // 7 input::InputState
+  app.init_resource<input::InputState>();
 
   // 8 ui::UiState
   app.insert_resource(ui::default_ui_state());

@@ -17,12 +17,16 @@
 // editor
 
 // input
+#include "input/camera.hpp"
+#include "input/gizmos.hpp"
+#include "input/orders.hpp"
 
 // lobbychat
 
 // menu_bg
 
 // net
+#include "net/net_system.hpp"
 
 // online
 
@@ -241,13 +245,13 @@ std::vector<SystemRow> system_table() {
       // C4: actions of the menu and HUD buttons
       {"ui::ui_buttons", Place::ChainC, 4, {}, {}, nullptr},
       // C5: camera movement
-      {"input::camera_system", Place::ChainC, 5, {}, {}, nullptr},
+      {"input::camera_system", Place::ChainC, 5, {}, {}, input::camera_system},
       // C6: mouse and keyboard in a match; queues the local player's commands
-      {"input::input_system", Place::ChainC, 6, {}, {}, nullptr},
+      {"input::input_system", Place::ChainC, 6, {}, {}, input::input_system},
       // C7: steps the match
       {"sim_system", Place::ChainC, 7, {}, {}, sim_system},
       // C8: network events, command routing, snapshots
-      {"net::net_system", Place::ChainC, 8, {}, {}, nullptr},
+      {"net::net_system", Place::ChainC, 8, {}, {}, net::net_system},
       // C9: detects the end of a match
       {"ui::phase_system", Place::ChainC, 9, {}, {}, nullptr},
       // C10: mirrors the match into scene entities
@@ -265,7 +269,7 @@ std::vector<SystemRow> system_table() {
       // C16: map-sized entities, rocks, walls
       {"world::terrain_system", Place::ChainC, 16, {}, {}, nullptr},
       // C17: selection rings, order lines, placement preview
-      {"input::gizmo_system", Place::ChainC, 17, {}, {}, nullptr},
+      {"input::gizmo_system", Place::ChainC, 17, {}, {}, input::gizmo_system},
       // C18: health and progress bars
       {"ui::bars_system", Place::ChainC, 18, {}, {}, nullptr},
       // C19: texts and visibility of menus and HUD
