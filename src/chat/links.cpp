@@ -2,13 +2,15 @@
 // answer is the one that holds while it is absent, until its resource can be read here.
 #include "chat/systems.hpp"
 #include "editor/editor.hpp"
+#include "input/state.hpp"
 #include "net/net.hpp"
 
 namespace chat {
 
-// The camera state is not in the game yet: ships appear about the map's centre.
-Focus camera_focus(engine::World&) {
-  return {};
+// Spawned ships appear about the camera's focus; without a camera, about the map's centre.
+Focus camera_focus(engine::World& world) {
+  const input::CamState* cam = world.try_resource<input::CamState>();
+  return cam ? Focus{cam->focus_x, cam->focus_z} : Focus{};
 }
 
 // Without the editor's resource nobody else takes typed characters.

@@ -1,5 +1,6 @@
 #include "input/readings.hpp"
 
+#include "chat/chat.hpp"
 #include "settings/screen.hpp"
 
 namespace input {
@@ -9,9 +10,9 @@ bool settings_window_open(engine::World& world) {
   return open != nullptr && open->open;
 }
 
-// There is no chat yet: its input line is never open.
-bool chat_input_open(engine::World&) {
-  return false;
+bool chat_input_open(engine::World& world) {
+  const auto* chat = world.try_resource<chat::ChatState>();
+  return chat != nullptr && chat->open;
 }
 
 }  // namespace input
