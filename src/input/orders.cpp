@@ -452,10 +452,6 @@ void input_frame(sim::MatchState& game, InputState& state, CamState& cam, sim::P
   }
 }
 
-namespace {
-
-// The main camera as the picture on screen shows it: its pose as propagated at the end of the
-// last frame, over the window's logical size.
 std::optional<View> main_view(engine::World& world, const engine::PrimaryWindow& window) {
   std::optional<View> view;
   int mains = 0;
@@ -469,8 +465,6 @@ std::optional<View> main_view(engine::World& world, const engine::PrimaryWindow&
   if (mains != 1 || window.physical_width <= 0 || window.physical_height <= 0) return {};
   return view;
 }
-
-}  // namespace
 
 void input_system(engine::World& world) {
   InputFrame frame;

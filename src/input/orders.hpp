@@ -7,6 +7,7 @@
 
 #include "engine/ecs/world.hpp"
 #include "engine/window/input.hpp"
+#include "engine/window/window_resources.hpp"
 #include "input/selection.hpp"
 #include "input/state.hpp"
 #include "sim/game_res.hpp"
@@ -14,6 +15,10 @@
 namespace input {
 
 // What the input system reads of one frame besides the match and its own state.
+// The main camera as the picture on screen shows it: its pose as propagated at the end of the
+// last frame, over the window's logical size; nothing without exactly one main camera.
+std::optional<View> main_view(engine::World& world, const engine::PrimaryWindow& window);
+
 struct InputFrame {
   sim::Phase phase = sim::Phase::Menu;
   bool settings_open = false;
