@@ -78,7 +78,12 @@ std::string map_file_stem(std::string_view name) {
 }
 
 SaveResult save_map_file(const MapDef& map, const fs::path& folder) {
-  if (auto error = validate_map(map)) return {std::nullopt, std::move(*error)};
+  // The map is checked as it will read back from its text (positions rounded to 0.1), so a map
+  // that is valid only in memory is refused instead of vanishing from the map list.
+  const std::string text = write_map_file(map);
+  ParseResult back = parse_map_file(text);
+  if (!back.map) return {std::nullopt, std::move(back.error)};
+  if (auto error = validate_map(*back.map)) return {std::nullopt, std::move(*error)};
   // A name without a single usable character would be saved as a hidden ".vqmap" that the
   // map list never reads.
   const std::string stem = map_file_stem(map.name);
@@ -87,7 +92,7 @@ SaveResult save_map_file(const MapDef& map, const fs::path& folder) {
   fs::create_directories(folder, ec);
   if (ec) return {std::nullopt, "Ordner " + folder.string() + ": " + ec.message()};
   const fs::path path = folder / (stem + std::string(kExtension));
-  if (auto error = engine::platform::write_file_atomic(path, write_map_file(map))) {
+  if (auto error = engine::platform::write_file_atomic(path, text)) {
     return {std::nullopt, "Speichern fehlgeschlagen: " + *error};
   }
   return {path, {}};

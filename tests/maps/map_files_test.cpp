@@ -74,6 +74,16 @@ TEST_F(MapsFolder, InvalidMapIsNotWritten) {
   EXPECT_FALSE(fs::exists(folder_));
 }
 
+TEST_F(MapsFolder, MapValidOnlyInMemoryIsRefused) {
+  // 80.002 apart in memory, 79.97 apart once written with one decimal.
+  maps::MapDef close = two_player("Knapp");
+  close.starts = {{0.0f, 0.0f}, {56.64f, 56.5f}};
+  ASSERT_EQ(maps::validate_map(close), std::nullopt);
+  const maps::SaveResult saved = maps::save_map_file(close, folder_);
+  EXPECT_FALSE(saved.path);
+  EXPECT_EQ(saved.error, "Die Startpunkte liegen zu nah beieinander (mind. 80).");
+}
+
 TEST_F(MapsFolder, NameWithoutUsableCharactersIsRefused) {
   const maps::SaveResult saved = maps::save_map_file(two_player("---"), folder_);
   EXPECT_FALSE(saved.path);
