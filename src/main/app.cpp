@@ -19,6 +19,7 @@
 #include "chat/chat.hpp"
 
 // editor
+#include "editor/editor.hpp"
 
 // input
 #include "input/state.hpp"
@@ -115,6 +116,7 @@ void build_app(engine::App& app, const AppOptions& options) {
   app.insert_resource(ui::MapList{maps::load_map_list()});
 
   // 16 editor::EditorState
+  app.init_resource<editor::EditorState>();
 
   // 17 updater::UpdateUi
   app.init_resource<updater::UpdateUi>();

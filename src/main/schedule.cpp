@@ -15,6 +15,7 @@
 // devshot
 
 // editor
+#include "editor/panel.hpp"
 
 // input
 #include "input/camera.hpp"
@@ -192,7 +193,7 @@ std::vector<SystemRow> system_table() {
       // start-up: the chat overlay
       {"chat::setup_chat", Place::Startup, 0, {}, {}, chat::setup_chat},
       // start-up: the map-editor panel
-      {"editor::setup_editor_ui", Place::Startup, 0, {}, {}, nullptr},
+      {"editor::setup_editor_ui", Place::Startup, 0, {}, {}, editor::setup_editor_ui},
       // start-up: the update dialog
       {"updater::setup_update_ui", Place::Startup, 0, {}, {}, updater::setup_update_ui},
       // start-up: the lobby-chat panel
@@ -222,13 +223,13 @@ std::vector<SystemRow> system_table() {
       // B6: chat lines and input box
       {"chat::chat_ui", Place::ChainB, 6, "ui::ip_typing", {}, chat::chat_ui},
       // B7: typing of the map name
-      {"editor::editor_keys", Place::ChainB, 7, "ui::ip_typing", {}, nullptr},
+      {"editor::editor_keys", Place::ChainB, 7, "ui::ip_typing", {}, editor::editor_keys},
       // B8: editor buttons
-      {"editor::editor_buttons", Place::ChainB, 8, "ui::ip_typing", {}, nullptr},
+      {"editor::editor_buttons", Place::ChainB, 8, "ui::ip_typing", {}, editor::editor_buttons},
       // B9: editor mouse tools
-      {"editor::editor_mouse", Place::ChainB, 9, "ui::ip_typing", {}, nullptr},
+      {"editor::editor_mouse", Place::ChainB, 9, "ui::ip_typing", {}, editor::editor_mouse},
       // B10: editor panel texts
-      {"editor::editor_ui", Place::ChainB, 10, "ui::ip_typing", {}, nullptr},
+      {"editor::editor_ui", Place::ChainB, 10, "ui::ip_typing", {}, editor::editor_ui},
       // B11: update dialog
       {"updater::update_ui_system",
        Place::ChainB,

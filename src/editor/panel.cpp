@@ -1,0 +1,458 @@
+#include "editor/panel.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/app/app.hpp"
+#include "engine/ui/ui.hpp"
+#include "engine/window/input.hpp"
+#include "engine/window/window_resources.hpp"
+#include "input/orders.hpp"
+#include "input/selection.hpp"
+#include "input/state.hpp"
+#include "maps/map_files.hpp"
+#include "maps/map_text.hpp"
+#include "settings/screen.hpp"
+#include "settings/settings.hpp"
+#include "sim/setup.hpp"
+#include "ui/state.hpp"
+#include "util/mathf.hpp"
+#include "util/numfmt.hpp"
+#include "util/unicode.hpp"
+
+namespace editor {
+
+namespace {
+
+using engine::Entity;
+using engine::World;
+using namespace engine::ui;
+using Kind = EBtn::Kind;
+
+constexpr Color kOrange = color(1.0f, 0.54f, 0.12f);
+constexpr Color kPanel = color(0.03f, 0.03f, 0.035f, 0.92f);
+constexpr Color kCaption = color(0.7f, 0.68f, 0.64f);
+
+constexpr Color orange(float alpha) {
+  return color(kOrange.r, kOrange.g, kOrange.b, alpha);
+}
+
+constexpr std::array<std::string_view, kToolCount> kToolLabels = {
+    "Startpunkt", "Asteroidenfeld",      "Kleines Feld", "Reicher Ring",
+    "Gasgeysir",  "Felswand (2 Klicks)", "Entfernen",
+};
+
+struct Sizes {
+  float half;
+  std::string_view label;
+};
+constexpr std::array<Sizes, 4> kSizes = {
+    {{220.0f, "Klein"}, {300.0f, "Mittel"}, {420.0f, "Groß"}, {560.0f, "Riesig"}}};
+
+float shown_half(float half_size) {
+  return half_size > 1.0f ? half_size : 300.0f;
+}
+
+Text text_of(std::string_view s, FontId font, float size, Color c) {
+  return Text(TextBlock{{TextSpan{std::string(s), font, size, c}}});
+}
+
+Entity child(World& world, Entity parent, Entity e) {
+  world.set_parent(e, parent);
+  return e;
+}
+
+FontId load_font(World& world, const char* path) {
+  FontLoad loaded = world.resource<UiContext>().font(path);
+  if (!loaded.font) {
+    // The asset root is found by the fonts, so this is a broken installation.
+    std::fprintf(stderr, "%s: %s\n", path, loaded.error.c_str());
+    std::abort();
+  }
+  return *loaded.font;
+}
+
+Style row(float gap) {
+  Style s;
+  s.direction = FlexDirection::Row;
+  s.column_gap = px(gap);
+  return s;
+}
+
+std::size_t char_count(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++n) util::next_code_point(text, pos);
+  return n;
+}
+
+bool name_char(char32_t cp) {
+  return util::is_alphanumeric(cp) || cp == U' ' || cp == U'-' || cp == U'_' || cp == U'.' ||
+         cp == U'\'';
+}
+
+void append_name_char(std::string& name, char32_t cp) {
+  if (char_count(name) < 30 && name_char(cp)) util::append_utf8(name, cp);
+}
+
+void remove_last_char(std::string& name) {
+  std::size_t last = 0;
+  for (std::size_t pos = 0; pos < name.size();) {
+    last = pos;
+    util::next_code_point(name, pos);
+  }
+  name.resize(name.empty() ? 0 : last);
+}
+
+// The test match on the edited map: the player against one computer, the camera over the
+// player's start point.
+void start_test_match(World& world, EditorState& state, sim::GameRes& game) {
+  const ui::UiState& ui_state = world.resource<ui::UiState>();
+  const settings::Settings& s = world.resource<settings::Settings>();
+  const std::uint8_t own = ui_state.own_faction;
+  const std::uint8_t opponent = own == 1 ? 0 : 1;
+  const std::vector<sim::PlayerSpec> players = {{"", 0, own, 0}, {"", 1, opponent, 1}};
+  const double elapsed = world.resource<engine::Time>().elapsed;
+  const std::uint64_t seed = util::sat_cast<std::uint64_t>(elapsed * 1'000'000.0) ^ 0x7e57u;
+  sim::GameRes match = sim::new_game(players, s.ai, seed, state.map);
+  sim::replace_match(game, std::move(static_cast<sim::MatchState&>(match)));
+  game.names = {s.name, "Computer"};
+  world.resource<input::InputState>() = input::InputState{};
+
+  const util::Vec2 start = state.map.starts.front();
+  const float length = std::sqrt(util::length_sq(start));
+  const util::Vec2 focus = length > 0.0f ? start - start * (25.0f / length) : start;
+  input::CamState& cam = world.resource<input::CamState>();
+  cam.focus_x = focus.x;
+  cam.focus_y = 0.0f;
+  cam.focus_z = focus.z;
+  cam.yaw = util::atan2_f(start.x, start.z);
+  cam.pitch = 0.98f;
+  cam.distance = 150.0f;
+  cam.target_distance = 150.0f;
+}
+
+void reload_map_list(World& world) {
+  world.resource<ui::MapList>().maps = maps::load_map_list();
+}
+
+void press(World& world, EditorState& state, sim::GameRes& game, const EBtn& button) {
+  if (button.kind == Kind::Name) {
+    state.name_editing = true;
+    return;
+  }
+  state.name_editing = false;
+  switch (button.kind) {
+    case Kind::Tool:
+      if (button.tool < kToolCount) state.tool = static_cast<EditorTool>(button.tool);
+      state.wall_start.reset();
+      break;
+    case Kind::Mirror:
+      state.mirror = !state.mirror;
+      break;
+    case Kind::Size: {
+      const float next = next_size(state.map.half_size);
+      state.map = maps::scale_map(state.map, next);
+      state.status = "Größe: " + std::string(size_label(next));
+      rebuild_editor_preview(state, game);
+      break;
+    }
+    case Kind::New:
+      state.map = maps::MapDef{};
+      state.map.name = "Neue Karte";
+      state.map.starts = {{-200.0f, -200.0f}, {200.0f, 200.0f}};
+      state.status = "Neue, leere Karte.";
+      rebuild_editor_preview(state, game);
+      break;
+    case Kind::Previous:
+    case Kind::Next: {
+      reload_map_list(world);
+      const std::vector<maps::MapDef>& list = world.resource<ui::MapList>().maps;
+      if (list.empty()) break;
+      const std::uint64_t n = list.size();
+      std::uint64_t& index = world.resource<ui::UiState>().map_index;
+      index = button.kind == Kind::Previous ? (index % n + n - 1) % n : (index % n + 1) % n;
+      state.map = maps::clone_map_record(list[index]);
+      state.status = "Geladen: " + state.map.name;
+      rebuild_editor_preview(state, game);
+      break;
+    }
+    case Kind::Save: {
+      const maps::SaveResult saved = maps::save_map_file(state.map);
+      if (!saved.path) {
+        state.status = saved.error;
+        break;
+      }
+      reload_map_list(world);
+      const std::vector<maps::MapDef>& list = world.resource<ui::MapList>().maps;
+      std::uint64_t index = 0;
+      for (std::uint64_t i = 0; i < list.size(); ++i) {
+        if (list[i].name == state.map.name) {
+          index = i;
+          break;
+        }
+      }
+      world.resource<ui::UiState>().map_index = index;
+      const std::string file = saved.path->filename().string();
+      state.status = "Gespeichert: " + ui::screen_text(file, 200);
+      break;
+    }
+    case Kind::TestGame:
+      if (const std::optional<std::string> error = maps::validate_map(state.map)) {
+        state.status = *error;
+      } else {
+        start_test_match(world, state, game);
+      }
+      break;
+    case Kind::Name:
+      break;
+  }
+}
+
+bool highlighted(const EBtn& button, const EditorState& state) {
+  switch (button.kind) {
+    case Kind::Name:
+      return state.name_editing;
+    case Kind::Tool:
+      return static_cast<std::uint8_t>(state.tool) == button.tool;
+    case Kind::Mirror:
+      return state.mirror;
+    default:
+      return false;
+  }
+}
+
+std::string counts_text(const maps::MapDef& map) {
+  std::string text = "Startpunkte: " + std::to_string(map.starts.size()) +
+                     "   Felder: " + std::to_string(map.fields.size()) +
+                     "   Gas: " + std::to_string(map.gas.size()) +
+                     "   Wände: " + std::to_string(map.walls.size());
+  if (const std::optional<std::string> error = maps::validate_map(map)) {
+    text += "\n⚠ " + *error;
+  }
+  return text;
+}
+
+void write_text(Text& text, std::string_view content) {
+  if (!text.spans.empty()) ui::set_text_if_changed(text.spans[0].text, content);
+}
+
+}  // namespace
+
+std::string_view size_label(float half_size) {
+  const float h = shown_half(half_size);
+  const Sizes* best = &kSizes[0];
+  for (const Sizes& s : kSizes) {
+    if (std::fabs(h - s.half) < std::fabs(h - best->half)) best = &s;
+  }
+  return best->label;
+}
+
+float next_size(float half_size) {
+  const float h = shown_half(half_size);
+  for (std::size_t i = 0; i < kSizes.size(); ++i) {
+    if (std::fabs(h - kSizes[i].half) < 0.5f) return kSizes[(i + 1) % kSizes.size()].half;
+  }
+  return 300.0f;
+}
+
+bool click_reaches_map(float x, float y, float height, float scale) {
+  if (x < 294.0f * scale && y < 740.0f * scale) return false;  // the panel
+  return !(y < 40.0f * scale || y > height - 220.0f * scale);  // the game's bars
+}
+
+Entity editor_button(World& world, FontId bold, Entity parent, std::string_view label, EBtn button,
+                     std::optional<std::uint8_t> slot) {
+  Style s;
+  s.padding = xy(px(10), px(6));
+  s.border = all(px(1));
+  s.justify_content = Justify::Center;
+  s.align_items = AlignItems::Center;
+  const Entity node = child(
+      world, parent,
+      world.spawn(Node(s), Button{}, BackgroundColor{kPanel}, BorderColor{orange(0.55f)}, button));
+  const Entity text =
+      child(world, node, world.spawn(Node(Style{}), text_of(label, bold, 13, kOrange)));
+  if (slot) world.insert(text, EText{*slot});
+  return node;
+}
+
+void setup_editor_ui(World& world) {
+  const FontId bold = load_font(world, "fonts/DejaVuSans-Bold.ttf");
+  const FontId regular = load_font(world, "fonts/DejaVuSans.ttf");
+
+  Style root_style;
+  root_style.position = PositionType::Absolute;
+  root_style.inset.left = px(10);
+  root_style.inset.top = px(50);
+  root_style.width = px(270);
+  root_style.padding = all(px(12));
+  root_style.border = all(px(1));
+  root_style.direction = FlexDirection::Column;
+  root_style.row_gap = px(7);
+  root_style.display = Display::None;
+  const Entity root = world.spawn(Node(root_style), BackgroundColor{kPanel},
+                                  BorderColor{orange(1.0f)}, GlobalZIndex{30}, ERoot{});
+  const auto text = [&](std::string_view s, FontId font, float size, Color c) {
+    return child(world, root, world.spawn(Node(Style{}), text_of(s, font, size, c)));
+  };
+
+  text("KARTENEDITOR", bold, 20, kOrange);
+  text("Name", regular, 12, kCaption);
+  Style name_style;
+  name_style.padding = xy(px(8), px(5));
+  name_style.border = all(px(1));
+  const Entity name =
+      child(world, root,
+            world.spawn(Node(name_style), Button{}, BackgroundColor{color(0.0f, 0.0f, 0.0f, 0.6f)},
+                        BorderColor{orange(0.8f)}, EBtn{Kind::Name, 0}));
+  child(world, name, world.spawn(Node(Style{}), text_of("", bold, 14, kWhite), EText{0}));
+  text("Werkzeug", regular, 12, kCaption);
+  for (std::uint8_t tool = 0; tool < kToolCount; ++tool) {
+    editor_button(world, bold, root, kToolLabels[tool], EBtn{Kind::Tool, tool});
+  }
+  editor_button(world, bold, root, "", EBtn{Kind::Mirror, 0}, 1);
+  editor_button(world, bold, root, "", EBtn{Kind::Size, 0}, 2);
+  world.insert(text("", regular, 12, color(0.85f, 0.83f, 0.78f)), EText{3});
+  const Entity maps_row = child(world, root, world.spawn(Node(row(6))));
+  editor_button(world, bold, maps_row, "◀", EBtn{Kind::Previous, 0});
+  editor_button(world, bold, maps_row, "LADEN", EBtn{Kind::Next, 0});
+  editor_button(world, bold, maps_row, "NEU", EBtn{Kind::New, 0});
+  const Entity save_row = child(world, root, world.spawn(Node(row(6))));
+  editor_button(world, bold, save_row, "SPEICHERN", EBtn{Kind::Save, 0});
+  editor_button(world, bold, save_row, "TESTSPIEL", EBtn{Kind::TestGame, 0});
+  world.insert(text("", bold, 12, color(1.0f, 0.85f, 0.5f)), EText{4});
+  text("Linksklick: setzen · Rechtsklick: entfernen\nKamera wie im Spiel · zurück über MENÜ",
+       regular, 11, color(0.6f, 0.58f, 0.55f));
+}
+
+void editor_keys(World& world) {
+  EditorState& state = world.resource<EditorState>();
+  if (!world.resource<sim::GameRes>().editor_preview) {
+    state.name_editing = false;
+    return;
+  }
+  const engine::Input* input = world.try_resource<engine::Input>();
+  if (!input || !state.name_editing) return;
+  for (const engine::KeyEvent& event : input->key_events) {
+    if (!event.pressed) continue;
+    switch (event.key) {
+      case engine::Key::Character: {
+        // What the key typed (capitals, umlauts, dead keys), else the key's own character.
+        const std::string& typed = event.typed.empty() ? event.text : event.typed;
+        for (std::size_t pos = 0; pos < typed.size();) {
+          append_name_char(state.map.name, util::next_code_point(typed, pos));
+        }
+        break;
+      }
+      case engine::Key::Space:
+        append_name_char(state.map.name, U' ');
+        break;
+      case engine::Key::Backspace:
+        remove_last_char(state.map.name);
+        break;
+      case engine::Key::Enter:
+      case engine::Key::Escape:
+        state.name_editing = false;
+        return;  // the rest of the frame's keys are no longer the name's
+      default:
+        break;
+    }
+  }
+}
+
+void editor_buttons(World& world) {
+  sim::GameRes& game = world.resource<sim::GameRes>();
+  if (!game.editor_preview) return;
+  EditorState& state = world.resource<EditorState>();
+  for (const Entity e : world.resource<InteractionChanges>().entities) {
+    const EBtn* button = world.get<EBtn>(e);
+    const ButtonState* pressed = world.get<ButtonState>(e);
+    if (!button || !pressed || pressed->state != Interaction::Pressed) continue;
+    press(world, state, game, *button);
+    if (!game.editor_preview) return;  // the test match closed the editor
+  }
+}
+
+void editor_mouse(World& world) {
+  sim::GameRes& game = world.resource<sim::GameRes>();
+  if (world.resource<sim::Phase>() != sim::Phase::Playing || !game.editor_preview) return;
+  if (const auto* open = world.try_resource<settings::SettingsOpen>(); open && open->open) return;
+  const engine::Input* input = world.try_resource<engine::Input>();
+  const engine::PrimaryWindow* window = world.try_resource<engine::PrimaryWindow>();
+  if (!input || !window || !input->cursor_inside) return;
+  const bool right = input->mouse.just_pressed(engine::MouseButton::Right);
+  const bool left = input->mouse.just_pressed(engine::MouseButton::Left);
+  if (!right && !left) return;
+
+  const float scale_factor = window->scale_factor > 0.0f ? window->scale_factor : 1.0f;
+  const input::Point2 cursor{input->cursor_x / scale_factor, input->cursor_y / scale_factor};
+  const float ui_scale = world.resource<UiScale>().value;
+  if (!click_reaches_map(cursor.x, cursor.y, window->logical_height(), ui_scale)) return;
+  if (pointer_over_ui(world)) return;
+  const std::optional<input::View> view = input::main_view(world, *window);
+  if (!view) return;
+  const std::optional<util::Vec2> ground = input::cursor_ground_point(*view, cursor);
+  if (!ground) return;
+
+  EditorState& state = world.resource<EditorState>();
+  const float limit = state.map.half_size > 1.0f ? state.map.half_size - 12.0f : 288.0f;
+  if (std::fabs(ground->x) > limit || std::fabs(ground->z) > limit) {
+    state.status = "Außerhalb der Karte.";
+    return;
+  }
+  state.name_editing = false;
+  if (right) {
+    state.wall_start.reset();
+    editor_erase_mirrored(state, ground->x, ground->z);
+  } else {
+    editor_place(state, ground->x, ground->z);
+  }
+  state.status = state.wall_start ? "Felswand: Endpunkt anklicken." : "";
+  rebuild_editor_preview(state, game);
+}
+
+void editor_ui(World& world) {
+  const sim::GameRes& game = world.resource<sim::GameRes>();
+  const bool shown = world.resource<sim::Phase>() == sim::Phase::Playing && game.editor_preview;
+  for (auto [node, marker] : world.query<Node, const ERoot>()) {
+    const Display want = shown ? Display::Flex : Display::None;
+    if (node.display != want) node.display = want;
+  }
+  if (!shown) return;
+
+  const EditorState& state = world.resource<EditorState>();
+  const maps::MapDef& map = state.map;
+  const float half = map.half_size > 1.0f ? map.half_size : 300.0f;
+  for (auto [text, slot] : world.query<Text, const EText>()) {
+    switch (slot.slot) {
+      case 0:
+        write_text(text, map.name + (state.name_editing ? "_" : ""));
+        break;
+      case 1:
+        write_text(text, state.mirror ? "Spiegeln: An" : "Spiegeln: Aus");
+        break;
+      case 2:
+        write_text(text, "Größe: " + std::string(size_label(map.half_size)) + " (" +
+                             util::fixed(2.0f * half, 0) + ")");
+        break;
+      case 3:
+        write_text(text, counts_text(map));
+        break;
+      case 4:
+        write_text(text, state.status);
+        break;
+      default:
+        break;
+    }
+  }
+  for (auto [button, background, border] :
+       world.query<const EBtn, BackgroundColor, BorderColor>()) {
+    const bool on = highlighted(button, state);
+    background.color = on ? orange(0.25f) : kPanel;
+    border = BorderColor{orange(on ? 1.0f : 0.55f)};
+  }
+}
+
+}  // namespace editor
