@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "engine/app/app.hpp"
 #include "engine/render/components.hpp"
@@ -95,6 +96,23 @@ void build_stripes(FogState& state, std::uint64_t n, float s) {
   }
 }
 
+std::uint32_t fog_pixel(const std::array<float, 256>& gamma, float v, float e, float n, float band);
+
+// The colour bytes of a pixel kept as a word, its alpha byte zero.
+const std::uint32_t kColourBytes =
+    std::bit_cast<std::uint32_t>(std::array<std::uint8_t, 4>{255, 255, 255, 0});
+
+// Most texels are unseen and either never or fully explored: their pixels are kept.
+void build_steady(FogState& state, std::uint64_t n) {
+  const std::array<float, 256>& gamma = gamma_thresholds();
+  state.dark.resize(n * n);
+  state.veil.resize(n * n);
+  for (std::size_t i = 0; i < n * n; ++i) {
+    state.dark[i] = fog_pixel(gamma, 0.0f, 0.0f, state.noise[i], state.stripes[i]);
+    state.veil[i] = fog_pixel(gamma, 0.0f, 1.0f, state.noise[i], state.stripes[i]);
+  }
+}
+
 // A new match: what its fog grid holds as explored or visible counts as explored, so a
 // resumed match keeps its map.
 void seed_explored(FogState& state, const sim::GameRes& game, std::uint64_t n) {
@@ -116,6 +134,7 @@ void clear_discs(FogState& state, const sim::GameRes& game, std::uint64_t n, flo
   const float s7 = 7.0f * s;
   const std::uint8_t team = sim::team_of(game, game.local_player);
   const float max_index = static_cast<float>(n - 1);
+  const auto index = [](float f) { return util::sat_cast<std::int64_t>(f); };
   for (const sim::SimObject& o : game.objects) {
     if (!o.alive || o.docked) continue;
     if (o.owner != game.local_player && sim::team_of(game, o.owner) != team) continue;
@@ -131,25 +150,66 @@ void clear_discs(FogState& state, const sim::GameRes& game, std::uint64_t n, flo
     const float k1 = std::min(std::ceil(pz + reach), max_index);
     if (!(c0 <= c1) || !(k0 <= k1)) continue;
     const float inner = r - s4;
-    // Beyond the full reach the noise cannot pull the edge out far enough to clear anything.
+    // At the full reach or beyond, no noise pulls the edge out far enough to clear anything;
+    // well inside r - 11 s no noise pulls it in far enough to leave anything unclear.
     const float reach2 = reach * reach;
-    for (auto k = util::sat_cast<std::uint64_t>(k0); k <= util::sat_cast<std::uint64_t>(k1); ++k) {
+    const float full = r - 11.5f * s;
+    const float full2 = full > 0.0f ? full * full : -1.0f;
+    for (std::int64_t k = index(k0); k <= index(k1); ++k) {
       const float dz = static_cast<float>(k) + 0.5f - pz;
-      for (auto c = util::sat_cast<std::uint64_t>(c0); c <= util::sat_cast<std::uint64_t>(c1);
-           ++c) {
-        const float dx = static_cast<float>(c) + 0.5f - px;
-        const float d2 = dx * dx + dz * dz;
-        if (d2 >= reach2 && reach > 0.0f) continue;
-        const std::size_t i = k * n + c;
-        float& seen = state.visible[i];
+      const float dz2 = dz * dz;
+      std::int64_t lo = index(c0), hi = index(c1);
+      if (reach > 0.0f) {
+        if (dz2 >= reach2) continue;
+        const float w = std::sqrt(reach2 - dz2);
+        lo = std::max(lo, index(std::floor(px - 0.5f - w)));
+        hi = std::min(hi, index(std::ceil(px - 0.5f + w)));
+      }
+      std::int64_t in_lo = hi + 1, in_hi = hi;
+      if (full2 > dz2) {
+        const float w = std::sqrt(full2 - dz2);
+        in_lo = std::max(lo, index(std::ceil(px - 0.5f - w)));
+        in_hi = std::min(hi, index(std::floor(px - 0.5f + w)));
+      }
+      float* row = state.visible.data() + k * static_cast<std::int64_t>(n);
+      const float* noise = state.noise.data() + k * static_cast<std::int64_t>(n);
+      for (std::int64_t c = lo; c <= hi; ++c) {
+        if (c == in_lo && in_lo <= in_hi) {
+          std::fill(row + in_lo, row + in_hi + 1, 1.0f);
+          c = in_hi;
+          continue;
+        }
+        float& seen = row[c];
         if (seen >= 1.0f) continue;
+        const float dx = static_cast<float>(c) + 0.5f - px;
+        const float d2 = dx * dx + dz2;
+        if (d2 >= reach2 && reach > 0.0f) continue;
         const float d = std::sqrt(d2);
-        const float q = (d + (2.0f * state.noise[i] - 1.0f) * s7 - inner) / s4;
+        const float q = (d + (2.0f * noise[c] - 1.0f) * s7 - inner) / s4;
         const float v = 1.0f - smoothstep(q);
         if (v > seen) seen = v;
       }
     }
   }
+}
+
+// The four bytes of a texel of visibility v, explored value e, noise n and stripe band.
+std::uint32_t fog_pixel(const std::array<float, 256>& gamma, float v, float e, float n,
+                        float band) {
+  const float b = 0.35f + 1.4f * n;
+  const float m = std::max(0.0f, 1.0f - 2.0f * std::abs(v - 0.5f));
+  const float g = e * (m * m);
+  const float fog = (1.0f - e) * b;
+  const float rim = 0.85f * g;
+  const float keep = 1.0f - rim;
+  const float red = rim * 0.55f + keep * (fog * 0.06f + e * 0.045f);
+  const float green = rim * 0.85f + keep * (fog * 0.07f + e * 0.06f);
+  const float blue = rim * 1.0f + keep * (fog * 0.10f + e * 0.095f);
+  const float alpha = std::max((1.0f - v) * (0.96f * (1.0f - e) + e * band), 0.6f * g);
+  const std::uint8_t bytes[4] = {
+      fast_gamma(gamma, red), fast_gamma(gamma, green), fast_gamma(gamma, blue),
+      util::sat_cast<std::uint8_t>(std::min(textures::clamp01(alpha) * 255.0f, 255.0f))};
+  return std::bit_cast<std::uint32_t>(bytes);
 }
 
 }  // namespace
@@ -171,7 +231,10 @@ void paint_fog(FogState& state, const sim::GameRes& game, std::span<std::uint8_t
                std::uint64_t n) {
   const std::size_t texels = n * n;
   if (pixels.size() < texels * 4) return;
-  if (state.noise.size() != texels) build_noise(state, n);
+  if (state.noise.size() != texels) {
+    build_noise(state, n);
+    state.noise_built = true;
+  }
   if (state.stamp != game.match_counter || state.explored.size() != texels) {
     seed_explored(state, game, n);
     state.stamp = game.match_counter;
@@ -181,29 +244,29 @@ void paint_fog(FogState& state, const sim::GameRes& game, std::span<std::uint8_t
   if (n > 0) clear_discs(state, game, n, half);
 
   const float s = static_cast<float>(n) / (2.0f * half);
-  if (state.stripes.size() != texels || state.stripe_scale != s) build_stripes(state, n, s);
+  if (state.stripes.size() != texels || state.stripe_scale != s || state.noise_built) {
+    build_stripes(state, n, s);
+    build_steady(state, n);
+    state.noise_built = false;
+  }
   const std::array<float, 256>& gamma = gamma_thresholds();
   for (std::size_t i = 0; i < texels; ++i) {
     const float v = state.visible[i];
     float& explored = state.explored[i];
     if (v > explored) explored = v;
     const float e = explored;
-    const float b = 0.35f + 1.4f * state.noise[i];
-    const float m = std::max(0.0f, 1.0f - 2.0f * std::abs(v - 0.5f));
-    const float g = e * (m * m);
-    const float fog = (1.0f - e) * b;
-    const float rim = 0.85f * g;
-    const float keep = 1.0f - rim;
-    const float red = rim * 0.55f + keep * (fog * 0.06f + e * 0.045f);
-    const float green = rim * 0.85f + keep * (fog * 0.07f + e * 0.06f);
-    const float blue = rim * 1.0f + keep * (fog * 0.10f + e * 0.095f);
-    const float alpha =
-        std::max((1.0f - v) * (0.96f * (1.0f - e) + e * state.stripes[i]), 0.6f * g);
-    std::uint8_t* px = pixels.data() + 4 * i;
-    px[0] = fast_gamma(gamma, red);
-    px[1] = fast_gamma(gamma, green);
-    px[2] = fast_gamma(gamma, blue);
-    px[3] = util::sat_cast<std::uint8_t>(std::min(textures::clamp01(alpha) * 255.0f, 255.0f));
+    std::uint32_t px;
+    if (v == 0.0f && e == 0.0f) {
+      px = state.dark[i];
+    } else if (v == 0.0f && e == 1.0f) {
+      px = state.veil[i];
+    } else if (v == 1.0f) {
+      // Seen now: no rim, no veil; the explored colour fully transparent.
+      px = state.veil[i] & kColourBytes;
+    } else {
+      px = fog_pixel(gamma, v, e, state.noise[i], state.stripes[i]);
+    }
+    std::memcpy(pixels.data() + 4 * i, &px, 4);
   }
 }
 

@@ -25,6 +25,10 @@ struct FogState {
   // The stripes depend on the map's scale only: kept for the scale they were made for.
   float stripe_scale = 0.0f;
   std::vector<float> stripes;
+  // The pixels of unseen texels never explored (dark) and fully explored (veil).
+  std::vector<std::uint32_t> dark;
+  std::vector<std::uint32_t> veil;
+  bool noise_built = false;  // the kept pixels wait for new noise
 };
 
 // Whether the fog is shown: in a match (not the menu), outside the model show, with fog on.

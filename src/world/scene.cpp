@@ -1,5 +1,6 @@
 #include "world/scene.hpp"
 
+#include <future>
 #include <utility>
 
 #include "engine/render/components.hpp"
@@ -113,13 +114,21 @@ void setup_world(engine::World& world) {
   const settings::Settings* settings = world.try_resource<settings::Settings>();
   const bool import_models = settings != nullptr && settings->imported_models;
 
+  // The sky's images depend on their formulas alone: they are made side by side while the
+  // steps below wait for them in their order.
+  constexpr auto kSideBySide = std::launch::async | std::launch::deferred;
+  std::future<EnvironmentImages> env_job = std::async(kSideBySide, make_environment_images);
+  std::future<engine::Image> panorama_job = std::async(kSideBySide, panorama_image);
+  std::future<std::pair<engine::Image, engine::Image>> planet_job =
+      std::async(kSideBySide, [] { return std::pair(planet_image(), ring_image()); });
+
   // 1. Renderer-wide settings.
   cmd.insert_resource(engine::ClearColor{{0.0f, 0.0f, 0.0f, 1.0f}});
   cmd.insert_resource(engine::AmbientLight{rgb(engine::srgb(0.45f, 0.5f, 0.65f)), 70.0f});
   cmd.insert_resource(engine::DirectionalLightShadowMap{4096});
 
   // 2. Environment light.
-  EnvironmentImages env = make_environment_images();
+  EnvironmentImages env = env_job.get();
   const engine::Handle<engine::Image> diffuse = images.add(std::move(env.diffuse));
   const engine::Handle<engine::Image> specular = images.add(std::move(env.specular));
 
@@ -146,7 +155,7 @@ void setup_world(engine::World& world) {
 
   // 5. Sky dome: the panorama sphere and the sun, kept on the camera by the camera system.
   engine::StandardMaterial sky;
-  sky.base_color_texture = images.add(panorama_image());
+  sky.base_color_texture = images.add(panorama_job.get());
   sky.unlit = true;
   sky.fog_enabled = false;
   sky.cull_mode = engine::CullMode::None;
@@ -166,8 +175,9 @@ void setup_world(engine::World& world) {
   cmd.set_parent(sun_ball, dome);
 
   // 6. Planet and ring.
+  auto [planet_img, ring_img] = planet_job.get();
   engine::StandardMaterial planet;
-  planet.base_color_texture = images.add(planet_image());
+  planet.base_color_texture = images.add(std::move(planet_img));
   planet.perceptual_roughness = 1.0f;
   planet.reflectance = 0.1f;
   engine::Transform planet_at;
@@ -177,7 +187,7 @@ void setup_world(engine::World& world) {
             engine::MeshMaterial3d{materials.add(planet)}, planet_at,
             Spin{{0.0f, 1.0f, 0.0f}, 0.004f});
   engine::StandardMaterial ring;
-  ring.base_color_texture = images.add(ring_image());
+  ring.base_color_texture = images.add(std::move(ring_img));
   ring.unlit = true;
   ring.double_sided = true;
   ring.cull_mode = engine::CullMode::None;

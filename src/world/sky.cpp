@@ -1,5 +1,6 @@
 #include "world/sky.hpp"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -43,21 +44,49 @@ class LatticeCache {
   std::vector<float> values_;
 };
 
-// Value noise through a lattice source: plain hashing, or the cache.
+// Value noise through a lattice source: plain hashing, or the cache. One per octave of a sum,
+// because it remembers the eight corners of the last cell it used, in the order
+// value_noise_on asks for them: the next texel mostly falls into the same cell.
 struct Noise {
   LatticeCache* cache = nullptr;
-  float operator()(glm::vec3 p) const {
+  std::array<glm::vec3, 8> corner;
+  std::array<float, 8> value{};
+
+  explicit Noise(LatticeCache* c = nullptr) : cache(c) {
+    corner.fill(glm::vec3(std::numeric_limits<float>::quiet_NaN()));
+  }
+  float operator()(glm::vec3 p) {
     if (cache == nullptr) return textures::value_noise3(p.x, p.y, p.z);
-    return geom::value_noise_on(*cache, p.x, p.y, p.z);
+    int k = 0;
+    const auto lattice = [&](float x, float y, float z) {
+      const int i = k++;
+      glm::vec3& c = corner[i];
+      if (c.x != x || c.y != y || c.z != z) {
+        c = {x, y, z};
+        value[i] = (*cache)(x, y, z);
+      }
+      return value[i];
+    };
+    return geom::value_noise_on(lattice, p.x, p.y, p.z);
+  }
+};
+
+// `octaves` noises, one per octave.
+template <int N>
+struct Octaves {
+  std::array<Noise, N> noise;
+  explicit Octaves(LatticeCache* cache) {
+    for (Noise& n : noise) n = Noise(cache);
   }
 };
 
 // The octave sum: amplitude from 0.5, halved, and every coordinate times 2.03 per octave.
-float fbm(const Noise& noise, glm::vec3 p, int octaves) {
+template <int N>
+float fbm(Octaves<N>& octaves, glm::vec3 p) {
   float sum = 0.0f;
   float amplitude = 0.5f;
-  for (int o = 0; o < octaves; ++o) {
-    sum += amplitude * noise(p);
+  for (int o = 0; o < N; ++o) {
+    sum += amplitude * octaves.noise[o](p);
     amplitude *= 0.5f;
     p = glm::vec3(p.x * 2.03f, p.y * 2.03f, p.z * 2.03f);
   }
@@ -230,7 +259,9 @@ glm::vec3 star_light(float s, float c) {
 std::vector<std::uint8_t> panorama_pixels(Lattice lattice, RowRange rows) {
   // Every lattice point the three sums reach: |q| = 1 scaled up to 2.03³ (or 2.03²).
   LatticeCache cache({-52, -42, -42}, {102, 42, 42});
-  const Noise noise{lattice == Lattice::Cached ? &cache : nullptr};
+  LatticeCache* source = lattice == Lattice::Cached ? &cache : nullptr;
+  Octaves<4> oa(source), ob(source);
+  Octaves<3> oc(source);
   const std::uint32_t last = std::min(rows.last, kPanoramaHeight);
   const std::uint32_t first = std::min(rows.first, last);
   std::vector<std::uint8_t> out(std::size_t(last - first) * kPanoramaWidth * 4);
@@ -239,9 +270,9 @@ std::vector<std::uint8_t> panorama_pixels(Lattice lattice, RowRange rows) {
     for (std::uint32_t k = 0; k < kPanoramaWidth; ++k) {
       const float lon = ((static_cast<float>(k) + 0.5f) / 1024.0f) * kTwoPi;
       const glm::vec3 q = sphere_direction(lat, lon);
-      const float na = fbm(noise, {2.3f * q.x, 2.3f * q.y, 2.3f * q.z}, 4);
-      const float nb = fbm(noise, {4.7f * q.x + 7.3f, 4.7f * q.y, 4.7f * q.z}, 4);
-      const float nc = fbm(noise, {9.0f * q.x - 3.1f, 9.0f * q.y, 9.0f * q.z}, 3);
+      const float na = fbm(oa, {2.3f * q.x, 2.3f * q.y, 2.3f * q.z});
+      const float nb = fbm(ob, {4.7f * q.x + 7.3f, 4.7f * q.y, 4.7f * q.z});
+      const float nc = fbm(oc, {9.0f * q.x - 3.1f, 9.0f * q.y, 9.0f * q.z});
       const float a1 = sm((na - 0.42f) / 0.43f);
       const float a2 = sm((nb - 0.48f) / 0.42f);
       const float e = 2.6f * q.y - 0.7f * q.x;
@@ -269,15 +300,17 @@ std::vector<std::uint8_t> panorama_pixels(Lattice lattice, RowRange rows) {
 
 std::vector<std::uint8_t> planet_pixels(Lattice lattice) {
   LatticeCache cache({-23, -112, -23}, {40, 112, 23});
-  const Noise noise{lattice == Lattice::Cached ? &cache : nullptr};
+  LatticeCache* source = lattice == Lattice::Cached ? &cache : nullptr;
+  Octaves<4> ob(source);
+  Octaves<3> os(source);
   std::vector<std::uint8_t> out(std::size_t(kPlanetWidth) * kPlanetHeight * 4);
   for (std::uint32_t k = 0; k < kPlanetHeight; ++k) {
     const float lat = (0.5f - static_cast<float>(k) / 256.0f) * kPi;
     for (std::uint32_t l = 0; l < kPlanetWidth; ++l) {
       const float lon = (static_cast<float>(l) / 512.0f) * kTwoPi;
       const glm::vec3 q = sphere_direction(lat, lon);
-      const float fb = fbm(noise, {2.5f * q.x, 13.0f * q.y, 2.5f * q.z}, 4);
-      const float fs = fbm(noise, {3.0f + 6.0f * q.x, 6.0f * q.y, 6.0f * q.z}, 3);
+      const float fb = fbm(ob, {2.5f * q.x, 13.0f * q.y, 2.5f * q.z});
+      const float fs = fbm(os, {3.0f + 6.0f * q.x, 6.0f * q.y, 6.0f * q.z});
       const float c = 0.5f + 0.5f * util::sin_f(6.0f * fb + 24.0f * q.y);
       const float s = 0.6f * sm((fs - 0.55f) / 0.3f);
       const float wc = 1.0f - c;
@@ -293,9 +326,9 @@ std::vector<std::uint8_t> planet_pixels(Lattice lattice) {
 
 namespace {
 
-float ring_alpha_with(const Noise& noise, float r) {
-  const float na = noise({0.06f * r, 0.0f, 0.0f});
-  const float nb = noise({0.25f * r, 1.0f, 0.0f});
+float ring_alpha_with(Noise& noise_a, Noise& noise_b, float r) {
+  const float na = noise_a({0.06f * r, 0.0f, 0.0f});
+  const float nb = noise_b({0.25f * r, 1.0f, 0.0f});
   const float a =
       (0.7f * na + 0.3f * nb) * sm((r - 700.0f) / 60.0f) * (1.0f - sm((r - 980.0f) / 70.0f)) * 0.6f;
   return textures::clamp01(a);
@@ -304,20 +337,22 @@ float ring_alpha_with(const Noise& noise, float r) {
 }  // namespace
 
 float ring_alpha(float r) {
-  return ring_alpha_with(Noise{}, r);
+  Noise a, b;
+  return ring_alpha_with(a, b, r);
 }
 
 std::vector<std::uint8_t> ring_pixels(Lattice lattice) {
   // r reaches 1050 · √2 on the quad's corners.
   LatticeCache cache({0, 0, 0}, {400, 2, 1});
-  const Noise noise{lattice == Lattice::Cached ? &cache : nullptr};
+  Noise noise_a(lattice == Lattice::Cached ? &cache : nullptr);
+  Noise noise_b(noise_a.cache);
   std::vector<std::uint8_t> out(std::size_t(kRingSize) * kRingSize * 4);
   for (std::uint32_t l = 0; l < kRingSize; ++l) {
     for (std::uint32_t m = 0; m < kRingSize; ++m) {
       const float x = static_cast<float>(m) / 512.0f - 0.5f;
       const float y = static_cast<float>(l) / 512.0f - 0.5f;
       const float r = 2.0f * 1050.0f * std::sqrt(x * x + y * y);
-      const float a = ring_alpha_with(noise, r) * 255.0f;
+      const float a = ring_alpha_with(noise_a, noise_b, r) * 255.0f;
       const std::size_t i = (std::size_t(l) * kRingSize + m) * 4;
       out[i] = 150;
       out[i + 1] = 125;

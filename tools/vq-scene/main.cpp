@@ -10,6 +10,7 @@
 // camera) and DIR/thumb_<faction>_<kind>.png for every thumbnail, and prints the entity count,
 // the draw calls and the distinct (mesh, material) pairs of the last frame and the times of
 // frames 20 to 50, while the thumbnail cameras render.
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -226,7 +227,9 @@ int main(int argc, char** argv) {
   settings::Settings s;
   s.imported_models = false;
   app.insert_resource(std::move(s));
-  app.insert_resource(Run{*options});
+  Run run;
+  run.options = *options;
+  app.insert_resource(std::move(run));
   app.add_startup_system("world::setup_world", world::setup_world);
   app.add_chain({{"vq_scene::shadows", shadows_as_by_default},
                  {"vq_scene::sky_on_camera", sky_on_camera},
@@ -258,9 +261,18 @@ int main(int argc, char** argv) {
   std::printf("entities %zu\ndraw calls %u (shadow %u)\nmesh-material pairs %zu\n",
               world.entity_count(), stats.draw_calls, stats.shadow_draw_calls, pairs.size());
   const Run& run = world.resource<Run>();
-  for (std::size_t f = 20; f <= 50 && f - 1 < run.frame_ms.size() + 1; ++f) {
-    // frame_ms[i] is the time from the start of frame i + 1 to the start of frame i + 2.
-    if (f - 1 < run.frame_ms.size()) std::printf("frame %zu %.2f ms\n", f, run.frame_ms[f - 1]);
+  // frame_ms[i] is the time from the start of frame i + 1 to the start of frame i + 2.
+  for (std::size_t f = 20; f <= 50 && f - 1 < run.frame_ms.size(); ++f) {
+    std::printf("frame %zu %.2f ms\n", f, run.frame_ms[f - 1]);
+  }
+  // For comparison, the frames without thumbnail cameras.
+  std::vector<double> others;
+  for (std::size_t f = 2; f <= run.frame_ms.size(); ++f) {
+    if (f < 20 || f > 50) others.push_back(run.frame_ms[f - 1]);
+  }
+  if (!others.empty()) {
+    std::sort(others.begin(), others.end());
+    std::printf("other frames: median %.2f ms\n", others[others.size() / 2]);
   }
   return failed ? 1 : 0;
 }
