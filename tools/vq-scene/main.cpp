@@ -227,9 +227,9 @@ int main(int argc, char** argv) {
   settings::Settings s;
   s.imported_models = false;
   app.insert_resource(std::move(s));
-  Run run;
-  run.options = *options;
-  app.insert_resource(std::move(run));
+  Run start;
+  start.options = *options;
+  app.insert_resource(std::move(start));
   app.add_startup_system("world::setup_world", world::setup_world);
   app.add_chain({{"vq_scene::shadows", shadows_as_by_default},
                  {"vq_scene::sky_on_camera", sky_on_camera},
