@@ -7,7 +7,8 @@
 // then opens a 1280 × 720 window (SDL_VIDEODRIVER=offscreen works), builds the scene and runs
 // the world's systems for K frames while the match is being played. --modellreihe puts all 60
 // models in rows in front of the camera. After the last frame it writes DIR/szene.png (the main
-// camera) and DIR/thumb_<faction>_<kind>.png for every thumbnail, and prints the entity count,
+// camera), DIR/thumb_<faction>_<kind>.png for every thumbnail and DIR/himmel.png (the sky
+// panorama), and prints the entity count,
 // the draw calls and the distinct (mesh, material) pairs of the last frame and the times of
 // frames 20 to 50, while the thumbnail cameras render.
 #include <algorithm>
@@ -24,6 +25,7 @@
 
 #include "ai/ai.hpp"
 #include "ai_match/ai_match.hpp"
+#include "engine/render/png.hpp"
 #include "engine/render/render_world.hpp"
 #include "engine/render/runner.hpp"
 #include "engine/window/window_resources.hpp"
@@ -35,6 +37,7 @@
 #include "sim/step.hpp"
 #include "thumbs/thumbs.hpp"
 #include "util/parse.hpp"
+#include "world/sky.hpp"
 #include "world/world.hpp"
 
 namespace {
@@ -273,6 +276,13 @@ int main(int argc, char** argv) {
   if (!others.empty()) {
     std::sort(others.begin(), others.end());
     std::printf("other frames: median %.2f ms\n", others[others.size() / 2]);
+  }
+  // The sky panorama itself, for review: the scene shows only a corner of it.
+  const engine::Image sky = world::panorama_image();
+  if (const auto error =
+          engine::save_png(options->folder / "himmel.png", {sky.width, sky.height, sky.data})) {
+    std::fprintf(stderr, "himmel.png: %s\n", error->c_str());
+    failed = true;
   }
   return failed ? 1 : 0;
 }
