@@ -756,6 +756,25 @@ std::vector<ShadowSlot> Renderer::State::render_shadows(const SceneFrame& f, con
   if (slots.empty()) return slots;
   ensure_shadow_maps(std::max(f.shadow_map_size, 16u), static_cast<std::uint32_t>(layers));
 
+  // Depths at which this camera sees lit items: a cascade whose slice holds none of them
+  // shadows nothing and is skipped (cameras close to one model, the thumbnails, need one).
+  std::vector<glm::vec2> receivers;
+  {
+    const glm::mat4 view = glm::inverse(cam.world_from_view);
+    const auto planes = frustum_planes(clip_from_view(cam.projection, aspect) * view);
+    for (const Prepared& p : prepared) {
+      if (p.material->unlit || !sphere_visible(planes, p.center, p.radius)) continue;
+      const float z = -(view * glm::vec4(p.center, 1.0f)).z;
+      receivers.emplace_back(z - p.radius, z + p.radius);
+    }
+  }
+  const auto receives = [&](float near_z, float far_z) {
+    for (const glm::vec2& r : receivers) {
+      if (r.x <= far_z && r.y >= near_z) return true;
+    }
+    return false;
+  };
+
   const float tan_half = std::tan(cam.projection.fov_y * 0.5f);
   glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
   glDrawBuffer(GL_NONE);
@@ -819,7 +838,8 @@ std::vector<ShadowSlot> Renderer::State::render_shadows(const SceneFrame& f, con
 
       // Casters: opaque items whose sphere touches the box.
       std::vector<std::uint32_t> casters;
-      for (std::uint32_t i = 0; i < prepared.size(); ++i) {
+      const std::uint32_t candidates = receives(near_c, far_c) ? prepared.size() : 0;
+      for (std::uint32_t i = 0; i < candidates; ++i) {
         const Prepared& p = prepared[i];
         if (p.material->alpha_mode != AlphaMode::Opaque || p.mesh->mode != GL_TRIANGLES) continue;
         const glm::vec3 q = glm::vec3(light_view * glm::vec4(p.center, 1.0f));
@@ -827,8 +847,8 @@ std::vector<ShadowSlot> Renderer::State::render_shadows(const SceneFrame& f, con
         if (q.z - p.radius > radius + reach || q.z + p.radius < -radius) continue;
         casters.push_back(i);
       }
-      // A cascade without casters is neither cleared nor drawn: it shadows nothing. Cameras far
-      // from the scene (thumbnails) then cost one layer, not all of them.
+      // A cascade without casters (or without anything lit to receive them) is neither cleared
+      // nor drawn: it shadows nothing.
       if (casters.empty()) {
         g.texel = -1.0f;
         continue;

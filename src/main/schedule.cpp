@@ -35,6 +35,7 @@
 #include "settings_ui/settings_ui.hpp"
 
 // thumbs
+#include "thumbs/thumbs.hpp"
 
 // ui
 #include "ui/ui.hpp"
@@ -44,6 +45,7 @@
 
 // world
 #include "world/model_io.hpp"
+#include "world/world.hpp"
 
 namespace shell {
 
@@ -165,7 +167,7 @@ std::vector<SystemRow> system_table() {
       // A3: web-server workers and their status texts
       {"online::online_system", Place::GroupA, 3, "ui::ui_update", {}, nullptr},
       // A4: renders the model thumbnails
-      {"thumbs::thumbnail_system", Place::GroupA, 4, {}, {}, nullptr},
+      {"thumbs::thumbnail_system", Place::GroupA, 4, {}, {}, thumbs::thumbnail_system},
       // A5: developer mode started from the menu screens
       {"devshot::devshot_resume", Place::GroupA, 5, "ui::ui_buttons", {}, nullptr},
       // A6: lobby-chat typing
@@ -185,7 +187,7 @@ std::vector<SystemRow> system_table() {
       {"world::build_deco_system", Place::GroupA, 8, "world::partfx_system", "world::sync_world",
        nullptr},
       // start-up: the 3D scene and the generated models, materials, textures, icons, fog
-      {"world::setup_world", Place::Startup, 0, {}, {}, nullptr},
+      {"world::setup_world", Place::Startup, 0, {}, {}, world::setup_world},
       // start-up: node tree of menus, lobby and HUD, fonts, minimap and map-preview images
       {"ui::setup_ui", Place::Startup, 0, {}, {}, ui::setup_ui},
       // start-up: the settings window
@@ -258,17 +260,17 @@ std::vector<SystemRow> system_table() {
       // C10: mirrors the match into scene entities
       {"world::sync_world", Place::ChainC, 10, {}, {}, nullptr},
       // C11: spinning parts
-      {"world::spin_system", Place::ChainC, 11, {}, {}, nullptr},
+      {"world::spin_system", Place::ChainC, 11, {}, {}, world::spin_system},
       // C12: swaying parts
-      {"world::sway_system", Place::ChainC, 12, {}, {}, nullptr},
+      {"world::sway_system", Place::ChainC, 12, {}, {}, world::sway_system},
       // C13: flickering light parts
-      {"world::partfx_system", Place::ChainC, 13, {}, {}, nullptr},
+      {"world::partfx_system", Place::ChainC, 13, {}, {}, world::partfx_system},
       // C14: short-lived effects
       {"world::fx_system", Place::ChainC, 14, {}, {}, nullptr},
       // C15: fog of war
-      {"world::fog_system", Place::ChainC, 15, {}, {}, nullptr},
+      {"world::fog_system", Place::ChainC, 15, {}, {}, world::fog_system},
       // C16: map-sized entities, rocks, walls
-      {"world::terrain_system", Place::ChainC, 16, {}, {}, nullptr},
+      {"world::terrain_system", Place::ChainC, 16, {}, {}, world::terrain_system},
       // C17: selection rings, order lines, placement preview
       {"input::gizmo_system", Place::ChainC, 17, {}, {}, input::gizmo_system},
       // C18: health and progress bars

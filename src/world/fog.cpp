@@ -1,0 +1,298 @@
+#include "world/fog.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "engine/app/app.hpp"
+#include "engine/render/components.hpp"
+#include "textures/noise.hpp"
+#include "util/mathf.hpp"
+#include "world/markers.hpp"
+#include "world/sky.hpp"
+#include "world/terrain.hpp"
+
+namespace world {
+
+namespace {
+
+// The largest fog grid whose image the game ever makes; a larger side (from a snapshot) is
+// not painted rather than allocated.
+constexpr std::uint64_t kMaxFogSide = 1024;
+
+// For every byte b of 1..255 the smallest channel value whose gamma byte reaches b: the byte
+// of a value is the number of thresholds at or below it. Built by bisecting the bit patterns
+// of [0, 1], which order like the floats, so the table gives exactly what gamma_byte gives.
+const std::array<float, 256>& gamma_thresholds() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> t{};
+    const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    for (int b = 1; b < 256; ++b) {
+      std::uint32_t lo = bits(0.0f), hi = bits(1.0f);
+      while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        if (gamma_byte(std::bit_cast<float>(mid)) >= b) {
+          hi = mid;
+        } else {
+          lo = mid + 1;
+        }
+      }
+      t[b] = std::bit_cast<float>(lo);
+    }
+    t[0] = -1.0f;
+    return t;
+  }();
+  return table;
+}
+
+std::uint8_t fast_gamma(const std::array<float, 256>& t, float c) {
+  if (!(c > 0.0f)) return 0;
+  if (c >= 1.0f) return 255;
+  std::uint32_t lo = 0;  // t[lo] <= c
+  for (std::uint32_t step = 128; step > 0; step >>= 1) {
+    if (lo + step < 256 && t[lo + step] <= c) lo += step;
+  }
+  return static_cast<std::uint8_t>(lo);
+}
+
+float smoothstep(float x) {
+  const float y = textures::clamp01(x);
+  return y * y * (3.0f - 2.0f * y);
+}
+
+void build_noise(FogState& state, std::uint64_t n) {
+  state.noise.assign(n * n, 0.0f);
+  const float nf = static_cast<float>(n);
+  for (std::uint64_t row = 0; row < n; ++row) {
+    for (std::uint64_t col = 0; col < n; ++col) {
+      float x = 9.0f * (static_cast<float>(col) / nf);
+      float y = 9.0f * (static_cast<float>(row) / nf);
+      const float a = textures::value_noise3(x, y, 3.3f);
+      x *= 2.03f;
+      y *= 2.03f;
+      const float b = textures::value_noise3(x, y, 6.699f);
+      x *= 2.03f;
+      y *= 2.03f;
+      const float c = textures::value_noise3(x, y, 13.598969f);
+      x *= 2.03f;
+      y *= 2.03f;
+      const float d = textures::value_noise3(x, y, 27.605907f);
+      state.noise[row * n + col] = ((0.5f * a + 0.25f * b) + 0.125f * c) + 0.0625f * d;
+    }
+  }
+}
+
+void build_stripes(FogState& state, std::uint64_t n, float s) {
+  state.stripes.resize(n * n);
+  state.stripe_scale = s;
+  for (std::uint64_t k = 0; k < n; ++k) {
+    const float ks = static_cast<float>(k) / s;
+    for (std::uint64_t c = 0; c < n; ++c) {
+      const float h = 0.5f + 0.5f * util::sin_f(0.55f * (static_cast<float>(c) / s + ks));
+      state.stripes[k * n + c] = 0.62f + 0.12f * util::pow_f(h, 10.0f);
+    }
+  }
+}
+
+std::uint32_t fog_pixel(const std::array<float, 256>& gamma, float v, float e, float n, float band);
+
+// The colour bytes of a pixel kept as a word, its alpha byte zero.
+const std::uint32_t kColourBytes =
+    std::bit_cast<std::uint32_t>(std::array<std::uint8_t, 4>{255, 255, 255, 0});
+
+// Most texels are unseen and either never or fully explored: their pixels are kept.
+void build_steady(FogState& state, std::uint64_t n) {
+  const std::array<float, 256>& gamma = gamma_thresholds();
+  state.dark.resize(n * n);
+  state.veil.resize(n * n);
+  for (std::size_t i = 0; i < n * n; ++i) {
+    state.dark[i] = fog_pixel(gamma, 0.0f, 0.0f, state.noise[i], state.stripes[i]);
+    state.veil[i] = fog_pixel(gamma, 0.0f, 1.0f, state.noise[i], state.stripes[i]);
+  }
+}
+
+// A new match: what its fog grid holds as explored or visible counts as explored, so a
+// resumed match keeps its map.
+void seed_explored(FogState& state, const sim::GameRes& game, std::uint64_t n) {
+  state.explored.assign(n * n, 0.0f);
+  const std::uint64_t side = game.fog.side;
+  if (side == 0 || game.fog.cells.size() != side * side || n != side * kFogTexelsPerCell) return;
+  for (std::uint64_t row = 0; row < n; ++row) {
+    for (std::uint64_t col = 0; col < n; ++col) {
+      const std::uint8_t cell =
+          game.fog.cells[(row / kFogTexelsPerCell) * side + col / kFogTexelsPerCell];
+      if (cell != sim::kFogUnexplored) state.explored[row * n + col] = 1.0f;
+    }
+  }
+}
+
+void clear_discs(FogState& state, const sim::GameRes& game, std::uint64_t n, float half) {
+  const float s = static_cast<float>(n) / (2.0f * half);
+  const float s4 = 4.0f * s;
+  const float s7 = 7.0f * s;
+  const std::uint8_t team = sim::team_of(game, game.local_player);
+  const float max_index = static_cast<float>(n - 1);
+  const auto index = [](float f) { return util::sat_cast<std::int64_t>(f); };
+  for (const sim::SimObject& o : game.objects) {
+    if (!o.alive || o.docked) continue;
+    if (o.owner != game.local_player && sim::team_of(game, o.owner) != team) continue;
+    if (!std::isfinite(o.pos.x) || !std::isfinite(o.pos.z) || !std::isfinite(o.sight)) continue;
+    const float sight = std::min(o.sight, 2.0f * half);
+    const float px = (o.pos.x + half) * s;
+    const float pz = (o.pos.z + half) * s;
+    const float r = sight * s;
+    const float reach = r + s7;
+    const float c0 = std::max(std::floor(px - reach), 0.0f);
+    const float c1 = std::min(std::ceil(px + reach), max_index);
+    const float k0 = std::max(std::floor(pz - reach), 0.0f);
+    const float k1 = std::min(std::ceil(pz + reach), max_index);
+    if (!(c0 <= c1) || !(k0 <= k1)) continue;
+    const float inner = r - s4;
+    // At the full reach or beyond, no noise pulls the edge out far enough to clear anything;
+    // well inside r - 11 s no noise pulls it in far enough to leave anything unclear.
+    const float reach2 = reach * reach;
+    const float full = r - 11.5f * s;
+    const float full2 = full > 0.0f ? full * full : -1.0f;
+    for (std::int64_t k = index(k0); k <= index(k1); ++k) {
+      const float dz = static_cast<float>(k) + 0.5f - pz;
+      const float dz2 = dz * dz;
+      std::int64_t lo = index(c0), hi = index(c1);
+      if (reach > 0.0f) {
+        if (dz2 >= reach2) continue;
+        const float w = std::sqrt(reach2 - dz2);
+        lo = std::max(lo, index(std::floor(px - 0.5f - w)));
+        hi = std::min(hi, index(std::ceil(px - 0.5f + w)));
+      }
+      std::int64_t in_lo = hi + 1, in_hi = hi;
+      if (full2 > dz2) {
+        const float w = std::sqrt(full2 - dz2);
+        in_lo = std::max(lo, index(std::ceil(px - 0.5f - w)));
+        in_hi = std::min(hi, index(std::floor(px - 0.5f + w)));
+      }
+      float* row = state.visible.data() + k * static_cast<std::int64_t>(n);
+      const float* noise = state.noise.data() + k * static_cast<std::int64_t>(n);
+      for (std::int64_t c = lo; c <= hi; ++c) {
+        if (c == in_lo && in_lo <= in_hi) {
+          std::fill(row + in_lo, row + in_hi + 1, 1.0f);
+          c = in_hi;
+          continue;
+        }
+        float& seen = row[c];
+        if (seen >= 1.0f) continue;
+        const float dx = static_cast<float>(c) + 0.5f - px;
+        const float d2 = dx * dx + dz2;
+        if (d2 >= reach2 && reach > 0.0f) continue;
+        const float d = std::sqrt(d2);
+        const float q = (d + (2.0f * noise[c] - 1.0f) * s7 - inner) / s4;
+        const float v = 1.0f - smoothstep(q);
+        if (v > seen) seen = v;
+      }
+    }
+  }
+}
+
+// The four bytes of a texel of visibility v, explored value e, noise n and stripe band.
+std::uint32_t fog_pixel(const std::array<float, 256>& gamma, float v, float e, float n,
+                        float band) {
+  const float b = 0.35f + 1.4f * n;
+  const float m = std::max(0.0f, 1.0f - 2.0f * std::abs(v - 0.5f));
+  const float g = e * (m * m);
+  const float fog = (1.0f - e) * b;
+  const float rim = 0.85f * g;
+  const float keep = 1.0f - rim;
+  const float red = rim * 0.55f + keep * (fog * 0.06f + e * 0.045f);
+  const float green = rim * 0.85f + keep * (fog * 0.07f + e * 0.06f);
+  const float blue = rim * 1.0f + keep * (fog * 0.10f + e * 0.095f);
+  const float alpha = std::max((1.0f - v) * (0.96f * (1.0f - e) + e * band), 0.6f * g);
+  const std::uint8_t bytes[4] = {
+      fast_gamma(gamma, red), fast_gamma(gamma, green), fast_gamma(gamma, blue),
+      util::sat_cast<std::uint8_t>(std::min(textures::clamp01(alpha) * 255.0f, 255.0f))};
+  return std::bit_cast<std::uint32_t>(bytes);
+}
+
+}  // namespace
+
+std::uint8_t fog_channel_byte(float linear) {
+  return fast_gamma(gamma_thresholds(), linear);
+}
+
+bool fog_active(const sim::GameRes& game, sim::Phase phase) {
+  return phase != sim::Phase::Menu && !game.model_show && !game.fog_off;
+}
+
+std::uint64_t fog_image_side(const sim::GameRes& game) {
+  if (game.fog.side > kMaxFogSide) return 0;
+  return game.fog.side * kFogTexelsPerCell;
+}
+
+void paint_fog(FogState& state, const sim::GameRes& game, std::span<std::uint8_t> pixels,
+               std::uint64_t n) {
+  const std::size_t texels = n * n;
+  if (pixels.size() < texels * 4) return;
+  if (state.noise.size() != texels) {
+    build_noise(state, n);
+    state.noise_built = true;
+  }
+  if (state.stamp != game.match_counter || state.explored.size() != texels) {
+    seed_explored(state, game, n);
+    state.stamp = game.match_counter;
+  }
+  state.visible.assign(texels, 0.0f);
+  const float half = effective_half_size(game.half_size);
+  if (n > 0) clear_discs(state, game, n, half);
+
+  const float s = static_cast<float>(n) / (2.0f * half);
+  if (state.stripes.size() != texels || state.stripe_scale != s || state.noise_built) {
+    build_stripes(state, n, s);
+    build_steady(state, n);
+    state.noise_built = false;
+  }
+  const std::array<float, 256>& gamma = gamma_thresholds();
+  for (std::size_t i = 0; i < texels; ++i) {
+    const float v = state.visible[i];
+    float& explored = state.explored[i];
+    if (v > explored) explored = v;
+    const float e = explored;
+    std::uint32_t px;
+    if (v == 0.0f && e == 0.0f) {
+      px = state.dark[i];
+    } else if (v == 0.0f && e == 1.0f) {
+      px = state.veil[i];
+    } else if (v == 1.0f) {
+      // Seen now: no rim, no veil; the explored colour fully transparent.
+      px = state.veil[i] & kColourBytes;
+    } else {
+      px = fog_pixel(gamma, v, e, state.noise[i], state.stripes[i]);
+    }
+    std::memcpy(pixels.data() + 4 * i, &px, 4);
+  }
+}
+
+void fog_system(engine::World& world) {
+  const sim::GameRes* game = world.try_resource<sim::GameRes>();
+  const sim::Phase* phase = world.try_resource<sim::Phase>();
+  const bool active = game != nullptr && phase != nullptr && fog_active(*game, *phase);
+  const engine::Visibility wanted =
+      active ? engine::Visibility::Visible : engine::Visibility::Hidden;
+  for (engine::Visibility& vis : world.query<engine::Visibility, engine::With<FogPlane>>()) {
+    if (vis != wanted) vis = wanted;
+  }
+  if (!active) return;
+  FogState& state = world.local<FogState>();
+  state.timer -= world.resource<engine::Time>().delta;
+  if (state.timer > 0.0f) return;
+  state.timer = kFogRefresh;
+  const FogTex* fog = world.try_resource<FogTex>();
+  if (fog == nullptr) return;
+  const std::uint64_t n = fog_image_side(*game);
+  auto& images = world.resource<engine::Assets<engine::Image>>();
+  const engine::Image* image = images.get(fog->image);
+  if (n == 0 || image == nullptr || image->data.size() < n * n * 4) return;
+  // Writing through the store is what makes the renderer upload the picture again.
+  engine::Image* target = images.get_mut(fog->image);
+  paint_fog(state, *game, target->data, n);
+}
+
+}  // namespace world

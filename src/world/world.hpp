@@ -1,0 +1,9 @@
+#pragma once
+// The 3D world's systems, for the schedule.
+#include "world/animation.hpp"
+#include "world/fog.hpp"
+#include "world/main_cam.hpp"
+#include "world/markers.hpp"
+#include "world/scene.hpp"
+#include "world/spawn.hpp"
+#include "world/terrain.hpp"
