@@ -29,6 +29,7 @@
 // menu_bg
 
 // net
+#include "net/state.hpp"
 
 // online
 #include "online/state.hpp"
@@ -98,6 +99,7 @@ void build_app(engine::App& app, const AppOptions& options) {
   app.insert_resource(ui::default_ui_state());
 
   // 9 net::Net
+  app.init_resource<net::Net>();
 
   // 10, 11 settings::Settings: defaults, default keys, then the file; the key table is
   // complete before the loop.
