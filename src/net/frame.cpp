@@ -133,8 +133,8 @@ void lobby_broadcast(Net& net, FrameIo& io) {
   msg::LobbyState state;
   state.map_key = key;
   for (const LobbySlot& s : *io.slots) {
-    state.slots.push_back(msg::LobbyEntry{static_cast<std::uint8_t>(s.kind), s.faction, s.team,
-                                          s.name, s.random});
+    state.slots.push_back(
+        msg::LobbyEntry{static_cast<std::uint8_t>(s.kind), s.faction, s.team, s.name, s.random});
   }
   for (const NetPeer& peer : net.peers) {
     if (!peer.active) continue;
@@ -196,7 +196,8 @@ void host_start(Net& net, FrameIo& io) {
   const util::Vec2 start_point = fresh.starts.empty() ? kNoStart : fresh.starts.front();
   sim::replace_match(*io.game, static_cast<sim::MatchState&&>(std::move(fresh)));
   net.role = NetRole::HostMatch;
-  if (StopFlag stop = std::exchange(net.accept_stop, nullptr)) stop_accept_loop(stop, net.listen_port);
+  if (StopFlag stop = std::exchange(net.accept_stop, nullptr))
+    stop_accept_loop(stop, net.listen_port);
   net.status = "LAN-Spiel läuft (Host)";
   *io.phase = sim::Phase::Playing;
   io.paused->paused = false;
@@ -242,12 +243,14 @@ void host_snapshots(Net& net, FrameIo& io, float dt) {
   net.snapshot_timer = kSnapshotInterval;
   std::vector<sim::SimEffect> effects = std::exchange(net.fx_buffer, {});
   if (effects.size() > net_proto::kMaxEffects) {
-    effects.erase(effects.begin(), effects.end() - static_cast<std::ptrdiff_t>(net_proto::kMaxEffects));
+    effects.erase(effects.begin(),
+                  effects.end() - static_cast<std::ptrdiff_t>(net_proto::kMaxEffects));
   }
   net_proto::SnapshotView view = net_proto::view_of(game);
   view.effects = effects;
-  if (view.players.size() > net_proto::kMaxPlayers || view.objects.size() > net_proto::kMaxObjects ||
-      view.fields.size() > net_proto::kMaxFields || view.shots.size() > net_proto::kMaxShots) {
+  if (view.players.size() > net_proto::kMaxPlayers ||
+      view.objects.size() > net_proto::kMaxObjects || view.fields.size() > net_proto::kMaxFields ||
+      view.shots.size() > net_proto::kMaxShots) {
     return;  // a match no peer could decode; nothing is sent
   }
   Bytes shared;
@@ -324,8 +327,7 @@ void adopt_map(FrameIo& io, const maps::MapDef& map) {
   if (reason.empty()) {
     maps::SaveResult saved = maps::save_map_file(map, io.maps_folder);
     if (saved.path) {
-      chat_line(io, "Karte „" + map.name + "“ vom Host übernommen und gespeichert.",
-                kNoticeColour);
+      chat_line(io, "Karte „" + map.name + "“ vom Host übernommen und gespeichert.", kNoticeColour);
     } else {
       chat_line(io, "Karte „" + map.name + "“ konnte nicht gespeichert werden: " + saved.error,
                 kErrorColour);
@@ -481,7 +483,11 @@ std::string clean_peer_text(std::string_view text, std::size_t cap) {
   std::size_t i = 0;
   while (i < text.size() && count < cap) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    std::size_t len = c < 0x80         ? 1
+                      : (c >> 5) == 6  ? 2
+                      : (c >> 4) == 14 ? 3
+                      : (c >> 3) == 30 ? 4
+                                       : 1;
     if (i + len > text.size()) len = text.size() - i;
     if (len == 1 && (c < 0x20 || c == 0x7F)) {
       out += ' ';
@@ -566,7 +572,8 @@ void net_frame(Net& net, FrameIo& io) {
       }
     }
   }
-  std::erase_if(net.found_lan, [&](const FoundGame& g) { return !(now - g.last_seen < kFoundExpiry); });
+  std::erase_if(net.found_lan,
+                [&](const FoundGame& g) { return !(now - g.last_seen < kFoundExpiry); });
 
   // 4. The host's own slot.
   if (net.role == NetRole::HostLobby) refresh_host_slot(io);

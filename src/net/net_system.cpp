@@ -21,8 +21,7 @@ std::vector<LobbySlot> LocalStandIn::default_slots() {
 maps::MapDef stand_in_selected_map(const LocalStandIn& local) {
   maps::MapDef map = local.map_index < local.maps.size() ? local.maps[local.map_index]
                                                          : maps::builtin_maps().front();
-  if (local.map_size &&
-      std::fabs(*local.map_size - maps::effective_half_size(map)) > 0.5f) {
+  if (local.map_size && std::fabs(*local.map_size - maps::effective_half_size(map)) > 0.5f) {
     return maps::scale_map(map, *local.map_size);
   }
   return map;

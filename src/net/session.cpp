@@ -123,8 +123,7 @@ void host_lan_lobby(Net& net, std::string_view info, Ports ports) {
     return;
   }
   // The lobby works without its beacon (guests can still type the address).
-  (void)start_lan_beacon(beacon_datagram(info), stop,
-                         pf::SocketAddr::broadcast(ports.beacon));
+  (void)start_lan_beacon(beacon_datagram(info), stop, ports.beacon_to);
   net.event_sender = std::move(tx);
   net.events = std::make_shared<Inbox<NetEvent>>(std::move(rx));
   net.accept_stop = std::move(stop);
@@ -135,7 +134,9 @@ void host_lan_lobby(Net& net, std::string_view info, Ports ports) {
 
 std::string clean_address(std::string_view text) {
   std::size_t b = 0, e = text.size();
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  };
   while (b < e && blank(text[b])) ++b;
   while (e > b && blank(text[e - 1])) --e;
   while (b < e && text[b] == '[') ++b;

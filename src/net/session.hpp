@@ -57,8 +57,8 @@ using ChatSink = std::function<void(std::string text, Rgba colour)>;
 // --- Hosting, joining, leaving
 
 struct Ports {
-  std::uint16_t tcp = LAN_TCP_PORT;
-  std::uint16_t beacon = LAN_BEACON_PORT;
+  std::uint16_t tcp = LAN_TCP_PORT;  // 0: any free port (tests, tools)
+  engine::platform::SocketAddr beacon_to = engine::platform::SocketAddr::broadcast(LAN_BEACON_PORT);
 };
 
 // Opens a lobby on this machine: the listener, the accept loop and the beacon.

@@ -1,0 +1,402 @@
+// Plays one side of a LAN match without a window: the game's own app with its resources and
+// its network, simulation and computer-player systems, driven frame by frame. Two of these on
+// one machine prove that a guest's copy of the match follows the host's.
+//
+//   vq-lan host [--port P] [--map NAME] [--seed S] [--minutes M] [--pace X] [--computers K]
+//   vq-lan join ADDRESS [--port P] [--script NAME]
+//
+// Both print one line per snapshot sent or applied, "snapshot t={time} digest={16 hex}", the
+// digest being FNV-1a over the snapshot's peer-independent bytes. Not part of the game.
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "ai/ai.hpp"
+#include "engine/app/app.hpp"
+#include "main/app.hpp"
+#include "maps/builtin.hpp"
+#include "maps/map_files.hpp"
+#include "net/net_system.hpp"
+#include "net/session.hpp"
+#include "net/stand_in.hpp"
+#include "net/state.hpp"
+#include "net_proto/messages.hpp"
+#include "settings/settings.hpp"
+#include "sim/kinds.hpp"
+#include "sim/rng.hpp"
+#include "util/hash.hpp"
+
+namespace {
+
+constexpr float kFrame = 0.05f;
+// Bounds of the waits for the other side, in seconds of wall time.
+constexpr double kWaitForPeer = 60.0;
+constexpr double kSilentHost = 30.0;
+
+struct Options {
+  std::string mode;
+  std::string address;
+  std::uint16_t port = net::LAN_TCP_PORT;
+  std::string map;
+  std::uint64_t seed = 1;
+  double minutes = 3.0;
+  double pace = 1.0;
+  int computers = 0;
+  std::string script = "standard";
+};
+
+[[noreturn]] void finish(int code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // The connection workers are detached and may still hold their sockets; the process ends
+  // without waiting for them.
+  std::_Exit(code);
+}
+
+[[noreturn]] void fail(const std::string& text) {
+  std::printf("fehler: %s\n", text.c_str());
+  finish(1);
+}
+
+std::optional<Options> parse(int argc, char** argv) {
+  if (argc < 2) return std::nullopt;
+  Options o;
+  o.mode = argv[1];
+  int i = 2;
+  if (o.mode == "join") {
+    if (argc < 3) return std::nullopt;
+    o.address = argv[2];
+    i = 3;
+  } else if (o.mode != "host") {
+    return std::nullopt;
+  }
+  for (; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (i + 1 >= argc) return std::nullopt;
+    const char* v = argv[++i];
+    char* end = nullptr;
+    if (a == "--port") {
+      const unsigned long p = std::strtoul(v, &end, 10);
+      if (*end || p > 65535) return std::nullopt;
+      o.port = static_cast<std::uint16_t>(p);
+    } else if (a == "--map") {
+      o.map = v;
+    } else if (a == "--seed") {
+      o.seed = std::strtoull(v, &end, 10);
+      if (*end) return std::nullopt;
+    } else if (a == "--minutes") {
+      o.minutes = std::strtod(v, &end);
+      if (*end || !(o.minutes > 0.0)) return std::nullopt;
+    } else if (a == "--pace") {
+      o.pace = std::strtod(v, &end);
+      if (*end || !(o.pace > 0.0)) return std::nullopt;
+    } else if (a == "--computers") {
+      o.computers = static_cast<int>(std::strtol(v, &end, 10));
+      if (*end || o.computers < 0 || o.computers > 6) return std::nullopt;
+    } else if (a == "--script") {
+      o.script = v;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+std::string hex16(std::uint64_t v) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016" PRIx64, v);
+  return buf;
+}
+
+std::string digest_of(const net::Bytes& bytes) {
+  return hex16(
+      util::fnv1a64(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+}
+
+std::string result_text(const sim::MatchState& m) {
+  if (!m.result || *m.result == sim::kNoWinner) return "none";
+  return std::to_string(*m.result);
+}
+
+std::optional<util::Vec2> miner_mean(const sim::MatchState& m, std::uint64_t player) {
+  double x = 0, z = 0;
+  int n = 0;
+  for (const sim::SimObject& o : m.objects) {
+    if (o.alive && o.owner == player && o.kind == sim::kKindMiner) {
+      x += o.pos.x;
+      z += o.pos.z;
+      ++n;
+    }
+  }
+  if (n == 0) return std::nullopt;
+  return util::Vec2{static_cast<float>(x / n), static_cast<float>(z / n)};
+}
+
+std::string vec_text(std::optional<util::Vec2> v) {
+  if (!v) return "keine";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "Vec2(%.1f, %.1f)", static_cast<double>(v->x),
+                static_cast<double>(v->z));
+  return buf;
+}
+
+std::vector<std::uint64_t> own_objects(const sim::MatchState& m, bool (*pick)(sim::ObjectKind)) {
+  std::vector<std::uint64_t> out;
+  for (std::uint64_t i = 0; i < m.objects.size(); ++i) {
+    const sim::SimObject& o = m.objects[i];
+    if (o.alive && o.owner == m.local_player && pick(o.kind)) out.push_back(i);
+  }
+  return out;
+}
+
+void build(engine::App& app, const Options& o, const std::string& name) {
+  ai::install_ai();
+  shell::build_app(app, {.seed = o.seed, .window = false});
+  settings::Settings& s = app.world().resource<settings::Settings>();
+  s.name = name;
+  s.speed = 1.0f;
+  net::LocalStandIn& local = app.world().init_resource<net::LocalStandIn>();
+  local.maps_folder = std::filesystem::temp_directory_path() / "vq-lan-maps";
+  local.maps = maps::load_map_list(local.maps_folder);
+}
+
+// The world view takes the match's effects every frame; without it they would pile up.
+void take_effects(engine::App& app) {
+  app.world().resource<sim::GameRes>().effects.clear();
+}
+
+void pace_sleep(std::chrono::steady_clock::time_point& next, double seconds) {
+  next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(seconds));
+  std::this_thread::sleep_until(next);
+}
+
+int run_host(const Options& o) {
+  engine::App app;
+  build(app, o, "Testhost");
+  engine::World& w = app.world();
+  net::LocalStandIn& local = w.resource<net::LocalStandIn>();
+  if (!o.map.empty()) {
+    bool found = false;
+    for (std::size_t i = 0; i < local.maps.size(); ++i) {
+      if (local.maps[i].name == o.map) {
+        local.map_index = i;
+        found = true;
+        break;
+      }
+    }
+    if (!found) fail("Karte nicht gefunden: " + o.map);
+  }
+  for (std::size_t i = 1; i < local.lobby_slots.size(); ++i) {
+    net::LobbySlot& s = local.lobby_slots[i];
+    s = net::LobbySlot{};
+    s.team = static_cast<std::uint8_t>(i);
+    if (static_cast<int>(i) <= o.computers) {
+      s.kind = net::SlotKind::Computer;
+      s.random = true;
+    }
+  }
+  net::Net& net = w.resource<net::Net>();
+  const maps::MapDef map = net::stand_in_selected_map(local);
+  // The beacon goes to loopback only; nothing of this tool leaves the machine.
+  net::host_lan_lobby(
+      net, "Testhost · " + map.name,
+      net::Ports{o.port,
+                 engine::platform::SocketAddr::loopback(
+                     o.port == 0 ? net::LAN_BEACON_PORT : static_cast<std::uint16_t>(o.port + 1))});
+  if (net.role != net::NetRole::HostLobby) fail(net.status);
+  std::printf("lobby offen auf Port %u\n", static_cast<unsigned>(net.listen_port));
+  std::fflush(stdout);
+
+  w.insert_resource(net::NetHooks{[&w](const net::Bytes& shared) {
+                                    std::printf(
+                                        "snapshot t=%.2f digest=%s\n",
+                                        static_cast<double>(w.resource<sim::GameRes>().time),
+                                        digest_of(shared).c_str());
+                                  },
+                                  {}});
+
+  const auto wall_start = std::chrono::steady_clock::now();
+  auto next = wall_start;
+  std::optional<std::uint64_t> guest_player;
+  bool printed_start = false, printed_later = false;
+  for (;;) {
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    if (net.role == net::NetRole::HostLobby) {
+      if (wall > kWaitForPeer) fail("kein Mitspieler innerhalb von 60 s");
+      for (const net::LobbySlot& s : local.lobby_slots) {
+        if (s.kind == net::SlotKind::Player && s.conn && *s.conn != 0) local.start_requested = true;
+      }
+    }
+    app.update(kFrame);
+    take_effects(app);
+    const sim::GameRes& game = w.resource<sim::GameRes>();
+    if (net.role == net::NetRole::HostMatch) {
+      if (!guest_player) {
+        for (const net::NetPeer& p : net.peers) {
+          if (p.player) guest_player = p.player;
+        }
+        if (!guest_player) fail("der Mitspieler ist nicht mehr da");
+      }
+      if (!printed_start) {
+        std::printf("start: Bergbauschiffe bei %s\n",
+                    vec_text(miner_mean(game, *guest_player)).c_str());
+        printed_start = true;
+      }
+      if (!printed_later && game.time >= 6.0f) {
+        std::printf("nach 6 s: Bergbauschiffe bei %s\n",
+                    vec_text(miner_mean(game, *guest_player)).c_str());
+        printed_later = true;
+      }
+      if (game.time >= o.minutes * 60.0) break;
+    } else if (net.role != net::NetRole::HostLobby) {
+      fail(net.status);
+    }
+    pace_sleep(next, kFrame / o.pace);
+  }
+  const sim::GameRes& game = w.resource<sim::GameRes>();
+  std::printf("ende t=%.2f ergebnis=%s\n", static_cast<double>(game.time),
+              result_text(game).c_str());
+  net::net_disconnect(net);
+  // The writers still deliver the Bye.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  finish(0);
+}
+
+// The guest's orders: miners to the centre at once, then every few seconds an attack-move, a
+// mining order or a production order, chosen by the script's seed.
+struct Script {
+  sim::Rng rng;
+  std::optional<float> moved_at;
+  bool reported = false;
+  float next_order = 8.0f;
+};
+
+bool is_miner(sim::ObjectKind k) {
+  return k == sim::kKindMiner;
+}
+bool is_fighter(sim::ObjectKind k) {
+  return k != sim::kKindMiner && k != sim::kKindDrone && !sim::is_structure(k);
+}
+bool is_main_base(sim::ObjectKind k) {
+  return k == sim::kKindMainBase;
+}
+
+void run_script(Script& s, const sim::MatchState& m, net::LocalStandIn& local) {
+  if (!s.moved_at) {
+    std::vector<std::uint64_t> miners = own_objects(m, is_miner);
+    if (miners.empty()) return;
+    local.commands.push_back(sim::CommandRecord{miners, sim::cmd::Move{{0.0f, 0.0f}, 0}});
+    s.moved_at = m.time;
+    std::printf("befehl gesendet, Bergbauschiffe bei %s\n",
+                vec_text(miner_mean(m, m.local_player)).c_str());
+    return;
+  }
+  if (!s.reported && m.time >= *s.moved_at + 5.0f) {
+    std::printf("nach 5 s: Bergbauschiffe bei %s\n",
+                vec_text(miner_mean(m, m.local_player)).c_str());
+    s.reported = true;
+  }
+  if (m.time < s.next_order) return;
+  s.next_order = m.time + 3.0f + static_cast<float>(sim::rng_next(s.rng) % 4);
+  switch (sim::rng_next(s.rng) % 3) {
+    case 0: {
+      std::vector<std::uint64_t> fighters = own_objects(m, is_fighter);
+      if (fighters.empty()) break;
+      util::Vec2 at{0.0f, 0.0f};
+      for (std::uint64_t p = 0; p < m.starts.size(); ++p) {
+        if (p != m.local_player) at = m.starts[p];
+      }
+      local.commands.push_back(sim::CommandRecord{fighters, sim::cmd::Move{at, 1}});
+      break;
+    }
+    case 1: {
+      std::vector<std::uint64_t> miners = own_objects(m, is_miner);
+      if (!miners.empty())
+        local.commands.push_back(sim::CommandRecord{miners, sim::cmd::MineNearest{}});
+      break;
+    }
+    default: {
+      std::vector<std::uint64_t> bases = own_objects(m, is_main_base);
+      if (!bases.empty()) {
+        local.commands.push_back(sim::CommandRecord{bases, sim::cmd::Produce{sim::kKindMiner}});
+      }
+      break;
+    }
+  }
+}
+
+int run_join(const Options& o) {
+  engine::App app;
+  build(app, o, "Testgast");
+  engine::World& w = app.world();
+  net::LocalStandIn& local = w.resource<net::LocalStandIn>();
+  net::Net& net = w.resource<net::Net>();
+  bool applied_any = false;
+  w.insert_resource(net::NetHooks{
+      {}, [&applied_any](const sim::MatchState& m, const net_proto::SnapshotBody& body) {
+        net_proto::SnapshotView view = net_proto::view_of(m);
+        view.effects = body.effects;
+        std::printf("snapshot t=%.2f digest=%s\n", static_cast<double>(m.time),
+                    digest_of(net_proto::encode_snapshot_shared(view)).c_str());
+        applied_any = true;
+      }});
+  net::join_host(net, o.address, o.port);
+  if (net.role != net::NetRole::GuestLobby) fail(net.status);
+
+  Script script;
+  sim::rng_seed(script.rng, util::fnv1a64(o.script));
+  const auto wall_start = std::chrono::steady_clock::now();
+  auto last_frame = wall_start;
+  auto last_snapshot = wall_start;
+  bool in_match = false;
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto now = std::chrono::steady_clock::now();
+    const float delta = std::chrono::duration<float>(now - last_frame).count();
+    last_frame = now;
+    applied_any = false;
+    app.update(delta);
+    take_effects(app);
+    if (applied_any) last_snapshot = now;
+    const double wall = std::chrono::duration<double>(now - wall_start).count();
+    const sim::GameRes& game = w.resource<sim::GameRes>();
+    if (net.role == net::NetRole::GuestMatch) {
+      in_match = true;
+      if (applied_any) run_script(script, game, local);
+      if (std::chrono::duration<double>(now - last_snapshot).count() > kSilentHost) {
+        fail("der Host schweigt seit 30 s");
+      }
+    } else if (net.role == net::NetRole::Idle) {
+      if (!in_match) fail(net.status);
+      break;
+    } else if (wall > kWaitForPeer) {
+      fail("kein Spielstart innerhalb von 60 s: " + net.status);
+    }
+  }
+  const sim::GameRes& game = w.resource<sim::GameRes>();
+  std::printf("ende t=%.2f ergebnis=%s\n", static_cast<double>(game.time),
+              result_text(game).c_str());
+  finish(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Options> o = parse(argc, argv);
+  if (!o) {
+    std::fputs(
+        "Aufruf: vq-lan host [--port P] [--map NAME] [--seed S] [--minutes M] [--pace X] "
+        "[--computers K]\n       vq-lan join ADRESSE [--port P] [--script NAME]\n",
+        stderr);
+    return 1;
+  }
+  return o->mode == "host" ? run_host(*o) : run_join(*o);
+}
