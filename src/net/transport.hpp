@@ -56,6 +56,8 @@ class OutgoingReceiver {
   OutgoingReceiver() = default;
   // Waits for the next payload; nothing once every sender is gone and the queue is empty.
   std::optional<Bytes> recv() { return receiver_.recv(); }
+  // The next payload if one is waiting; never blocks.
+  std::optional<Bytes> try_recv() { return receiver_.try_recv().value; }
   // The writer calls this once a payload is on the wire.
   void written(std::size_t payload_bytes);
   explicit operator bool() const { return static_cast<bool>(receiver_); }

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "maps/map_files.hpp"
+#include "maps/map_text.hpp"
+#include "net_fixture.hpp"
+#include "sim/kinds.hpp"
+
+namespace {
+
+using namespace net_test;
+
+msg::Start start_of(std::uint8_t you, std::size_t n, const maps::MapDef& map) {
+  msg::Start s;
+  s.you = you;
+  for (std::size_t i = 0; i < n; ++i) {
+    s.players.push_back(msg::StartEntry{static_cast<std::uint8_t>(i % 3),
+                                        static_cast<std::uint8_t>(i), i == 1,
+                                        "Spieler " + std::to_string(i)});
+  }
+  s.map_text = maps::write_map_file(map);
+  return s;
+}
+
+struct TempFolder {
+  std::filesystem::path path;
+  TempFolder() {
+    path = std::filesystem::temp_directory_path() /
+           ("vq-net-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+  }
+  ~TempFolder() { std::filesystem::remove_all(path); }
+};
+
+TEST(GuestLobby, HelloOnConnectAndLobbyMirror) {
+  Side guest(NetRole::GuestLobby);
+  guest.events.send(net::event::Connected{0, std::nullopt});
+  guest.frame();
+  const auto sent = guest.read_host();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(std::get<msg::Hello>(sent[0]), (msg::Hello{13, 1, "Anna"}));
+  EXPECT_EQ(guest.net.status, "Verbunden – melde an …");
+
+  msg::LobbyState ls;
+  ls.you = 2;
+  ls.slots = {msg::LobbyEntry{1, 0, 0, "Ho\nst", false}, msg::LobbyEntry{9, 1, 1, "", true},
+              msg::LobbyEntry{1, 2, 2, "Anna", false}};
+  ls.map_key = "Nebelsee|300";
+  guest.receive(0, ls);
+  guest.frame();
+  EXPECT_EQ(guest.net.my_slot, 2u);
+  ASSERT_EQ(guest.net.lobby_slots.size(), 3u);
+  EXPECT_EQ(guest.net.lobby_slots[0].name, "Host");
+  EXPECT_EQ(guest.net.lobby_slots[1].kind, net::SlotKind::Open);
+  EXPECT_EQ(guest.net.lobby_map, "Nebelsee|300");
+  EXPECT_EQ(guest.net.status, "In der Lobby – der Host startet das Spiel.");
+
+  ls.you = 3;  // not below the slot count
+  guest.receive(0, ls);
+  guest.frame();
+  EXPECT_EQ(guest.net.my_slot, std::nullopt);
+}
+
+TEST(GuestStart, BuildsTheMatchFromTheStart) {
+  Side guest(NetRole::GuestLobby);
+  TempFolder folder;
+  guest.maps_folder = folder.path;
+  maps::MapDef map = guest.maps[0];
+  map.starts.resize(2);
+  guest.maps[0] = map;
+  guest.receive(0, start_of(5, 4, map));
+  guest.frame();
+  EXPECT_EQ(guest.net.role, NetRole::GuestMatch);
+  EXPECT_EQ(guest.net.status, "LAN-Spiel läuft (Client)");
+  EXPECT_EQ(guest.game.local_player, 3u);
+  ASSERT_EQ(guest.game.players.size(), 4u);
+  EXPECT_EQ(guest.game.players[2].faction, 2);
+  EXPECT_EQ(guest.game.players[2].money, 0.0f);
+  EXPECT_EQ(guest.game.stats.size(), 4u);
+  ASSERT_EQ(guest.game.starts.size(), 4u);
+  const float half = maps::effective_half_size(map);
+  EXPECT_EQ(guest.game.starts[3],
+            maps::derived_start_point(map.starts[0].x, map.starts[0].z, 3, half));
+  EXPECT_EQ(guest.camera, guest.game.starts[3]);
+  ASSERT_EQ(guest.game.messages.size(), 1u);
+  EXPECT_EQ(guest.game.messages[0].text,
+            "LAN-Spiel mit Spieler 0, Spieler 1, Spieler 2 gestartet – viel Erfolg!");
+  EXPECT_EQ(guest.phase, sim::Phase::Playing);
+  // A second Start in the match is ignored.
+  const std::uint32_t counter = guest.game.match_counter;
+  guest.receive(0, start_of(0, 2, map));
+  guest.frame();
+  EXPECT_EQ(guest.game.match_counter, counter);
+}
+
+TEST(GuestStart, UnreadableOrInvalidMapsGiveTheEmptyMapState) {
+  maps::MapDef broken = maps::builtin_maps()[0];
+  broken.starts.clear();  // parses, but fails validation
+  for (const std::string& text :
+       {std::string("kein map text \x01"), maps::write_map_file(broken)}) {
+    Side guest(NetRole::GuestLobby);
+    msg::Start s = start_of(0, 2, broken);
+    s.map_text = text;
+    guest.receive(0, s);
+    guest.frame();
+    EXPECT_EQ(guest.net.role, NetRole::GuestMatch);
+    EXPECT_TRUE(guest.game.map_name.empty());
+    EXPECT_TRUE(guest.game.starts.empty());
+    EXPECT_EQ(guest.camera, (util::Vec2{-215.0f, -215.0f}));
+  }
+}
+
+TEST(GuestStart, NoEntriesGiveAnEmptyMatch) {
+  Side guest(NetRole::GuestLobby);
+  msg::Start s = start_of(4, 0, maps::builtin_maps()[0]);
+  guest.receive(0, s);
+  guest.frame();
+  EXPECT_EQ(guest.game.local_player, 0u);
+  EXPECT_TRUE(guest.game.players.empty());
+  EXPECT_EQ(guest.game.stats.size(), 1u);
+}
+
+TEST(GuestStart, MapAdoption) {
+  const maps::MapDef base = maps::builtin_maps()[1];
+  maps::MapDef other = base;
+  other.name = "Fremdkarte";
+  maps::MapDef changed = base;
+  changed.description = "anders";
+  struct Case {
+    const char* what;
+    maps::MapDef local;
+    maps::MapDef host;
+    bool saved;
+    bool chat;
+  };
+  const std::vector<Case> cases = {
+      {"known", base, base, false, false},
+      {"known after scaling", base, maps::scale_map(base, 500.0f), false, false},
+      {"same name, other content", base, changed, false, true},
+      {"new", other, base, true, true},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    Side guest(NetRole::GuestLobby);
+    guest.maps_folder = folder.path;
+    guest.maps = {c.local};
+    guest.receive(0, start_of(1, 2, c.host));
+    guest.frame();
+    const auto stem = maps::map_file_stem(c.host.name);
+    EXPECT_EQ(std::filesystem::exists(folder.path / (stem + ".vqmap")), c.saved) << c.what;
+    EXPECT_EQ(!guest.chat.empty(), c.chat) << c.what;
+    EXPECT_EQ(guest.game.map_name, c.host.name) << c.what;
+    if (c.chat && !c.saved) {
+      EXPECT_EQ(guest.chat.back().first,
+                "Karte „" + c.host.name +
+                    "“ konnte nicht gespeichert werden: eine andere Karte dieses Namens ist schon "
+                    "vorhanden")
+          << c.what;
+    }
+  }
+
+  // A file of that stem is never overwritten.
+  TempFolder folder;
+  const std::string stem = maps::map_file_stem(base.name);
+  {
+    std::FILE* f = std::fopen((folder.path / (stem + ".vqmap")).c_str(), "w");
+    std::fputs("nicht anfassen", f);
+    std::fclose(f);
+  }
+  Side guest(NetRole::GuestLobby);
+  guest.maps_folder = folder.path;
+  guest.maps = {};
+  guest.receive(0, start_of(1, 2, base));
+  guest.frame();
+  std::FILE* f = std::fopen((folder.path / (stem + ".vqmap")).c_str(), "r");
+  char buf[32] = {};
+  std::fgets(buf, sizeof buf, f);
+  std::fclose(f);
+  EXPECT_STREQ(buf, "nicht anfassen");
+}
+
+// A guest in a match of two players, local player 1, with a ship, a structure and a launched
+// drone of its own.
+struct Match {
+  Side guest{NetRole::GuestLobby};
+  Match() {
+    guest.receive(0, start_of(1, 2, maps::builtin_maps()[0]));
+    guest.frame();
+  }
+  static net_proto::SnapshotBody body(float time) {
+    net_proto::SnapshotBody b;
+    b.time = time;
+    b.players.resize(2);
+    for (sim::ObjectKind k : {sim::kKindScout, sim::kKindShipyard, sim::kKindDrone}) {
+      sim::SimObject o;
+      o.alive = true;
+      o.owner = 1;
+      o.kind = k;
+      o.vel = {10.0f, -10.0f};
+      if (k == sim::kKindDrone) o.carrier = 0;
+      b.objects.push_back(o);
+    }
+    sim::Shot s;
+    s.dir = {1.0f, 0.0f, 0.0f};
+    s.speed = 100.0f;
+    b.shots.push_back(s);
+    return b;
+  }
+};
+
+TEST(GuestSnapshots, ApplyPrunesSelectionExtendsStatsKeepsEffects) {
+  Match m;
+  m.guest.game.stats.clear();
+  m.guest.game.selection = {0, 1, 2, 7};
+  net_proto::SnapshotBody one = Match::body(1.0f);
+  one.objects[1].alive = false;  // the selected shipyard died
+  one.effects.push_back(sim::effect::Hit{0, {1, 1, 1}, 1.0f});
+  one.notices = {"Hallo"};
+  one.stats.kills = 4;
+  net_proto::SnapshotBody two = Match::body(1.05f);
+  two.objects[1].alive = false;
+  two.effects.push_back(sim::effect::Hit{1, {2, 2, 2}, 1.0f});
+  m.guest.receive(0, msg::Snapshot{one});
+  m.guest.receive(0, msg::Snapshot{two});
+  net_proto::SnapshotBody wrong = Match::body(9.0f);
+  wrong.players.resize(3);  // not the Start's players
+  m.guest.receive(0, msg::Snapshot{wrong});
+  m.guest.frame(0.0f);
+  EXPECT_EQ(m.guest.game.time, 1.05f);
+  EXPECT_EQ(m.guest.game.selection, (std::vector<std::uint64_t>{0, 2}));
+  EXPECT_TRUE(m.guest.game.objects[0].selected);
+  EXPECT_EQ(m.guest.game.effects.size(), 2u);
+  ASSERT_EQ(m.guest.game.stats.size(), 2u);
+  EXPECT_EQ(m.guest.game.stats[1].kills, 0u);  // the second snapshot's
+  int hallo = 0;
+  for (const auto& msg_ : m.guest.game.messages) hallo += msg_.text == "Hallo";
+  EXPECT_EQ(hallo, 1);
+}
+
+TEST(GuestSnapshots, MotionMovesShipsAndShotsOnly) {
+  Match m;
+  m.guest.receive(0, msg::Snapshot{Match::body(1.0f)});
+  m.guest.frame(0.0f);
+  m.guest.frame(0.1f);
+  const auto& o = m.guest.game.objects;
+  EXPECT_FLOAT_EQ(o[0].pos.x, 1.0f);
+  EXPECT_FLOAT_EQ(o[0].pos.z, -1.0f);
+  EXPECT_EQ(o[1].pos, util::Vec2{});
+  EXPECT_EQ(o[2].pos, util::Vec2{});
+  EXPECT_FLOAT_EQ(m.guest.game.shots[0].pos.x, 10.0f);
+  EXPECT_FLOAT_EQ(m.guest.game.time, 1.1f);
+  // Over: no local time, but a snapshot still sets it.
+  m.guest.phase = sim::Phase::Over;
+  m.guest.frame(0.1f);
+  EXPECT_FLOAT_EQ(m.guest.game.time, 1.1f);
+  m.guest.receive(0, msg::Snapshot{Match::body(3.0f)});
+  m.guest.frame(0.1f);
+  EXPECT_FLOAT_EQ(m.guest.game.time, 3.0f);
+}
+
+TEST(GuestSnapshots, CommandsGoToTheHostAndLossIsNoVictory) {
+  Match m;
+  m.guest.read_host();
+  m.guest.phase = sim::Phase::Over;
+  m.guest.commands.push_back(sim::CommandRecord{{0}, sim::cmd::Stop{}});
+  m.guest.frame();
+  EXPECT_EQ(only<msg::Command>(m.guest.read_host()).size(), 1u);
+
+  m.guest.phase = sim::Phase::Playing;
+  m.guest.lost(0);
+  m.guest.frame();
+  EXPECT_EQ(m.guest.net.role, NetRole::Idle);
+  EXPECT_EQ(m.guest.net.status, "Verbindung getrennt.");
+  EXPECT_EQ(m.guest.game.result, sim::kNoWinner);
+  EXPECT_EQ(m.guest.game.messages.back().text, "Die Verbindung zum Host ist abgerissen.");
+}
+
+TEST(GuestChat, ShownNotForwardedColouredBySender) {
+  Side guest(NetRole::GuestLobby);
+  guest.receive(0, msg::Chat{"Host", std::string(5000, 'a')});
+  guest.receive(0, msg::Chat{"host", "klein"});
+  guest.receive(0, msg::Bye{});
+  guest.frame();
+  ASSERT_EQ(guest.chat.size(), 2u);
+  EXPECT_EQ(guest.chat[0].first.size(), 6u + 4000u);
+  EXPECT_EQ(guest.chat[0].second, net::kNoticeColour);
+  EXPECT_EQ(guest.chat[1].second, net::kPeerColour);
+  EXPECT_EQ(guest.net.status, "Der Host hat die Verbindung beendet.");
+  EXPECT_FALSE(has<msg::Chat>(guest.read_host()));
+}
+
+}  // namespace
