@@ -13,14 +13,12 @@ namespace pf = engine::platform;
 
 namespace {
 
-// Any address outside the local network serves: connecting a UDP socket sends nothing, it
-// only makes the system pick the interface that would carry the datagrams.
-constexpr std::uint32_t kOutsideAddress = 0x08080808u;  // 8.8.8.8
-
-std::string find_own_ip() {
+// Connecting a UDP socket sends nothing; it only makes the system pick the interface that
+// would carry datagrams to `probe`, whose address the socket then reports.
+std::string find_own_ip(const pf::SocketAddr& probe) {
   pf::Result<pf::UdpSocket> socket = pf::UdpSocket::bind(pf::SocketAddr::any(0));
   if (!socket) return "unbekannt";
-  if (!socket->connect(pf::SocketAddr{kOutsideAddress, 80})) return "unbekannt";
+  if (!socket->connect(probe)) return "unbekannt";
   pf::Result<pf::SocketAddr> local = socket->local_addr();
   if (!local || local->ip == 0) return "unbekannt";
   return local->ip_text();
@@ -106,7 +104,7 @@ std::uint64_t start_seed(double seconds) {
 
 void host_lan_lobby(Net& net, std::string_view info, Ports ports) {
   net_disconnect(net);
-  net.own_ip = find_own_ip();
+  net.own_ip = find_own_ip(ports.ip_probe);
   pf::Result<pf::TcpListener> listener = pf::TcpListener::bind(pf::SocketAddr::any(ports.tcp), 128);
   if (!listener) {
     net.status = "Port " + std::to_string(ports.tcp) + " ist belegt (" + listener.error().text +

@@ -59,6 +59,9 @@ using ChatSink = std::function<void(std::string text, Rgba colour)>;
 struct Ports {
   std::uint16_t tcp = LAN_TCP_PORT;  // 0: any free port (tests, tools)
   engine::platform::SocketAddr beacon_to = engine::platform::SocketAddr::broadcast(LAN_BEACON_PORT);
+  // Where the UDP socket that finds the own address is connected; nothing is sent there. Any
+  // address outside the local network serves; tests and tools keep to loopback.
+  engine::platform::SocketAddr ip_probe{0x08080808u, 80};  // 8.8.8.8
 };
 
 // Opens a lobby on this machine: the listener, the accept loop and the beacon.

@@ -209,7 +209,8 @@ int run_host(const Options& o) {
       net, "Testhost · " + map.name,
       net::Ports{o.port,
                  engine::platform::SocketAddr::loopback(
-                     o.port == 0 ? net::LAN_BEACON_PORT : static_cast<std::uint16_t>(o.port + 1))});
+                     o.port == 0 ? net::LAN_BEACON_PORT : static_cast<std::uint16_t>(o.port + 1)),
+                 engine::platform::SocketAddr::loopback(80)});
   if (net.role != net::NetRole::HostLobby) fail(net.status);
   std::printf("lobby offen auf Port %u\n", static_cast<unsigned>(net.listen_port));
   std::fflush(stdout);
