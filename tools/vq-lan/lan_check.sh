@@ -21,6 +21,8 @@ for mode in "$@"; do
   "$tool" "$mode" 127.0.0.1 --port "$port" > "$work/$mode.log" 2>&1 &
   helpers="$helpers $!"
 done
+# Let the helpers hammer the lobby before the guest comes.
+[ -n "$helpers" ] && sleep 1
 "$tool" join 127.0.0.1 --port "$port" > "$work/guest.log" 2>&1
 guest_rc=$?
 wait $host

@@ -4,6 +4,8 @@
 //
 //   vq-lan host [--port P] [--map NAME] [--seed S] [--minutes M] [--pace X] [--computers K]
 //   vq-lan join ADDRESS [--port P] [--script NAME]
+//   vq-lan junk ADDRESS [--port P]    (connections that send garbage, then end)
+//   vq-lan flood ADDRESS [--port P]   (a hundred connections, Hello spam, a bodiless header)
 //
 // Both print one line per snapshot sent or applied, "snapshot t={time} digest={16 hex}", the
 // digest being FNV-1a over the snapshot's peer-independent bytes. Not part of the game.
@@ -69,7 +71,7 @@ std::optional<Options> parse(int argc, char** argv) {
   Options o;
   o.mode = argv[1];
   int i = 2;
-  if (o.mode == "join") {
+  if (o.mode == "join" || o.mode == "junk" || o.mode == "flood") {
     if (argc < 3) return std::nullopt;
     o.address = argv[2];
     i = 3;
@@ -376,8 +378,12 @@ int run_join(const Options& o) {
         fail("der Host schweigt seit 30 s");
       }
     } else if (net.role == net::NetRole::Idle) {
-      if (!in_match) fail(net.status);
-      break;
+      if (in_match) break;
+      // A host whose connection slots are full closes a new connection at once; try again.
+      if (wall > kWaitForPeer) fail(net.status);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      net::join_host(net, o.address, o.port);
+      if (net.role != net::NetRole::GuestLobby) fail(net.status);
     } else if (wall > kWaitForPeer) {
       fail("kein Spielstart innerhalb von 60 s: " + net.status);
     }
@@ -388,6 +394,74 @@ int run_join(const Options& o) {
   finish(0);
 }
 
+engine::platform::SocketAddr target(const Options& o) {
+  std::optional<engine::platform::SocketAddr> a =
+      engine::platform::SocketAddr::parse(net::clean_address(o.address), o.port);
+  if (!a) fail("Ungültige Adresse: " + o.address);
+  a->port = o.port;
+  return *a;
+}
+
+void put_frame(engine::platform::TcpStream& s, std::uint32_t length, const net::Bytes& body) {
+  net::Bytes out = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
+                    static_cast<std::uint8_t>(length >> 16),
+                    static_cast<std::uint8_t>(length >> 24)};
+  out.insert(out.end(), body.begin(), body.end());
+  (void)s.write_all(out);
+}
+
+// Two hundred short connections, each with a few frames of garbage: random payloads, the
+// kinds 0 and 9, cut messages and a header over the frame limit. Never a Hello, so nothing
+// of it can take a seat.
+int run_junk(const Options& o) {
+  const engine::platform::SocketAddr to = target(o);
+  sim::Rng rng;
+  sim::rng_seed(rng, 99);
+  int connected = 0;
+  for (int i = 0; i < 200; ++i) {
+    auto s = engine::platform::TcpStream::connect(to, std::chrono::milliseconds(500));
+    if (!s) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    ++connected;
+    for (int f = 0; f < 4; ++f) {
+      net::Bytes b(sim::rng_next(rng) % 200);
+      for (auto& x : b) x = static_cast<std::uint8_t>(sim::rng_next(rng));
+      if (!b.empty() && b[0] == net_proto::kKindHello) b[0] = 9;
+      put_frame(*s, static_cast<std::uint32_t>(b.size()), b);
+    }
+    put_frame(*s, 4, {0, 1, 2, 3});
+    put_frame(*s, 2, {9, 9});
+    net::Bytes cut = net_proto::encode_net_message(net_proto::msg::Chat{"x", "abcdef"});
+    put_frame(*s, static_cast<std::uint32_t>(cut.size()), net::Bytes(cut.begin(), cut.end() - 3));
+    if (i % 10 == 0) put_frame(*s, 0x4000001u, {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::printf("junk: %d Verbindungen\n", connected);
+  finish(0);
+}
+
+// A hundred connections at once (the host keeps sixteen), Hello spam of another version on
+// one, a header of 64 MiB without its body on another; all held for three seconds.
+int run_flood(const Options& o) {
+  const engine::platform::SocketAddr to = target(o);
+  std::vector<engine::platform::TcpStream> held;
+  for (int i = 0; i < 100; ++i) {
+    auto s = engine::platform::TcpStream::connect(to, std::chrono::milliseconds(500));
+    if (s) held.push_back(std::move(*s));
+  }
+  if (held.size() >= 2) {
+    const net::Bytes hello = net_proto::encode_net_message(net_proto::msg::Hello{12, 0, "Flut"});
+    for (int i = 0; i < 2000; ++i)
+      put_frame(held[0], static_cast<std::uint32_t>(hello.size()), hello);
+    put_frame(held[1], 0x4000000u, {});
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  std::printf("flood: %zu Verbindungen\n", held.size());
+  finish(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -395,9 +469,13 @@ int main(int argc, char** argv) {
   if (!o) {
     std::fputs(
         "Aufruf: vq-lan host [--port P] [--map NAME] [--seed S] [--minutes M] [--pace X] "
-        "[--computers K]\n       vq-lan join ADRESSE [--port P] [--script NAME]\n",
+        "[--computers K]\n       vq-lan join ADRESSE [--port P] [--script NAME]\n"
+        "       vq-lan junk|flood ADRESSE [--port P]\n",
         stderr);
     return 1;
   }
-  return o->mode == "host" ? run_host(*o) : run_join(*o);
+  if (o->mode == "host") return run_host(*o);
+  if (o->mode == "junk") return run_junk(*o);
+  if (o->mode == "flood") return run_flood(*o);
+  return run_join(*o);
 }
