@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 
 namespace engine::platform {
 
@@ -37,6 +38,27 @@ sockaddr_in to_sockaddr(const SocketAddr& addr) {
 
 SocketAddr from_sockaddr(const sockaddr_in& sa) {
   return {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
+}
+
+sockaddr_in6 to_sockaddr6(const SocketAddr& addr) {
+  sockaddr_in6 sa{};
+  sa.sin6_family = AF_INET6;
+  sa.sin6_port = htons(addr.port);
+  std::memcpy(&sa.sin6_addr, addr.ip6.data(), addr.ip6.size());
+  return sa;
+}
+
+SocketAddr from_sockaddr6(const sockaddr_in6& sa) {
+  SocketAddr a{0, ntohs(sa.sin6_port), true};
+  std::memcpy(a.ip6.data(), &sa.sin6_addr, a.ip6.size());
+  return a;
+}
+
+// Either family, from a filled sockaddr_storage; nothing for other families.
+std::optional<SocketAddr> from_storage(const sockaddr_storage& ss) {
+  if (ss.ss_family == AF_INET) return from_sockaddr(reinterpret_cast<const sockaddr_in&>(ss));
+  if (ss.ss_family == AF_INET6) return from_sockaddr6(reinterpret_cast<const sockaddr_in6&>(ss));
+  return std::nullopt;
 }
 
 Result<SocketAddr> local_of(int fd) {
@@ -74,7 +96,43 @@ Status wait_ready(int fd, short events, Millis timeout) {
 
 }  // namespace
 
+namespace {
+
+std::optional<std::uint16_t> parse_port(std::string_view digits) {
+  std::uint16_t port = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+  if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size()) {
+    return std::nullopt;
+  }
+  return port;
+}
+
+std::optional<SocketAddr> parse_v6(std::string_view host, std::uint16_t port) {
+  in6_addr a{};
+  if (::inet_pton(AF_INET6, std::string(host).c_str(), &a) != 1) return std::nullopt;
+  SocketAddr out{0, port, true};
+  std::memcpy(out.ip6.data(), &a, out.ip6.size());
+  return out;
+}
+
+}  // namespace
+
 std::optional<SocketAddr> SocketAddr::parse(std::string_view text, std::uint16_t default_port) {
+  if (!text.empty() && text.front() == '[') {
+    const auto close = text.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    std::uint16_t port = default_port;
+    const std::string_view rest = text.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != ':') return std::nullopt;
+      const std::optional<std::uint16_t> p = parse_port(rest.substr(1));
+      if (!p) return std::nullopt;
+      port = *p;
+    }
+    return parse_v6(text.substr(1, close - 1), port);
+  }
+  // More than one colon: a bare IPv6 address, which carries no port.
+  if (text.find(':') != text.rfind(':')) return parse_v6(text, default_port);
   std::string_view host = text;
   std::uint16_t port = default_port;
   if (const auto colon = text.rfind(':'); colon != std::string_view::npos) {
@@ -91,24 +149,39 @@ std::optional<SocketAddr> SocketAddr::parse(std::string_view text, std::uint16_t
 }
 
 std::string SocketAddr::ip_text() const {
+  if (v6) {
+    char buf[INET6_ADDRSTRLEN] = {};
+    in6_addr a{};
+    std::memcpy(&a, ip6.data(), ip6.size());
+    if (::inet_ntop(AF_INET6, &a, buf, sizeof buf) == nullptr) return "::";
+    return buf;
+  }
   return std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 0xFF) + "." +
          std::to_string((ip >> 8) & 0xFF) + "." + std::to_string(ip & 0xFF);
 }
 
 std::string SocketAddr::to_string() const {
+  if (v6) return "[" + ip_text() + "]:" + std::to_string(port);
   return ip_text() + ":" + std::to_string(port);
 }
 
 Result<std::vector<SocketAddr>> resolve(const std::string& host, std::uint16_t port) {
   addrinfo hints{};
-  hints.ai_family = AF_INET;
+  hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* list = nullptr;
   const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
   if (rc != 0) return Error{rc == EAI_SYSTEM ? os_error_text(errno) : ::gai_strerror(rc)};
   std::vector<SocketAddr> out;
   for (const addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
-    SocketAddr addr = from_sockaddr(*reinterpret_cast<const sockaddr_in*>(ai->ai_addr));
+    SocketAddr addr;
+    if (ai->ai_family == AF_INET) {
+      addr = from_sockaddr(*reinterpret_cast<const sockaddr_in*>(ai->ai_addr));
+    } else if (ai->ai_family == AF_INET6) {
+      addr = from_sockaddr6(*reinterpret_cast<const sockaddr_in6*>(ai->ai_addr));
+    } else {
+      continue;
+    }
     addr.port = port;
     bool seen = false;
     for (const SocketAddr& known : out) seen = seen || known == addr;
@@ -134,10 +207,14 @@ Fd::~Fd() {
 // --- TCP ---------------------------------------------------------------------------------
 
 Result<TcpStream> TcpStream::connect(const SocketAddr& addr, Millis timeout) {
-  Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  Fd fd(::socket(addr.v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd.valid()) return os_error(errno);
-  const sockaddr_in sa = to_sockaddr(addr);
-  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+  const sockaddr_in sa4 = to_sockaddr(addr);
+  const sockaddr_in6 sa6 = to_sockaddr6(addr);
+  const sockaddr* sa =
+      addr.v6 ? reinterpret_cast<const sockaddr*>(&sa6) : reinterpret_cast<const sockaddr*>(&sa4);
+  const socklen_t sa_len = addr.v6 ? sizeof sa6 : sizeof sa4;
+  if (::connect(fd.get(), sa, sa_len) != 0) {
     if (errno != EINPROGRESS) return os_error(errno);
     if (Status ready = wait_ready(fd.get(), POLLOUT, timeout); !ready) return ready.error();
     int err = 0;
@@ -208,12 +285,13 @@ Status TcpStream::read_exact(std::span<std::uint8_t> out) {
 }
 
 Result<SocketAddr> TcpStream::peer_addr() const {
-  sockaddr_in sa{};
+  sockaddr_storage sa{};
   socklen_t len = sizeof sa;
   if (::getpeername(fd_.get(), reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
     return os_error(errno);
   }
-  return from_sockaddr(sa);
+  if (std::optional<SocketAddr> a = from_storage(sa)) return *a;
+  return Error{os_error_text(EAFNOSUPPORT)};
 }
 
 Result<TcpListener> TcpListener::bind(const SocketAddr& addr, int backlog) {

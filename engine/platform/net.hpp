@@ -1,6 +1,8 @@
 #pragma once
-// TCP and UDP sockets over IPv4, owned by RAII handles. Every failure carries the operating
-// system's text; time-outs are told apart so callers can poll stop flags between waits.
+// TCP and UDP sockets, owned by RAII handles. Addresses, name lookups and outgoing TCP
+// connections speak IPv4 and IPv6; listeners and UDP sockets are IPv4. Every failure carries the
+// operating system's text; time-outs are told apart so callers can poll stop flags between waits.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -14,22 +16,30 @@
 
 namespace engine::platform {
 
-// An IPv4 address and port.
+// An IPv4 or IPv6 address and port.
 struct SocketAddr {
-  std::uint32_t ip = 0;  // host byte order: 127.0.0.1 is 0x7F000001
+  std::uint32_t ip = 0;  // IPv4, host byte order: 127.0.0.1 is 0x7F000001
   std::uint16_t port = 0;
+  bool v6 = false;                     // the address is `ip6`, not `ip`
+  std::array<std::uint8_t, 16> ip6{};  // IPv6, network byte order (flow information and scope 0)
   friend bool operator==(const SocketAddr&, const SocketAddr&) = default;
 
   static SocketAddr any(std::uint16_t port) { return {0, port}; }
   static SocketAddr loopback(std::uint16_t port) { return {0x7F000001u, port}; }
+  static SocketAddr loopback6(std::uint16_t port) {
+    SocketAddr a{0, port, true};
+    a.ip6[15] = 1;
+    return a;
+  }
   static SocketAddr broadcast(std::uint16_t port) { return {0xFFFFFFFFu, port}; }
-  // "a.b.c.d:port" or "a.b.c.d" with `default_port`; no name lookup.
+  // "a.b.c.d:port", "a.b.c.d", "[v6]:port", "[v6]" or a bare "v6"; the forms without a port
+  // take `default_port`. No name lookup.
   static std::optional<SocketAddr> parse(std::string_view text, std::uint16_t default_port);
-  std::string ip_text() const;    // "a.b.c.d"
-  std::string to_string() const;  // "a.b.c.d:port"
+  std::string ip_text() const;    // "a.b.c.d" or the usual IPv6 form
+  std::string to_string() const;  // "a.b.c.d:port" or "[v6]:port"
 };
 
-// The system's name resolver: every IPv4 address of `host`.
+// The system's name resolver: every IPv4 and IPv6 address of `host`, in the resolver's order.
 Result<std::vector<SocketAddr>> resolve(const std::string& host, std::uint16_t port);
 
 // A file descriptor that closes itself.

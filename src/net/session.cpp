@@ -145,13 +145,11 @@ std::string clean_address(std::string_view text) {
 void join_host(Net& net, std::string_view address, std::uint16_t port) {
   net_disconnect(net);
   const std::string cleaned = clean_address(address);
-  std::optional<pf::SocketAddr> target;
-  if (cleaned.find(':') == std::string::npos) {
-    target = pf::SocketAddr::parse(cleaned, port);
-    if (!target && !cleaned.empty()) {
-      pf::Result<std::vector<pf::SocketAddr>> found = pf::resolve(cleaned, port);
-      if (found && !found->empty()) target = found->front();
-    }
+  // An IPv4 or IPv6 address as typed, else a name for the resolver.
+  std::optional<pf::SocketAddr> target = pf::SocketAddr::parse(cleaned, port);
+  if (!target && !cleaned.empty()) {
+    pf::Result<std::vector<pf::SocketAddr>> found = pf::resolve(cleaned, port);
+    if (found && !found->empty()) target = found->front();
   }
   if (!target) {
     net.status = "Ungültige Adresse: " + std::string(address);

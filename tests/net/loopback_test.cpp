@@ -96,6 +96,27 @@ TEST(Loopback, RefusedConnectIsAFailure) {
   EXPECT_EQ(guest.net.status.rfind("Keine Verbindung zu 127.0.0.1:", 0), 0u) << guest.net.status;
 }
 
+TEST(Loopback, JoinTargets) {
+  struct Case {
+    const char* typed;
+    const char* status;
+  };
+  const Case cases[] = {
+      {" 127.0.0.1 ", "Verbinde mit 127.0.0.1:9 …"},
+      {"[::1]", "Verbinde mit [::1]:9 …"},
+      {" ::1", "Verbinde mit [::1]:9 …"},
+      {"[]", "Ungültige Adresse: []"},
+      {"  ", "Ungültige Adresse:   "},
+  };
+  for (const Case& c : cases) {
+    net::Net n;
+    net::join_host(n, c.typed, 9);  // nobody listens on loopback port 9
+    EXPECT_EQ(n.status, c.status) << c.typed;
+    EXPECT_EQ(n.role, n.status.rfind("Verbinde", 0) == 0 ? NetRole::GuestLobby : NetRole::Idle);
+    net::net_disconnect(n);
+  }
+}
+
 TEST(Loopback, IdleConnectionsTimeOutAndARealGuestIsSeated) {
   LoopHost host;
   ASSERT_EQ(host.net.role, NetRole::HostLobby);
