@@ -38,6 +38,8 @@ void net_system(engine::World& world) {
   const settings::Settings& settings = world.resource<settings::Settings>();
   const engine::Time& time = world.resource<engine::Time>();
   if (local.maps_folder.empty()) local.maps_folder = maps::maps_folder();
+  // The map list every menu offers; a guest compares the host's map with it.
+  if (local.maps.empty()) local.maps = maps::load_map_list(local.maps_folder);
 
   FrameIo io;
   io.game = &world.resource<sim::GameRes>();
@@ -53,6 +55,9 @@ void net_system(engine::World& world) {
   io.map_list = &local.maps;
   io.maps_folder = local.maps_folder;
   io.chat = [&local](std::string text, Rgba colour) {
+    // As long as the chat history; nobody reads older lines.
+    constexpr std::size_t kKeep = 60;
+    if (local.chat.size() >= kKeep) local.chat.erase(local.chat.begin());
     local.chat.emplace_back(std::move(text), colour);
   };
   io.match_started = [&local](util::Vec2 at) {

@@ -1,0 +1,44 @@
+#include "net/net_system.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/app/app.hpp"
+#include "maps/builtin.hpp"
+#include "net/net.hpp"
+#include "net/stand_in.hpp"
+#include "settings/settings.hpp"
+#include "sim/kinds.hpp"
+#include "sim/setup.hpp"
+#include "sim/step.hpp"
+
+namespace {
+
+TEST(NetSystem, ReadsTheWorldsResources) {
+  engine::World world;
+  world.insert_resource(
+      sim::new_game({{"A", 0, 0, 0}, {"B", 1, 1, 1}}, {}, 3, maps::builtin_maps()[0]));
+  world.insert_resource(sim::Phase::Playing);
+  world.insert_resource(sim::Paused{});
+  world.insert_resource(settings::Settings{});
+  world.insert_resource(engine::Time{0.05f, 0.05f, 0.05, 1});
+  EXPECT_EQ(net::net_role(world), sim::kNetNone);
+  world.insert_resource(net::Net{});
+  net::LocalStandIn local;
+  local.maps = maps::builtin_maps();
+  const sim::GameRes& game = world.resource<sim::GameRes>();
+  std::vector<std::uint64_t> mine;
+  for (std::uint64_t i = 0; i < game.objects.size(); ++i) {
+    if (game.objects[i].owner == 0 && game.objects[i].kind == sim::kKindMiner) mine.push_back(i);
+  }
+  local.commands.push_back(sim::CommandRecord{mine, sim::cmd::Move{{0, 0}, 0}});
+  world.insert_resource(std::move(local));
+  const auto before = game.objects;
+  net::net_system(world);
+  EXPECT_NE(world.resource<sim::GameRes>().objects, before);
+  EXPECT_TRUE(world.resource<net::LocalStandIn>().commands.empty());
+
+  world.resource<net::Net>().role = net::NetRole::GuestMatch;
+  EXPECT_EQ(net::net_role(world), sim::kNetGuestMatch);
+}
+
+}  // namespace
