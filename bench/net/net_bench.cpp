@@ -7,10 +7,10 @@
 #include "bench/support/heap.hpp"
 #include "bench/support/played_match.hpp"
 #include "net/session.hpp"
-#include "net/stand_in.hpp"
 #include "net/state.hpp"
 #include "net_proto/messages.hpp"
 #include "sim/fog.hpp"
+#include "ui/state.hpp"
 
 namespace {
 
@@ -28,7 +28,7 @@ struct Host {
   sim::GameRes game = late_match();
   sim::Phase phase = sim::Phase::Playing;
   sim::Paused paused;
-  std::vector<net::LobbySlot> slots = net::LocalStandIn::default_slots();
+  std::vector<net::LobbySlot> slots = ui::default_lobby_slots();
   bool start = false;
   std::vector<net::OutgoingReceiver> queues;
 
@@ -136,7 +136,8 @@ void BM_HostMemoryStalledGuest(benchmark::State& state) {
       now += 0.05;
       host.frame(0.05f, now);
       // Guest 2 reads, guest 1 does not.
-      while (std::optional<net::Bytes> b = host.queues[1].try_recv()) host.queues[1].written(b->size());
+      while (std::optional<net::Bytes> b = host.queues[1].try_recv())
+        host.queues[1].written(b->size());
       if (!host.net.peers.empty()) {
         max_backlog = std::max(max_backlog, host.net.peers.front().sender.backlog_bytes());
       }

@@ -5,6 +5,7 @@
 #include "engine/app/app.hpp"
 #include "engine/ui/ui.hpp"
 #include "icons/icons.hpp"
+#include "net/state.hpp"
 #include "settings/settings.hpp"
 #include "sim/game_res.hpp"
 #include "ui/colors.hpp"
@@ -13,8 +14,23 @@
 
 namespace ui {
 
-NetView net_view(engine::World&) {
-  return {};
+NetView net_view(engine::World& world) {
+  const net::Net* net = world.try_resource<net::Net>();
+  if (net == nullptr) return {};
+  NetView view;
+  view.role = net->role;
+  view.status = net->status;
+  view.lobby_slots = net->lobby_slots;
+  view.lobby_map = net->lobby_map;
+  view.my_slot = net->my_slot;
+  view.found_lan = net->found_lan;
+  for (const net::OnlineGame& g : net->found_online) {
+    view.found_online.push_back(
+        InternetGame{g.room, g.host, g.map, g.version, g.players, g.max_players});
+  }
+  view.online_status = net->online_status;
+  view.update_offer = net->update_offer;
+  return view;
 }
 
 namespace {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "net/session.hpp"
-#include "net/stand_in.hpp"
+#include "ui/state.hpp"
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST(LobbyRules, StartCheck) {
   const std::vector<Case> cases = {
       {{slot(SlotKind::Player, 0), slot(SlotKind::Open, 1), slot(SlotKind::Closed, 2)}, alone},
       {{slot(SlotKind::Player, 0), slot(SlotKind::Computer, 0)}, one_team},
-      {net::LocalStandIn::default_slots(), std::nullopt},
+      {ui::default_lobby_slots(), std::nullopt},
       {{slot(SlotKind::Player, 3), slot(SlotKind::Open, 0), slot(SlotKind::Player, 4)},
        std::nullopt},
       {{}, alone},

@@ -10,10 +10,10 @@
 
 #include "maps/builtin.hpp"
 #include "net/session.hpp"
-#include "net/stand_in.hpp"
 #include "net/state.hpp"
 #include "net_proto/messages.hpp"
 #include "sim/setup.hpp"
+#include "ui/state.hpp"
 
 namespace net_test {
 
@@ -25,7 +25,7 @@ struct Side {
   sim::GameRes game = sim::new_game_state();
   sim::Phase phase = sim::Phase::Menu;
   sim::Paused paused;
-  std::vector<net::LobbySlot> slots = net::LocalStandIn::default_slots();
+  std::vector<net::LobbySlot> slots = ui::default_lobby_slots();
   bool start_requested = false;
   std::uint8_t own_faction = 1;
   std::string name = "Anna";

@@ -10,6 +10,7 @@
 #include "sim/kinds.hpp"
 #include "sim/setup.hpp"
 #include "sim/step.hpp"
+#include "ui/state.hpp"
 
 namespace {
 
@@ -23,8 +24,9 @@ TEST(NetSystem, ReadsTheWorldsResources) {
   world.insert_resource(engine::Time{0.05f, 0.05f, 0.05, 1});
   EXPECT_EQ(net::net_role(world), sim::kNetNone);
   world.insert_resource(net::Net{});
+  world.insert_resource(ui::default_ui_state(campaign::Progress{}));
+  world.insert_resource(ui::MapList{maps::builtin_maps()});
   net::LocalStandIn local;
-  local.maps = maps::builtin_maps();
   const sim::GameRes& game = world.resource<sim::GameRes>();
   std::vector<std::uint64_t> mine;
   for (std::uint64_t i = 0; i < game.objects.size(); ++i) {

@@ -32,6 +32,7 @@
 #include "settings/settings.hpp"
 #include "sim/kinds.hpp"
 #include "sim/rng.hpp"
+#include "ui/state.hpp"
 #include "util/hash.hpp"
 
 namespace {
@@ -163,9 +164,7 @@ void build(engine::App& app, const Options& o, const std::string& name) {
   settings::Settings& s = app.world().resource<settings::Settings>();
   s.name = name;
   s.speed = 1.0f;
-  net::LocalStandIn& local = app.world().init_resource<net::LocalStandIn>();
-  local.maps_folder = std::filesystem::temp_directory_path() / "vq-lan-maps";
-  local.maps = maps::load_map_list(local.maps_folder);
+  app.world().init_resource<net::LocalStandIn>();
 }
 
 // The world view takes the match's effects every frame; without it they would pile up.
@@ -183,20 +182,21 @@ int run_host(const Options& o) {
   engine::App app;
   build(app, o, "Testhost");
   engine::World& w = app.world();
-  net::LocalStandIn& local = w.resource<net::LocalStandIn>();
+  ui::UiState& lobby = w.resource<ui::UiState>();
+  const ui::MapList& list = w.resource<ui::MapList>();
   if (!o.map.empty()) {
     bool found = false;
-    for (std::size_t i = 0; i < local.maps.size(); ++i) {
-      if (local.maps[i].name == o.map) {
-        local.map_index = i;
+    for (std::size_t i = 0; i < list.maps.size(); ++i) {
+      if (list.maps[i].name == o.map) {
+        lobby.map_index = i;
         found = true;
         break;
       }
     }
     if (!found) fail("Karte nicht gefunden: " + o.map);
   }
-  for (std::size_t i = 1; i < local.lobby_slots.size(); ++i) {
-    net::LobbySlot& s = local.lobby_slots[i];
+  for (std::size_t i = 1; i < lobby.lobby_slots.size(); ++i) {
+    net::LobbySlot& s = lobby.lobby_slots[i];
     s = net::LobbySlot{};
     s.team = static_cast<std::uint8_t>(i);
     if (static_cast<int>(i) <= o.computers) {
@@ -205,7 +205,7 @@ int run_host(const Options& o) {
     }
   }
   net::Net& net = w.resource<net::Net>();
-  const maps::MapDef map = net::stand_in_selected_map(local);
+  const maps::MapDef map = ui::selected_map(lobby, list);
   // The beacon goes to loopback only; nothing of this tool leaves the machine.
   net::host_lan_lobby(
       net, "Testhost · " + map.name,
@@ -234,8 +234,8 @@ int run_host(const Options& o) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
     if (net.role == net::NetRole::HostLobby) {
       if (wall > kWaitForPeer) fail("kein Mitspieler innerhalb von 60 s");
-      for (const net::LobbySlot& s : local.lobby_slots) {
-        if (s.kind == net::SlotKind::Player && s.conn && *s.conn != 0) local.start_requested = true;
+      for (const net::LobbySlot& s : lobby.lobby_slots) {
+        if (s.kind == net::SlotKind::Player && s.conn && *s.conn != 0) lobby.start_requested = true;
       }
     }
     app.update(kFrame);
