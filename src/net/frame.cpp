@@ -421,7 +421,9 @@ void on_frame(Net& net, FrameIo& io, std::uint32_t conn, const Bytes& bytes) {
         } else if constexpr (std::is_same_v<M, msg::Command>) {
           if (net.role != NetRole::HostMatch) return;
           const NetPeer* peer = find_peer(net, conn);
-          if (peer && peer->player) sim::apply_command(*io.game, *peer->player, m.command);
+          if (!peer || !peer->player) return;
+          sim::apply_command(*io.game, *peer->player, m.command);
+          if (io.command_applied) io.command_applied(*peer->player);
         } else if constexpr (std::is_same_v<M, msg::Bye>) {
           handle_disconnect(net, *io.game, *io.slots, io.chat, *io.phase, conn, true);
         } else if constexpr (std::is_same_v<M, msg::Chat>) {

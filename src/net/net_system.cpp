@@ -50,6 +50,7 @@ void net_system(engine::World& world) {
   if (NetHooks* hooks = world.try_resource<NetHooks>()) {
     io.snapshot_sent = hooks->snapshot_sent;
     io.snapshot_applied = hooks->snapshot_applied;
+    io.command_applied = hooks->command_applied;
   }
   net_frame(net, io);
 }

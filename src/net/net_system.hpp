@@ -14,6 +14,7 @@ struct NetHooks {
   std::function<void(const Bytes& shared)> snapshot_sent;
   std::function<void(const sim::MatchState& match, const net_proto::SnapshotBody& body)>
       snapshot_applied;
+  std::function<void(std::uint64_t player)> command_applied;
 };
 
 void net_system(engine::World& world);

@@ -107,6 +107,8 @@ struct FrameIo {
   std::function<void(const Bytes& shared)> snapshot_sent;
   std::function<void(const sim::MatchState& match, const net_proto::SnapshotBody& body)>
       snapshot_applied;
+  // A guest's command, applied as its player.
+  std::function<void(std::uint64_t player)> command_applied;
 };
 
 void net_frame(Net& net, FrameIo& io);

@@ -2,12 +2,12 @@
 # A two-process loopback match: the host opens its lobby on a free port, the guest joins, and
 # both must end with code 0, the guest's snapshot lines must all be among the host's, and the
 # guest's miners must have moved toward the centre in both processes' reports.
-# Usage: lan_check.sh VQ_LAN WORKDIR MINUTES [EXTRA_MODE...]
+# Usage: lan_check.sh VQ_LAN WORKDIR MINUTES PACE [EXTRA_MODE...]
 set -u
-tool=$1 work=$2 minutes=$3
-shift 3
+tool=$1 work=$2 minutes=$3 pace=$4
+shift 4
 rm -rf "$work" && mkdir -p "$work" || exit 1
-"$tool" host --port 0 --pace 10 --minutes "$minutes" > "$work/host.log" 2>&1 &
+"$tool" host --port 0 --pace "$pace" --minutes "$minutes" > "$work/host.log" 2>&1 &
 host=$!
 port=
 for i in $(seq 1 100); do
@@ -46,7 +46,7 @@ closer() {
   [ -n "$a" ] && [ -n "$b" ] && awk -v a="$a" -v b="$b" 'BEGIN { exit !(b < a) }'
 }
 closer "$work/guest.log" "befehl gesendet" "nach 5 s" || { echo "guest: miners did not move"; fail=1; }
-closer "$work/host.log" "start:" "nach 6 s" || { echo "host: miners did not move"; fail=1; }
+closer "$work/host.log" "befehl empfangen" "nach 5 s" || { echo "host: miners did not move"; fail=1; }
 grep -q '^ende t=' "$work/host.log" || { echo "host: no end line"; fail=1; }
 grep -q '^ende t=' "$work/guest.log" || { echo "guest: no end line"; fail=1; }
 if [ $fail -ne 0 ]; then

@@ -217,18 +217,27 @@ int run_host(const Options& o) {
   std::printf("lobby offen auf Port %u\n", static_cast<unsigned>(net.listen_port));
   std::fflush(stdout);
 
+  // When the guest's first order arrived; its miners are reported then and 5 s later.
+  std::optional<float> ordered_at;
   w.insert_resource(net::NetHooks{[&w](const net::Bytes& shared) {
                                     std::printf(
                                         "snapshot t=%.2f digest=%s\n",
                                         static_cast<double>(w.resource<sim::GameRes>().time),
                                         digest_of(shared).c_str());
                                   },
-                                  {}});
+                                  {},
+                                  [&w, &ordered_at](std::uint64_t player) {
+                                    if (ordered_at) return;
+                                    const sim::GameRes& game = w.resource<sim::GameRes>();
+                                    ordered_at = game.time;
+                                    std::printf("befehl empfangen, Bergbauschiffe bei %s\n",
+                                                vec_text(miner_mean(game, player)).c_str());
+                                  }});
 
   const auto wall_start = std::chrono::steady_clock::now();
   auto next = wall_start;
   std::optional<std::uint64_t> guest_player;
-  bool printed_start = false, printed_later = false;
+  bool printed_later = false;
   for (;;) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
@@ -248,13 +257,8 @@ int run_host(const Options& o) {
         }
         if (!guest_player) fail("der Mitspieler ist nicht mehr da");
       }
-      if (!printed_start) {
-        std::printf("start: Bergbauschiffe bei %s\n",
-                    vec_text(miner_mean(game, *guest_player)).c_str());
-        printed_start = true;
-      }
-      if (!printed_later && game.time >= 6.0f) {
-        std::printf("nach 6 s: Bergbauschiffe bei %s\n",
+      if (!printed_later && ordered_at && game.time >= *ordered_at + 5.0f) {
+        std::printf("nach 5 s: Bergbauschiffe bei %s\n",
                     vec_text(miner_mean(game, *guest_player)).c_str());
         printed_later = true;
       }
@@ -343,14 +347,16 @@ int run_join(const Options& o) {
   net::LocalStandIn& local = w.resource<net::LocalStandIn>();
   net::Net& net = w.resource<net::Net>();
   bool applied_any = false;
-  w.insert_resource(net::NetHooks{
-      {}, [&applied_any](const sim::MatchState& m, const net_proto::SnapshotBody& body) {
-        net_proto::SnapshotView view = net_proto::view_of(m);
-        view.effects = body.effects;
-        std::printf("snapshot t=%.2f digest=%s\n", static_cast<double>(m.time),
-                    digest_of(net_proto::encode_snapshot_shared(view)).c_str());
-        applied_any = true;
-      }});
+  w.insert_resource(
+      net::NetHooks{{},
+                    [&applied_any](const sim::MatchState& m, const net_proto::SnapshotBody& body) {
+                      net_proto::SnapshotView view = net_proto::view_of(m);
+                      view.effects = body.effects;
+                      std::printf("snapshot t=%.2f digest=%s\n", static_cast<double>(m.time),
+                                  digest_of(net_proto::encode_snapshot_shared(view)).c_str());
+                      applied_any = true;
+                    },
+                    {}});
   net::join_host(net, o.address, o.port);
   if (net.role != net::NetRole::GuestLobby) fail(net.status);
 
