@@ -4,6 +4,7 @@
 #include "editor/editor.hpp"
 #include "input/state.hpp"
 #include "net/net.hpp"
+#include "net/state.hpp"
 
 namespace chat {
 
@@ -21,7 +22,12 @@ bool editor_name_editing(engine::World& world) {
 
 // Without the LAN game nothing is sent; the role still comes from the network module.
 ChatNet chat_net(engine::World& world) {
-  return ChatNet{net::net_role(world), {}};
+  net::Net* net = world.try_resource<net::Net>();
+  if (net == nullptr) return ChatNet{net::net_role(world), {}};
+  return ChatNet{
+      net::net_role(world), [net](std::string_view sender, std::string_view text) {
+        net::net_send(*net, net_proto::msg::Chat{std::string(sender), std::string(text)});
+      }};
 }
 
 }  // namespace chat

@@ -1,5 +1,6 @@
 #include "net/net_system.hpp"
 
+#include "chat/chat.hpp"
 #include "engine/app/app.hpp"
 #include "maps/map_files.hpp"
 #include "net/net.hpp"
@@ -35,11 +36,10 @@ void net_system(engine::World& world) {
   io.selected_map = [&state, &maps] { return ui::selected_map(state, maps); };
   io.map_list = &maps.maps;
   io.maps_folder = maps::maps_folder();
-  io.chat = [&local](std::string text, Rgba colour) {
-    // As long as the chat history; nobody reads older lines.
-    constexpr std::size_t kKeep = 60;
-    if (local.chat.size() >= kKeep) local.chat.erase(local.chat.begin());
-    local.chat.emplace_back(std::move(text), colour);
+  chat::ChatState& chat = world.resource<chat::ChatState>();
+  io.chat = [&chat](std::string text, Rgba colour) {
+    chat::push_chat_line(chat, std::move(text),
+                         chat::ChatColour{colour.r, colour.g, colour.b, colour.a});
   };
   io.match_started = [&local](util::Vec2 at) {
     local.camera_start = at;

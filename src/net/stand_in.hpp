@@ -1,7 +1,7 @@
 #pragma once
-// What the network system reads and writes of the input, the chat and the camera, held here
-// until those modules keep it in their own resources: the local command queue, the chat lines
-// the network adds, and where the camera goes (with the input reset) when a match starts.
+// What the network system reads and writes of the input and the camera, held here until
+// those modules keep it in their own resources: the local command queue, and where the
+// camera goes (with the input reset) when a match starts.
 // The network system's adapter is the one place that reads it.
 #include <cstdint>
 #include <optional>
@@ -16,7 +16,6 @@ namespace net {
 
 struct LocalStandIn {
   std::vector<sim::CommandRecord> commands;
-  std::vector<std::pair<std::string, Rgba>> chat;  // the newest 60
   std::optional<util::Vec2> camera_start;
   std::uint32_t input_resets = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chat/chat.hpp"
 #include "engine/app/app.hpp"
 #include "maps/builtin.hpp"
 #include "net/net.hpp"
@@ -26,6 +27,7 @@ TEST(NetSystem, ReadsTheWorldsResources) {
   world.insert_resource(net::Net{});
   world.insert_resource(ui::default_ui_state(campaign::Progress{}));
   world.insert_resource(ui::MapList{maps::builtin_maps()});
+  world.insert_resource(chat::ChatState{});
   net::LocalStandIn local;
   const sim::GameRes& game = world.resource<sim::GameRes>();
   std::vector<std::uint64_t> mine;
@@ -38,6 +40,20 @@ TEST(NetSystem, ReadsTheWorldsResources) {
   net::net_system(world);
   EXPECT_NE(world.resource<sim::GameRes>().objects, before);
   EXPECT_TRUE(world.resource<net::LocalStandIn>().commands.empty());
+
+  // A host's notices reach the chat.
+  net::Net& net = world.resource<net::Net>();
+  net.role = net::NetRole::HostLobby;
+  auto [tx, rx] = engine::platform::channel<net::NetEvent>();
+  net.events = std::make_shared<net::Inbox<net::NetEvent>>(std::move(rx));
+  net::OutgoingQueue q = net::make_outgoing_queue();
+  tx.send(net::event::Connected{4, q.sender});
+  tx.send(net::event::Frame{net_proto::encode_net_message(net_proto::msg::Hello{13, 0, "Bo"}), 4});
+  net::net_system(world);
+  const chat::ChatState& chat = world.resource<chat::ChatState>();
+  ASSERT_FALSE(chat.lines.empty());
+  EXPECT_EQ(chat.lines.back().text, "Bo ist der Lobby beigetreten.");
+  EXPECT_EQ(chat.lines.back().colour, chat::kNoticeColour);
 
   world.resource<net::Net>().role = net::NetRole::GuestMatch;
   EXPECT_EQ(net::net_role(world), sim::kNetGuestMatch);
