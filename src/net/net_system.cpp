@@ -2,9 +2,10 @@
 
 #include "chat/chat.hpp"
 #include "engine/app/app.hpp"
+#include "input/camera.hpp"
+#include "input/state.hpp"
 #include "maps/map_files.hpp"
 #include "net/net.hpp"
-#include "net/stand_in.hpp"
 #include "settings/settings.hpp"
 #include "ui/state.hpp"
 
@@ -19,7 +20,8 @@ void net_system(engine::World& world) {
   Net& net = world.resource<Net>();
   ui::UiState& state = world.resource<ui::UiState>();
   ui::MapList& maps = world.resource<ui::MapList>();
-  LocalStandIn& local = world.init_resource<LocalStandIn>();
+  input::InputState& input = world.resource<input::InputState>();
+  input::CamState& cam = world.resource<input::CamState>();
   const settings::Settings& settings = world.resource<settings::Settings>();
   const engine::Time& time = world.resource<engine::Time>();
 
@@ -32,7 +34,7 @@ void net_system(engine::World& world) {
   io.own_faction = state.own_faction;
   io.player_name = settings.name;
   io.ai = settings.ai;
-  io.commands = std::exchange(local.commands, {});
+  io.commands = std::exchange(input.queue, {});
   io.selected_map = [&state, &maps] { return ui::selected_map(state, maps); };
   io.map_list = &maps.maps;
   io.maps_folder = maps::maps_folder();
@@ -41,9 +43,9 @@ void net_system(engine::World& world) {
     chat::push_chat_line(chat, std::move(text),
                          chat::ChatColour{colour.r, colour.g, colour.b, colour.a});
   };
-  io.match_started = [&local](util::Vec2 at) {
-    local.camera_start = at;
-    ++local.input_resets;
+  io.match_started = [&input, &cam](util::Vec2 at) {
+    input = input::InputState{};
+    input::start_camera_pose(cam, at.x, at.z);
   };
   io.frame_seconds = time.delta;
   io.now = time.elapsed_exact;

@@ -4,9 +4,9 @@
 
 #include "chat/chat.hpp"
 #include "engine/app/app.hpp"
+#include "input/state.hpp"
 #include "maps/builtin.hpp"
 #include "net/net.hpp"
-#include "net/stand_in.hpp"
 #include "settings/settings.hpp"
 #include "sim/kinds.hpp"
 #include "sim/setup.hpp"
@@ -28,18 +28,19 @@ TEST(NetSystem, ReadsTheWorldsResources) {
   world.insert_resource(ui::default_ui_state(campaign::Progress{}));
   world.insert_resource(ui::MapList{maps::builtin_maps()});
   world.insert_resource(chat::ChatState{});
-  net::LocalStandIn local;
+  world.insert_resource(input::CamState{});
+  input::InputState local;
   const sim::GameRes& game = world.resource<sim::GameRes>();
   std::vector<std::uint64_t> mine;
   for (std::uint64_t i = 0; i < game.objects.size(); ++i) {
     if (game.objects[i].owner == 0 && game.objects[i].kind == sim::kKindMiner) mine.push_back(i);
   }
-  local.commands.push_back(sim::CommandRecord{mine, sim::cmd::Move{{0, 0}, 0}});
+  local.queue.push_back(sim::CommandRecord{mine, sim::cmd::Move{{0, 0}, 0}});
   world.insert_resource(std::move(local));
   const auto before = game.objects;
   net::net_system(world);
   EXPECT_NE(world.resource<sim::GameRes>().objects, before);
-  EXPECT_TRUE(world.resource<net::LocalStandIn>().commands.empty());
+  EXPECT_TRUE(world.resource<input::InputState>().queue.empty());
 
   // A host's notices reach the chat.
   net::Net& net = world.resource<net::Net>();

@@ -21,12 +21,12 @@
 
 #include "ai/ai.hpp"
 #include "engine/app/app.hpp"
+#include "input/state.hpp"
 #include "main/app.hpp"
 #include "maps/builtin.hpp"
 #include "maps/map_files.hpp"
 #include "net/net_system.hpp"
 #include "net/session.hpp"
-#include "net/stand_in.hpp"
 #include "net/state.hpp"
 #include "net_proto/messages.hpp"
 #include "settings/settings.hpp"
@@ -164,7 +164,6 @@ void build(engine::App& app, const Options& o, const std::string& name) {
   settings::Settings& s = app.world().resource<settings::Settings>();
   s.name = name;
   s.speed = 1.0f;
-  app.world().init_resource<net::LocalStandIn>();
 }
 
 // The world view takes the match's effects every frame; without it they would pile up.
@@ -296,11 +295,11 @@ bool is_main_base(sim::ObjectKind k) {
   return k == sim::kKindMainBase;
 }
 
-void run_script(Script& s, const sim::MatchState& m, net::LocalStandIn& local) {
+void run_script(Script& s, const sim::MatchState& m, input::InputState& local) {
   if (!s.moved_at) {
     std::vector<std::uint64_t> miners = own_objects(m, is_miner);
     if (miners.empty()) return;
-    local.commands.push_back(sim::CommandRecord{miners, sim::cmd::Move{{0.0f, 0.0f}, 0}});
+    local.queue.push_back(sim::CommandRecord{miners, sim::cmd::Move{{0.0f, 0.0f}, 0}});
     s.moved_at = m.time;
     std::printf("befehl gesendet, Bergbauschiffe bei %s\n",
                 vec_text(miner_mean(m, m.local_player)).c_str());
@@ -321,19 +320,19 @@ void run_script(Script& s, const sim::MatchState& m, net::LocalStandIn& local) {
       for (std::uint64_t p = 0; p < m.starts.size(); ++p) {
         if (p != m.local_player) at = m.starts[p];
       }
-      local.commands.push_back(sim::CommandRecord{fighters, sim::cmd::Move{at, 1}});
+      local.queue.push_back(sim::CommandRecord{fighters, sim::cmd::Move{at, 1}});
       break;
     }
     case 1: {
       std::vector<std::uint64_t> miners = own_objects(m, is_miner);
       if (!miners.empty())
-        local.commands.push_back(sim::CommandRecord{miners, sim::cmd::MineNearest{}});
+        local.queue.push_back(sim::CommandRecord{miners, sim::cmd::MineNearest{}});
       break;
     }
     default: {
       std::vector<std::uint64_t> bases = own_objects(m, is_main_base);
       if (!bases.empty()) {
-        local.commands.push_back(sim::CommandRecord{bases, sim::cmd::Produce{sim::kKindMiner}});
+        local.queue.push_back(sim::CommandRecord{bases, sim::cmd::Produce{sim::kKindMiner}});
       }
       break;
     }
@@ -344,7 +343,7 @@ int run_join(const Options& o) {
   engine::App app;
   build(app, o, "Testgast");
   engine::World& w = app.world();
-  net::LocalStandIn& local = w.resource<net::LocalStandIn>();
+  input::InputState& local = w.resource<input::InputState>();
   net::Net& net = w.resource<net::Net>();
   bool applied_any = false;
   w.insert_resource(
