@@ -371,8 +371,20 @@ util::Vec3 relation_color(const MatchState& game, std::uint64_t player) {
   const std::uint8_t local_team = team_of(game, local);
   if (team_of(game, player) == local_team) return kAlliedColor;
   std::uint64_t e = 0;
-  for (std::uint64_t j = 0; j < player; ++j) {
+  const std::uint64_t listed = std::min<std::uint64_t>(player, game.players.size());
+  for (std::uint64_t j = 0; j < listed; ++j) {
     if (j != local && team_of(game, j) != local_team) ++e;
+  }
+  // Beyond the player list an index is its own team byte: count the indices in
+  // [listed, player) whose low byte differs from the local team, without walking them (a
+  // guest's copy may name owners far beyond the list). The local player, when it lies there,
+  // has the local team byte and is already left out.
+  if (player > listed) {
+    const auto at_or_below = [&](std::uint64_t end) {  // indices j < end with j mod 256 == team
+      return end / 256 + (end % 256 > local_team ? 1 : 0);
+    };
+    const std::uint64_t same = at_or_below(player) - at_or_below(listed);
+    e += (player - listed) - same;
   }
   return kEnemyColors[e % kEnemyColors.size()];
 }

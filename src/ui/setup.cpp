@@ -8,6 +8,7 @@
 #include "engine/render/image.hpp"
 #include "engine/ui/ui.hpp"
 #include "icons/icons.hpp"
+#include "ui/hud.hpp"
 #include "ui/colors.hpp"
 #include "ui/texts.hpp"
 #include "ui/ui.hpp"
@@ -462,16 +463,8 @@ void setup_ui(World& world) {
 
   Tree t{world, bold, regular};
   // The four in-game layers, hidden: the unit bars, the HUD, the end panel and the leave
-  // confirmation above everything. Their contents come with the HUD.
-  t.add(Entity{}, Node(hidden(root_style())), UiNode{NodeKind::BarLayer});
-  t.add(Entity{}, Node(hidden(root_style())), UiNode{NodeKind::HudRoot});
-  Style centred = hidden(root_style());
-  centred.justify_content = Justify::Center;
-  centred.align_items = AlignItems::Center;
-  t.add(Entity{}, Node(centred), BackgroundColor{color(0, 0, 0, 0.65f)},
-        UiNode{NodeKind::EndPanel});
-  t.add(Entity{}, Node(centred), BackgroundColor{color(0, 0, 0, 0.55f)}, GlobalZIndex{40},
-        UiNode{NodeKind::LeaveConfirm});
+  // confirmation above everything.
+  build_hud_layers(world);
   build_menu(t, preview_image);
 }
 

@@ -9,6 +9,7 @@
 #include "settings/settings.hpp"
 #include "sim/game_res.hpp"
 #include "ui/colors.hpp"
+#include "ui/hud.hpp"
 #include "ui/menu_text.hpp"
 #include "ui/ui.hpp"
 
@@ -538,8 +539,8 @@ void ui_update_with(World& w, const NetView& net) {
     return;
   }
   if (game.players.empty()) return;
-  // The HUD's job goes here: messages, the drag box and, every 0.12 s, the command card, the
-  // selection panel and the in-game texts.
+  const engine::Time* time = w.try_resource<engine::Time>();
+  hud_job(w, time ? time->delta : 0.0f);
 }
 
 }  // namespace ui
