@@ -38,6 +38,7 @@
 #include "thumbs/thumbs.hpp"
 
 // ui
+#include "ui/hud.hpp"
 #include "ui/ui.hpp"
 
 // updater
@@ -256,7 +257,7 @@ std::vector<SystemRow> system_table() {
       // C8: network events, command routing, snapshots
       {"net::net_system", Place::ChainC, 8, {}, {}, net::net_system},
       // C9: detects the end of a match
-      {"ui::phase_system", Place::ChainC, 9, {}, {}, nullptr},
+      {"ui::phase_system", Place::ChainC, 9, {}, {}, ui::phase_system},
       // C10: mirrors the match into scene entities
       {"world::sync_world", Place::ChainC, 10, {}, {}, nullptr},
       // C11: spinning parts
@@ -274,11 +275,11 @@ std::vector<SystemRow> system_table() {
       // C17: selection rings, order lines, placement preview
       {"input::gizmo_system", Place::ChainC, 17, {}, {}, input::gizmo_system},
       // C18: health and progress bars
-      {"ui::bars_system", Place::ChainC, 18, {}, {}, nullptr},
+      {"ui::bars_system", Place::ChainC, 18, {}, {}, ui::bars_system},
       // C19: texts and visibility of menus and HUD
       {"ui::ui_update", Place::ChainC, 19, {}, {}, ui::ui_update},
       // C20: paints the minimap
-      {"ui::minimap_system", Place::ChainC, 20, {}, {}, nullptr},
+      {"ui::minimap_system", Place::ChainC, 20, {}, {}, ui::minimap_system},
   };
 }
 

@@ -65,11 +65,11 @@ void bar_records(const sim::MatchState& game, const CameraPose& pose, float ui_s
       anchor = 0.9f * o.radius + 3.0f;
     } else {
       if (!hurt && !(o.selected && o.kind != sim::kKindDrone)) continue;
-      anchor = o.altitude + o.radius + 1.2f +
-               0.35f * util::sin_f(1.4f * game.time + o.bob_phase);
+      anchor = o.altitude + o.radius + 1.2f + 0.35f * util::sin_f(1.4f * game.time + o.bob_phase);
     }
     const glm::vec3 a{o.pos.x, anchor, o.pos.z};
-    const auto p = engine::world_to_viewport(pose.world_from_view, pose.projection, pose.viewport, a);
+    const auto p =
+        engine::world_to_viewport(pose.world_from_view, pose.projection, pose.viewport, a);
     if (!p) continue;
     const auto q = engine::world_to_viewport(pose.world_from_view, pose.projection, pose.viewport,
                                              a + o.radius * right);
@@ -123,8 +123,7 @@ void bars_system(engine::World& world) {
     }
     show(node, shown);
   }
-  for (auto [node, fill, bg] :
-       world.query<Node, const BarFill, engine::ui::BackgroundColor>()) {
+  for (auto [node, fill, bg] : world.query<Node, const BarFill, engine::ui::BackgroundColor>()) {
     if (fill.slot >= n) continue;
     const BarRecord& r = records[fill.slot];
     float f = 0.0f;

@@ -261,8 +261,8 @@ void selection_panel(Hud& h, Entity bottom) {
     cell.padding = {px(4), px(4), px(3), px(8)};
     cell.border = all(px(1));
     cell.display = Display::None;
-    const Entity b =
-        h.button(rows, {ButtonKind::SelectRow, r}, cell, white_a(0.05f), border_all(accent_a(0.45f)));
+    const Entity b = h.button(rows, {ButtonKind::SelectRow, r}, cell, white_a(0.05f),
+                              border_all(accent_a(0.45f)));
     h.w.insert(b, UiNode{NodeKind::SelectionRow, r});
     h.add(b, Node(sized_pct()), ImageNode{}, UiImg{ImgKind::RowIcon, r});
     Style strip = sized(34, 4);
@@ -383,8 +383,8 @@ Style panel_box(float padding, float gap) {
 void end_panel(Hud& h) {
   const Entity root = h.add(Entity{}, Node(centred_root()), BackgroundColor{color(0, 0, 0, 0.65f)},
                             UiNode{NodeKind::EndPanel});
-  const Entity p = h.add(root, Node(panel_box(36, 16)), BackgroundColor{pal::kPanel},
-                         BorderColor{pal::kAccent});
+  const Entity p =
+      h.add(root, Node(panel_box(36, 16)), BackgroundColor{pal::kPanel}, BorderColor{pal::kAccent});
   h.marked(p, {TextKind::EndTitle}, "SIEG", h.bold, ts::k52, pal::kAccent);
   h.marked(p, {TextKind::EndStats}, "", h.regular, ts::k17, pal::kText);
   Style b;
@@ -397,8 +397,8 @@ void end_panel(Hud& h) {
 void leave_confirm(Hud& h) {
   const Entity root = h.add(Entity{}, Node(centred_root()), BackgroundColor{color(0, 0, 0, 0.55f)},
                             GlobalZIndex{40}, UiNode{NodeKind::LeaveConfirm});
-  const Entity p = h.add(root, Node(panel_box(30, 14)), BackgroundColor{pal::kPanel},
-                         BorderColor{pal::kAccent});
+  const Entity p =
+      h.add(root, Node(panel_box(30, 14)), BackgroundColor{pal::kPanel}, BorderColor{pal::kAccent});
   h.text(p, "NETZWERKSPIEL", h.bold, ts::k30, pal::kAccent);
   h.text(p,
          "Die Partie läuft für die anderen Spieler weiter.\nVerlässt du sie, bist du nicht mehr "

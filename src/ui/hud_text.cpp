@@ -112,8 +112,8 @@ std::string match_line(const sim::MatchState& game, std::string_view settings_na
   }
   const std::string own =
       local < game.names.size() ? game.names[local] : std::string(settings_name);
-  std::string line = own + " (" + std::string(sim::faction_name(faction_of(game, local))) +
-                     ") vs " + against;
+  std::string line =
+      own + " (" + std::string(sim::faction_name(faction_of(game, local))) + ") vs " + against;
   std::vector<std::string> allies;
   const std::uint8_t team = game.players[local].team;
   for (std::uint64_t p = 0; p < game.players.size(); ++p) {
@@ -151,9 +151,8 @@ std::string objective_text(const sim::MatchState& game) {
       break;
     case sim::kGoalDeliver: {
       const float mined = local < game.stats.size() ? game.stats[local].money_delivered : 0.0f;
-      line = "Baue " + f0(goal.value) + " " +
-             std::string(sim::faction_traits(faction).money_word) + " ab (" +
-             f0(std::min(mined, goal.value)) + " / " + f0(goal.value) + ")";
+      line = "Baue " + f0(goal.value) + " " + std::string(sim::faction_traits(faction).money_word) +
+             " ab (" + f0(std::min(mined, goal.value)) + " / " + f0(goal.value) + ")";
       break;
     }
     case sim::kGoalOwnKind: {
@@ -190,18 +189,18 @@ std::string end_title(const sim::MatchState& game) {
 
 std::string end_stats(const sim::MatchState& game) {
   const std::uint64_t local = hud_player(game);
-  const sim::PlayerStats stats =
-      local < game.stats.size() ? game.stats[local] : sim::PlayerStats{};
-  const std::string numbers =
-      "Spielzeit: " + clock_text(game.time) + "\nAbgebaut: " + f0(stats.money_delivered) + " " +
-      std::string(sim::faction_traits(faction_of(game, local)).money_word) +
-      "\nStrukturen gebaut: " + std::to_string(stats.structures_placed) +
-      "\nFeinde zerstört: " + std::to_string(stats.kills) +
-      "   Verluste: " + std::to_string(stats.units_lost);
+  const sim::PlayerStats stats = local < game.stats.size() ? game.stats[local] : sim::PlayerStats{};
+  const std::string numbers = "Spielzeit: " + clock_text(game.time) +
+                              "\nAbgebaut: " + f0(stats.money_delivered) + " " +
+                              std::string(sim::faction_traits(faction_of(game, local)).money_word) +
+                              "\nStrukturen gebaut: " + std::to_string(stats.structures_placed) +
+                              "\nFeinde zerstört: " + std::to_string(stats.kills) +
+                              "   Verluste: " + std::to_string(stats.units_lost);
   if (!game.mission) return numbers;
   return game.mission->title +
-         (match_won(game) ? "\n\nMission abgeschlossen – die nächste Mission ist freigeschaltet.\n\n"
-                          : "\n\nMission gescheitert – versuche es erneut.\n\n") +
+         (match_won(game)
+              ? "\n\nMission abgeschlossen – die nächste Mission ist freigeschaltet.\n\n"
+              : "\n\nMission gescheitert – versuche es erneut.\n\n") +
          numbers;
 }
 
@@ -337,8 +336,8 @@ void group_panel(const sim::MatchState& game, std::vector<std::uint64_t> live, P
     const sim::SimObject& o = game.objects[i];
     const std::string_view name =
         sim::kind_name(o.faction < 3 ? o.faction : 0, std::min<std::uint8_t>(o.kind, 19));
-    auto it = std::find_if(groups.begin(), groups.end(),
-                           [&](const auto& g) { return g.first == name; });
+    auto it =
+        std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == name; });
     if (it == groups.end()) {
       groups.emplace_back(name, 1);
     } else {
@@ -416,16 +415,16 @@ void overview_panel(const sim::MatchState& game, PanelRecord& p) {
     if ((o.kind >= 1 && o.kind <= 8) || (o.kind >= 17 && o.kind <= 19)) ++warships;
     if (sim::is_structure(o.kind)) ++structures;
   }
-  const sim::PlayerStats stats =
-      local < game.stats.size() ? game.stats[local] : sim::PlayerStats{};
+  const sim::PlayerStats stats = local < game.stats.size() ? game.stats[local] : sim::PlayerStats{};
   p.mode = PanelMode::Overview;
   p.title = sim::faction_name(f);
   p.subtitle = kFactionTexts[f].motto;
-  p.body = "Bergbauschiffe: " + std::to_string(miners) + "   Kampfschiffe: " +
-           std::to_string(warships) + "   Strukturen: " + std::to_string(structures) +
-           "\nAbgebaut: " + f0(stats.money_delivered) + "   Zerstört: " +
-           std::to_string(stats.kills) + "   Verloren: " + std::to_string(stats.units_lost) +
-           "\n\nTipp: Doppelklick wählt alle Einheiten dieses Typs auf dem Bildschirm.";
+  p.body =
+      "Bergbauschiffe: " + std::to_string(miners) + "   Kampfschiffe: " + std::to_string(warships) +
+      "   Strukturen: " + std::to_string(structures) + "\nAbgebaut: " + f0(stats.money_delivered) +
+      "   Zerstört: " + std::to_string(stats.kills) +
+      "   Verloren: " + std::to_string(stats.units_lost) +
+      "\n\nTipp: Doppelklick wählt alle Einheiten dieses Typs auf dem Bildschirm.";
   p.portrait = icon_id(kEmblemGroup, f);
   p.hull = 1.0f;
   p.shield = 0.0f;

@@ -21,10 +21,10 @@ using engine::ui::Color;
 using engine::ui::Display;
 using engine::ui::ImageNode;
 using engine::ui::Node;
-using engine::ui::Text;
-using engine::ui::Visibility;
 using engine::ui::pct;
 using engine::ui::px;
+using engine::ui::Text;
+using engine::ui::Visibility;
 namespace pal = palette;
 
 void show(Node& node, bool shown) {
@@ -194,8 +194,7 @@ float row_hull(const Rebuild& r, std::uint64_t row) {
 void panel_nodes(World& w, const Rebuild& r) {
   const PanelRecord& p = r.panel;
   const bool grid = p.rows.size() >= 2;
-  for (auto [node, marker, bg] :
-       w.query<Node, const UiNode, engine::Opt<BackgroundColor>>()) {
+  for (auto [node, marker, bg] : w.query<Node, const UiNode, engine::Opt<BackgroundColor>>()) {
     switch (marker.kind) {
       case NodeKind::HullFill:
         fill_width(node, p.hull);
@@ -294,9 +293,9 @@ void texts(World& w, const Rebuild& r, UiState& state, std::string_view settings
       case TextKind::CardLabel:
       case TextKind::CardHotkey:
       case TextKind::CardCost: {
-        const input::CardEntry* e =
-            marker.index < r.card.size() && !r.card[marker.index].blank ? &r.card[marker.index]
-                                                                        : nullptr;
+        const input::CardEntry* e = marker.index < r.card.size() && !r.card[marker.index].blank
+                                        ? &r.card[marker.index]
+                                        : nullptr;
         if (marker.kind == TextKind::CardLabel) {
           write(text, e ? std::string_view(e->label) : std::string_view());
         } else if (marker.kind == TextKind::CardHotkey) {
@@ -372,8 +371,8 @@ void hud_job(World& w, float dt) {
   const PanelRecord panel = panel_record(game, input ? input->selected_field : std::nullopt);
   state.panel_rows = panel.rows;
   const settings::Settings* settings = w.try_resource<settings::Settings>();
-  const Rebuild r{game,        player, faction, accent, state.card_slots,
-                  panel,       w.resource<icons::Icons>()};
+  const Rebuild r{
+      game, player, faction, accent, state.card_slots, panel, w.resource<icons::Icons>()};
   card_buttons(w, r);
   images(w, r);
   panel_nodes(w, r);

@@ -1,8 +1,9 @@
 // Where the HUD meets the input module: the command card of the selection and the kind
 // descriptions. Until the input module is part of the build, the card stays empty and the
 // panel shows no description line.
-#include "ui/hud.hpp"
 #include "ui/input_link.hpp"
+
+#include "ui/hud.hpp"
 
 namespace ui {
 

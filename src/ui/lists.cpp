@@ -32,8 +32,7 @@ std::vector<std::string> opponent_names(const sim::MatchState& game) {
   const std::uint8_t own_team = sim::team_of(game, game.local_player);
   for (std::uint64_t p = 0; p < game.players.size(); ++p) {
     if (p == game.local_player || sim::team_of(game, p) == own_team) continue;
-    std::string text =
-        p < game.names.size() ? game.names[p] : "Spieler " + std::to_string(p + 1);
+    std::string text = p < game.names.size() ? game.names[p] : "Spieler " + std::to_string(p + 1);
     if (game.players[p].defeated) text += " ✝";
     out.push_back(std::move(text));
   }

@@ -78,8 +78,8 @@ MinimapView minimap_view(const CameraPose* pose, float yaw, float focus_x, float
   const float bottom = h - 220.0f * ui_scale;
   const glm::vec2 points[4] = {{0.0f, top}, {w, top}, {w, bottom}, {0.0f, bottom}};
   for (int i = 0; i < 4; ++i) {
-    const auto ray =
-        engine::viewport_to_world(pose->world_from_view, pose->projection, pose->viewport, points[i]);
+    const auto ray = engine::viewport_to_world(pose->world_from_view, pose->projection,
+                                               pose->viewport, points[i]);
     if (!ray || !(std::abs(ray->direction.y) > kEpsilon)) continue;
     const float t = -ray->origin.y / ray->direction.y;
     if (!(t > kEpsilon)) continue;
@@ -153,8 +153,8 @@ void paint_minimap_into(const sim::MatchState& game, const MinimapView& view,
   for (const sim::SimObject& o : game.objects) {
     if (!o.alive || o.carrier) continue;
     if (o.owner != local && !o.visible) continue;
-    const Rgba8 colour = o.owner == local && o.selected ? Rgba8{255, 255, 255, 255}
-                                                          : rgba8(colours.of(o.owner));
+    const Rgba8 colour =
+        o.owner == local && o.selected ? Rgba8{255, 255, 255, 255} : rgba8(colours.of(o.owner));
     float size = 2.5f;
     if (sim::is_structure(o.kind)) {
       size = std::max(2.2f * o.radius * s, 5.0f);

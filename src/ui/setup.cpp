@@ -8,8 +8,8 @@
 #include "engine/render/image.hpp"
 #include "engine/ui/ui.hpp"
 #include "icons/icons.hpp"
-#include "ui/hud.hpp"
 #include "ui/colors.hpp"
+#include "ui/hud.hpp"
 #include "ui/texts.hpp"
 #include "ui/ui.hpp"
 

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "hud/hud_world.hpp"
+#include "sim/production.hpp"
+#include "sim/setup.hpp"
+#include "ui/hud.hpp"
+
+namespace {
+
+using hud_test::two_player_match;
+using ui::PanelMode;
+
+TEST(HudPanel, Modes) {
+  struct Case {
+    const char* name;
+    std::function<void(sim::GameRes&, std::optional<std::uint64_t>&)> setup;
+    PanelMode mode;
+    std::string title;
+    std::string subtitle;
+    std::string body_has;
+    std::string body_lacks;
+  };
+  const std::vector<Case> cases = {
+      {"enemy site under construction",
+       [](sim::GameRes& g, auto&) {
+         const auto s = sim::spawn_structure(g, 1, 1, sim::kKindShipyard, 50, 50, false);
+         g.objects[s].build_progress = 0.42f;
+         g.objects[s].queue.push_back({sim::kKindInterceptor, 0});
+         g.selection = {s};
+       },
+       PanelMode::Object, "Brutring", "Werft · Skarrniden · Feind · im Bau (42 %)", "Hülle ",
+       "Wächst"},
+      {"carrier of faction 1 with topics 9 and 11",
+       [](sim::GameRes& g, auto&) {
+         g.players[0].faction = 1;
+         g.players[0].research = (1u << 9) | (1u << 11);
+         const auto c = sim::spawn_ship(g, 0, 1, sim::kKindCarrier, 0, 0);
+         g.selection = {c};
+       },
+       PanelMode::Object, "", "", "Drohnen 0/16", ""},
+      {"forty selected",
+       [](sim::GameRes& g, auto&) {
+         for (int i = 0; i < 40; ++i) {
+           g.selection.push_back(
+               sim::spawn_ship(g, 0, 0, i < 25 ? sim::kKindInterceptor : sim::kKindMiner, 0, 0));
+         }
+       },
+       PanelMode::Group, "40 AUSGEWÄHLT", "25× Mistral · 15× Kormoran", "+8 weitere", ""},
+      {"all selected dead",
+       [](sim::GameRes& g, auto&) {
+         const auto a = sim::spawn_ship(g, 0, 0, sim::kKindInterceptor, 0, 0);
+         g.objects[a].alive = false;
+         g.selection = {a, 999};
+       },
+       PanelMode::Overview, "Menschen", "Konkordat · Dominium · Liga", "Bergbauschiffe: 0", ""},
+      {"geyser with one miner",
+       [](sim::GameRes& g, std::optional<std::uint64_t>& field) {
+         sim::ResourceField f;
+         f.active = true;
+         f.gas = true;
+         f.amount = 800;
+         f.start_amount = 1000;
+         g.fields.push_back(f);
+         field = 0;
+         const auto m = sim::spawn_ship(g, 0, 0, sim::kKindMiner, 0, 0);
+         g.objects[m].order = sim::order::Mine{0, 1.0f, sim::order::kMineMining};
+       },
+       PanelMode::Field, "GASGEYSIR", "Vorkommen · Tritium",
+       "Verbleibend: 800 von 1000 Tritium\n1 eigenes Bergbauschiff baut hier ab\n\nTipp", ""},
+      {"own site without builders",
+       [](sim::GameRes& g, auto&) {
+         const auto s = sim::spawn_structure(g, 0, 0, sim::kKindSupply, 50, 50, false);
+         g.objects[s].build_progress = 0.1f;
+         g.selection = {s};
+       },
+       PanelMode::Object, "", "", "\nBau 10 % – unterbrochen: Bergbauschiff wählen", ""},
+      {"queue blocked by supply",
+       [](sim::GameRes& g, auto&) {
+         const auto s = sim::spawn_structure(g, 0, 0, sim::kKindShipyard, 50, 50, true);
+         g.objects[s].queue = {{sim::kKindInterceptor, 0}, {sim::kKindBomber, 0}};
+         g.objects[s].producing = false;
+         g.selection = {s};
+       },
+       PanelMode::Object, "Orbitalwerft", "", "Wartet: ", ""},
+  };
+  for (const Case& c : cases) {
+    sim::GameRes g = two_player_match();
+    std::optional<std::uint64_t> field;
+    c.setup(g, field);
+    const ui::PanelRecord p = ui::panel_record(g, field);
+    EXPECT_EQ(p.mode, c.mode) << c.name;
+    if (!c.title.empty()) EXPECT_EQ(p.title, c.title) << c.name;
+    if (!c.subtitle.empty()) EXPECT_EQ(p.subtitle, c.subtitle) << c.name;
+    EXPECT_NE(p.body.find(c.body_has), std::string::npos) << c.name << ": " << p.body;
+    if (!c.body_lacks.empty()) {
+      EXPECT_EQ(p.body.find(c.body_lacks), std::string::npos) << c.name << ": " << p.body;
+    }
+    if (c.mode == PanelMode::Group) EXPECT_EQ(p.rows.size(), 40u);
+    if (std::string(c.name) == "enemy site under construction") EXPECT_TRUE(p.queue.empty());
+  }
+}
+
+TEST(HudPanel, GroupsInFirstSeenOrderAndRowsSorted) {
+  sim::GameRes g = two_player_match();
+  const auto b1 = sim::spawn_ship(g, 0, 0, sim::kKindBomber, 0, 0);
+  const auto f1 = sim::spawn_ship(g, 0, 0, sim::kKindInterceptor, 0, 0);
+  const auto b2 = sim::spawn_ship(g, 0, 0, sim::kKindBomber, 0, 0);
+  const auto f2 = sim::spawn_ship(g, 0, 0, sim::kKindInterceptor, 0, 0);
+  const auto f3 = sim::spawn_ship(g, 0, 0, sim::kKindInterceptor, 0, 0);
+  g.selection = {b1, f1, b2, f2, f3};
+  const ui::PanelRecord p = ui::panel_record(g, std::nullopt);
+  const std::string bomber(sim::kind_name(0, sim::kKindBomber));
+  const std::string fighter(sim::kind_name(0, sim::kKindInterceptor));
+  EXPECT_EQ(p.subtitle, "2× " + bomber + " · 3× " + fighter);
+  EXPECT_EQ(p.rows, (std::vector<std::uint64_t>{f1, f2, f3, b1, b2}));
+  EXPECT_EQ(p.body, "");
+}
+
+TEST(HudPanel, BlockedQueueShowsTheFirstCellRedInTheHud) {
+  hud_test::HudWorld h;
+  sim::GameRes& g = h.game();
+  const auto s = sim::spawn_structure(g, 0, 0, sim::kKindShipyard, 50, 50, true);
+  g.objects[s].queue = {{sim::kKindInterceptor, 0}, {sim::kKindBomber, 0}};
+  g.selection = {s};
+  h.rebuild();
+  EXPECT_TRUE(h.shown(ui::NodeKind::QueueSlot, 0));
+  EXPECT_TRUE(h.shown(ui::NodeKind::QueueSlot, 1));
+  EXPECT_FALSE(h.shown(ui::NodeKind::QueueSlot, 2));
+  EXPECT_FALSE(h.shown(ui::NodeKind::RowGrid));
+  for (auto [n, marker, bg] :
+       h.w.query<const engine::ui::Node, const ui::UiNode, const engine::ui::BackgroundColor>()) {
+    if (marker.kind == ui::NodeKind::QueueFill && marker.index == 0) {
+      EXPECT_TRUE(hud_test::same(bg.color, ui::kWarningRed));
+    }
+  }
+  // A group of two shows the grid with two rows.
+  g.selection = {sim::spawn_ship(g, 0, 0, 2, 0, 0), sim::spawn_ship(g, 0, 0, 2, 0, 0)};
+  h.rebuild();
+  EXPECT_TRUE(h.shown(ui::NodeKind::RowGrid));
+  EXPECT_TRUE(h.shown(ui::NodeKind::SelectionRow, 1));
+  EXPECT_FALSE(h.shown(ui::NodeKind::SelectionRow, 2));
+  EXPECT_EQ(h.state().panel_rows.size(), 2u);
+  EXPECT_EQ(h.text(ui::TextKind::PanelTitle), "2 AUSGEWÄHLT");
+}
+
+}  // namespace
