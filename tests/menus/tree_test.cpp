@@ -73,7 +73,11 @@ TEST(MenuTree, AtStartOnlyTheMenuLayerIsDisplayedAndTheImagesAreBlank) {
     const bool starts_shown = n.kind == NodeKind::MenuRoot || n.kind == NodeKind::FactionCard ||
                               n.kind == NodeKind::SlotRow || n.kind == NodeKind::SlotStrip ||
                               n.kind == NodeKind::NoNetwork || n.kind == NodeKind::HostOnly ||
-                              n.kind == NodeKind::LanBrowser;
+                              n.kind == NodeKind::LanBrowser ||
+                              // HUD nodes shown inside their hidden root
+                              n.kind == NodeKind::ObjectiveBox || n.kind == NodeKind::PanelBars ||
+                              n.kind == NodeKind::HullFill || n.kind == NodeKind::ShieldFill ||
+                              n.kind == NodeKind::QueueFill || n.kind == NodeKind::RowHullFill;
     EXPECT_EQ(displayed, starts_shown) << int(n.kind);
   }
   EXPECT_EQ(roots, (std::vector<NodeKind>{NodeKind::BarLayer, NodeKind::HudRoot, NodeKind::EndPanel,
