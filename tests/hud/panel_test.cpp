@@ -146,3 +146,38 @@ TEST(HudPanel, BlockedQueueShowsTheFirstCellRedInTheHud) {
 }
 
 }  // namespace
+
+namespace {
+
+// The card of a selected shipyard through the whole rebuild: as many buttons shown as the card
+// has entries, their labels and costs written, the costs red when the money is short.
+TEST(HudCard, ShownButtonsFollowTheCard) {
+  hud_test::HudWorld h;
+  sim::GameRes& g = h.game();
+  sim::spawn_structure(g, 0, 0, sim::kKindMainBase, -60, -60, true);
+  const auto yard = sim::spawn_structure(g, 0, 0, sim::kKindShipyard, 50, 50, true);
+  g.selection = {yard};
+  g.objects[yard].selected = true;
+  g.players[0].money = 0.0f;
+  h.rebuild();
+  const auto& slots = h.state().card_slots;
+  ASSERT_EQ(slots.size(), 20u);
+  std::size_t entries = 0;
+  for (const auto& e : slots) entries += !e.blank;
+  ASSERT_GT(entries, 0u);
+  std::size_t visible = 0;
+  for (std::uint64_t k = 0; k < 20; ++k) {
+    const bool shown = h.button_visible(ui::ButtonKind::CardSlot, k);
+    visible += shown;
+    EXPECT_EQ(shown, !slots[k].blank) << k;
+    EXPECT_EQ(h.text(ui::TextKind::CardLabel, k), slots[k].blank ? "" : slots[k].label);
+    EXPECT_EQ(h.text(ui::TextKind::CardCost, k), ui::card_cost_text(slots[k]));
+    const bool short_of_money = !slots[k].blank && slots[k].money_cost > 0.0f;
+    EXPECT_TRUE(hud_test::same(h.text_colour(ui::TextKind::CardCost, k),
+                               short_of_money ? ui::kCostRed : ui::kCostGold))
+        << k;
+  }
+  EXPECT_EQ(visible, entries);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "engine/render/image.hpp"
 #include "engine/render/png.hpp"
 #include "engine/ui/ui.hpp"
+#include "input/state.hpp"
 #include "main/app.hpp"
 #include "maps/builtin.hpp"
 #include "settings/key_bindings.hpp"
@@ -65,6 +66,11 @@ TEST(HudScreen, RunningMatchShowsTheWholeHud) {
       }
       sim::push_player_message(game, 0, "Willkommen, Kommandantin.");
       w.insert_resource(sim::Phase::Playing);
+      if (auto* cam = w.try_resource<input::CamState>()) {
+        cam->focus_x = start.x;
+        cam->focus_z = start.z + 20.0f;
+        cam->distance = cam->target_distance = 160.0f;
+      }
       engine::Transform eye = engine::Transform::from_xyz(start.x, 140.0f, start.z + 150.0f)
                                   .looking_at({start.x, 0.0f, start.z}, {0.0f, 1.0f, 0.0f});
       w.spawn(engine::Camera{}, eye, world::MainCam{});
