@@ -123,8 +123,8 @@ struct Rebuild {
 };
 
 void card_buttons(World& w, const Rebuild& r) {
-  for (auto [button, bg, border, vis] :
-       w.query<const UiButton, BackgroundColor, BorderColor, Visibility>()) {
+  for (auto [button, bg, border, vis, base] :
+       w.query<const UiButton, BackgroundColor, BorderColor, Visibility, BaseLook>()) {
     if (button.kind != ButtonKind::CardSlot || button.index >= r.card.size()) continue;
     const input::CardEntry& e = r.card[button.index];
     if (e.blank) {
@@ -132,10 +132,26 @@ void card_buttons(World& w, const Rebuild& r) {
       continue;
     }
     vis = Visibility::Inherited;
-    bg.color = e.active     ? pal::with_alpha(r.accent, 0.3f)
-               : e.disabled ? pal::with_alpha(pal::kWhite, 0.02f)
-                            : pal::with_alpha(pal::kWhite, 0.05f);
-    border.colors = engine::ui::border_all(pal::with_alpha(r.accent, e.disabled ? 0.2f : 0.6f));
+    // The hover look of every frame is laid over these colours.
+    base.background = e.active     ? pal::with_alpha(r.accent, 0.3f)
+                      : e.disabled ? pal::with_alpha(pal::kWhite, 0.02f)
+                                   : pal::with_alpha(pal::kWhite, 0.05f);
+    base.border = engine::ui::border_all(pal::with_alpha(r.accent, e.disabled ? 0.2f : 0.6f));
+    bg.color = base.background;
+    border.colors = base.border;
+  }
+}
+
+// The hover and pressed looks of the HUD's buttons, every in-game frame.
+void hover_looks(World& w) {
+  for (auto [button, bg, border, base, interaction] :
+       w.query<const UiButton, BackgroundColor, BorderColor, const BaseLook,
+               engine::Opt<const engine::ui::ButtonState>>()) {
+    const ButtonLook look =
+        interaction_look({base.background, base.border},
+                         interaction ? interaction->state : engine::ui::Interaction::None);
+    bg.color = look.background;
+    border.colors = look.border;
   }
 }
 
@@ -363,7 +379,10 @@ void hud_job(World& w, float dt) {
   drag_box(w, input, s);
 
   state.hud_refresh_timer -= dt;
-  if (state.hud_refresh_timer > 0.0f) return;
+  if (state.hud_refresh_timer > 0.0f) {
+    hover_looks(w);
+    return;
+  }
   state.hud_refresh_timer = 0.12f;
 
   static const input::InputState kNoInput{};
@@ -377,6 +396,7 @@ void hud_job(World& w, float dt) {
   images(w, r);
   panel_nodes(w, r);
   texts(w, r, state, settings ? std::string_view(settings->name) : std::string_view());
+  hover_looks(w);
 }
 
 }  // namespace ui

@@ -181,3 +181,28 @@ TEST(HudCard, ShownButtonsFollowTheCard) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hovered card button shows the hover look over the colours of its entry.
+TEST(HudCard, HoverLookOverTheEntryColours) {
+  hud_test::HudWorld h;
+  sim::GameRes& g = h.game();
+  g.selection = {sim::spawn_ship(g, 0, 0, sim::kKindInterceptor, 0, 0)};
+  h.rebuild();
+  engine::Entity first{};
+  for (auto [e, b] : h.w.query<engine::Entity, const ui::UiButton>()) {
+    if (b.kind == ui::ButtonKind::CardSlot && b.index == 0) first = e;
+  }
+  ASSERT_FALSE(first.is_null());
+  const ui::BaseLook base = *h.w.get<ui::BaseLook>(first);
+  EXPECT_FLOAT_EQ(base.background.a, 0.05f);
+  h.w.insert(first, engine::ui::ButtonState{engine::ui::Interaction::Hovered});
+  h.frame();  // no rebuild: the hover comes every frame
+  const ui::ButtonLook want =
+      ui::interaction_look({base.background, base.border}, engine::ui::Interaction::Hovered);
+  EXPECT_TRUE(hud_test::same(h.w.get<engine::ui::BackgroundColor>(first)->color, want.background));
+  EXPECT_FLOAT_EQ(h.w.get<engine::ui::BorderColor>(first)->colors.left.a, 1.0f);
+}
+
+}  // namespace
