@@ -71,9 +71,17 @@ TEST(HudScreen, RunningMatchShowsTheWholeHud) {
         cam->focus_z = start.z + 20.0f;
         cam->distance = cam->target_distance = 160.0f;
       }
-      engine::Transform eye = engine::Transform::from_xyz(start.x, 140.0f, start.z + 150.0f)
-                                  .looking_at({start.x, 0.0f, start.z}, {0.0f, 1.0f, 0.0f});
-      w.spawn(engine::Camera{}, eye, world::MainCam{});
+      // The world's own main camera when it has one, else one of ours.
+      bool has_camera = false;
+      for (const engine::Entity e : w.query<engine::Entity, engine::With<world::MainCam>>()) {
+        (void)e;
+        has_camera = true;
+      }
+      if (!has_camera) {
+        engine::Transform eye = engine::Transform::from_xyz(start.x, 140.0f, start.z + 150.0f)
+                                    .looking_at({start.x, 0.0f, start.z}, {0.0f, 1.0f, 0.0f});
+        w.spawn(engine::Camera{}, eye, world::MainCam{});
+      }
     }
     if (frames == 8) {
       for (auto [node, slot] : w.query<const engine::ui::Node, const ui::BarSlot>()) {
