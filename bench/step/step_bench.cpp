@@ -39,6 +39,7 @@ void time_steps(benchmark::State& state, GameRes& game) {
   // step mostly spends on a walled map.
   std::vector<double> misses;
   std::vector<double> pops;
+  double new_fields = 0.0;
   StepProfile profile;
   profile.clock = [] { return thread_us() / 1e6; };
   for (auto _ : state) {
@@ -49,6 +50,7 @@ void time_steps(benchmark::State& state, GameRes& game) {
     const nav::SearchWork w1 = nav::search_work();
     misses.push_back(static_cast<double>(w1.misses - w0.misses));
     pops.push_back(static_cast<double>(w1.pops - w0.pops));
+    new_fields += static_cast<double>(w1.new_fields - w0.new_fields);
     game.effects.clear();
     game.messages.clear();
   }
@@ -74,6 +76,7 @@ void time_steps(benchmark::State& state, GameRes& game) {
   const auto steps = static_cast<double>(us.size());
   state.counters["path_misses"] = all_misses / steps;
   state.counters["path_pops"] = all_pops / steps;
+  state.counters["path_new_fields"] = new_fields / steps;
   state.counters["slow5_path_misses"] = slow_misses / static_cast<double>(slow);
   state.counters["slow5_path_pops"] = slow_pops / static_cast<double>(slow);
   std::sort(us.begin(), us.end());
