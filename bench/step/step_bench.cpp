@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/support/played_match.hpp"
+#include "nav/nav.hpp"
 #include "sim/setup.hpp"
 #include "sim/step.hpp"
 
@@ -34,17 +35,51 @@ void time_steps(benchmark::State& state, GameRes& game) {
   for (const SimObject& o : game.objects) alive_before += o.alive ? 1 : 0;
   state.counters["alive_start"] = static_cast<double>(alive_before);
   std::vector<double> us;
+  // Path-search work per step: misses, and the open-list entries taken, which is what a slow
+  // step mostly spends on a walled map.
+  std::vector<double> misses;
+  std::vector<double> pops;
+  double new_fields = 0.0;
   StepProfile profile;
   profile.clock = [] { return thread_us() / 1e6; };
   for (auto _ : state) {
+    const nav::SearchWork w0 = nav::search_work();
     const double t0 = thread_us();
     sim_step(game, kMaxStep, profile);
     us.push_back(thread_us() - t0);
+    const nav::SearchWork w1 = nav::search_work();
+    misses.push_back(static_cast<double>(w1.misses - w0.misses));
+    pops.push_back(static_cast<double>(w1.pops - w0.pops));
+    new_fields += static_cast<double>(w1.new_fields - w0.new_fields);
     game.effects.clear();
     game.messages.clear();
   }
-  std::sort(us.begin(), us.end());
   if (us.empty()) return;
+  // The search work of the slowest steps, before the times are sorted apart from their steps.
+  std::vector<std::size_t> order(us.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return us[a] > us[b]; });
+  const std::size_t slow = std::max<std::size_t>(1, us.size() / 20);
+  double slow_pops = 0.0;
+  double slow_misses = 0.0;
+  for (std::size_t k = 0; k < slow; ++k) {
+    slow_pops += pops[order[k]];
+    slow_misses += misses[order[k]];
+  }
+  double all_pops = 0.0;
+  double all_misses = 0.0;
+  for (std::size_t i = 0; i < us.size(); ++i) {
+    all_pops += pops[i];
+    all_misses += misses[i];
+  }
+  const auto steps = static_cast<double>(us.size());
+  state.counters["path_misses"] = all_misses / steps;
+  state.counters["path_pops"] = all_pops / steps;
+  state.counters["path_new_fields"] = new_fields / steps;
+  state.counters["slow5_path_misses"] = slow_misses / static_cast<double>(slow);
+  state.counters["slow5_path_pops"] = slow_pops / static_cast<double>(slow);
+  std::sort(us.begin(), us.end());
   state.counters["p50_us"] = us[us.size() / 2];
   state.counters["p90_us"] = us[std::min(us.size() - 1, us.size() * 90 / 100)];
   state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];

@@ -12,6 +12,8 @@
 namespace nav {
 namespace {
 
+thread_local SearchWork work;
+
 constexpr float kUnknown = std::numeric_limits<float>::max();
 constexpr float kDiagonal = 1.4142f;
 constexpr float kBlockedClearance = 3.0f;
@@ -108,7 +110,10 @@ void expand_toward(FlowField& field, const NavGrid& grid, std::uint64_t target) 
   const std::uint8_t* moves = grid.moves.data();
   std::uint8_t* settled = field.settled.data();
   float* cost = field.cost.data();
+  if (!settled[target]) ++work.misses;
+  std::uint64_t pops = 0;
   while (!settled[target] && !field.open.empty()) {
+    ++pops;
     const OpenEntry entry = heap_pop(field.open);
     if (settled[entry.cell] || entry.cost > cost[entry.cell]) continue;
     settled[entry.cell] = 1;
@@ -124,6 +129,7 @@ void expand_toward(FlowField& field, const NavGrid& grid, std::uint64_t target) 
       }
     }
   }
+  work.pops += pops;
 }
 
 // Which steps the search may take from each cell.
@@ -158,6 +164,7 @@ FlowField& field_for(NavGrid& grid, std::uint64_t goal) {
     std::rotate(fields.begin(), found, found + 1);
     return fields.front();
   }
+  ++work.new_fields;
   FlowField fresh;
   if (fields.size() >= kFlowFieldCache) {
     fresh = std::move(fields.back());
@@ -294,6 +301,7 @@ NavGrid build_grid(float half, std::span<const WallSegment> walls) {
 }
 
 bool segment_hits_wall(std::span<const WallSegment> walls, Vec2 a, Vec2 b, float clearance) {
+  ++work.wall_tests;
   for (const WallSegment& w : walls) {
     const Vec2 p1 = w.a;
     const Vec2 p2 = w.b;
@@ -451,6 +459,10 @@ Vec2 push_out_of_walls(std::span<const WallSegment> walls, const WallIndex& inde
     if (!moved) break;
   }
   return p;
+}
+
+SearchWork search_work() {
+  return work;
 }
 
 Cell cell_of(const NavGrid& grid, Vec2 p) {

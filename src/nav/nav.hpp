@@ -84,4 +84,14 @@ struct Mover {
 SteerTarget find_path(NavGrid& grid, std::span<const WallSegment> walls, const Mover& mover,
                       PathMemory& memory, std::optional<Vec2> destination, float arrival, float dt);
 
+// How much path-search work this thread has done since it started: for benchmarks and
+// profiles only, never part of a match.
+struct SearchWork {
+  std::uint64_t misses = 0;      // searches that had to settle more cells
+  std::uint64_t new_fields = 0;  // fields started from their goal (new or evicted goal)
+  std::uint64_t pops = 0;        // entries taken from open lists
+  std::uint64_t wall_tests = 0;  // straight-line wall tests
+};
+SearchWork search_work();
+
 }  // namespace nav

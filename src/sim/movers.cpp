@@ -536,7 +536,8 @@ void avoid_ahead(GameRes& game, std::span<const Obstacle> obstacles, PairSearch 
   const bool use_grid =
       search == PairSearch::Grid && std::isfinite(rmax) && std::isfinite(largest_obstacle);
   if (use_grid) {
-    build_fixed(grid, movers.size(), 16.0f, [&](std::size_t i) { return movers[i].pos; });
+    // Cells of half a typical look-ahead: the strip's box then takes in few movers beside it.
+    build_fixed(grid, movers.size(), 8.0f, [&](std::size_t i) { return movers[i].pos; });
     build_fixed(obstacle_grid, obstacles.size(), 16.0f,
                 [&](std::size_t i) { return obstacles[i].point; });
   }
