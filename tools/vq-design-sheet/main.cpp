@@ -1,9 +1,10 @@
 // vq-design-sheet: renders the twenty designs of each faction from a three-quarter view, five
 // to a row, with the game's renderer and palette, and writes one contact sheet per faction.
 //
-//   vq-design-sheet --ausgabe DIR [--zelle PIXEL]
+//   vq-design-sheet --ausgabe DIR [--zelle PIXEL] [--nur FRAKTION:ART]
 //
-// Writes DIR/designs-<faction>.png (faction 0, 1, 2). Runs with a hidden window; set
+// Writes DIR/designs-<faction>.png (faction 0, 1, 2), or with --nur the one design alone as
+// DIR/design-<faction>-<kind>.png. Runs with a hidden window; set
 // SDL_VIDEODRIVER=offscreen where there is no display.
 #include <algorithm>
 #include <cstdio>
@@ -25,7 +26,8 @@ namespace {
 
 int usage(const char* why) {
   std::fprintf(stderr, "vq-design-sheet: %s\n", why);
-  std::fprintf(stderr, "Aufruf: vq-design-sheet --ausgabe ORDNER [--zelle PIXEL]\n");
+  std::fprintf(stderr,
+               "Aufruf: vq-design-sheet --ausgabe ORDNER [--zelle PIXEL] [--nur FRAKTION:ART]\n");
   return 1;
 }
 
@@ -66,10 +68,16 @@ void bounds(const std::vector<engine::DrawItem>& items, const engine::Assets<eng
 int main(int argc, char** argv) {
   std::filesystem::path folder;
   int cell = 320;
+  int only_faction = -1, only_kind = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--ausgabe" && i + 1 < argc) {
       folder = argv[++i];
+    } else if (arg == "--nur" && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%d:%d", &only_faction, &only_kind) != 2 || only_faction < 0 ||
+          only_faction > 2 || only_kind < 0 || only_kind > 19) {
+        return usage("--nur erwartet FRAKTION:ART, etwa 2:10");
+      }
     } else if (arg == "--zelle" && i + 1 < argc) {
       cell = std::clamp(std::atoi(argv[++i]), 64, 1024);
     } else {
@@ -100,12 +108,15 @@ int main(int argc, char** argv) {
   const glm::uvec2 size(static_cast<unsigned>(window->physical_width()),
                         static_cast<unsigned>(window->physical_height()));
 
-  constexpr int kColumns = 5, kRows = 4;
+  const bool single = only_faction >= 0;
+  const int kColumns = single ? 1 : 5, kRows = single ? 1 : 4;
   bool failed = false;
   for (std::uint8_t faction = 0; faction < 3; ++faction) {
+    if (single && faction != only_faction) continue;
     engine::RgbaPixels sheet{size.x * kColumns, size.y * kRows, {}};
     sheet.rgba.assign(std::size_t(sheet.width) * sheet.height * 4, 0);
     for (std::uint8_t kind = 0; kind < 20; ++kind) {
+      if (single && kind != only_kind) continue;
       const models::Model* model = assets.set.find(faction, kind);
       if (model == nullptr) continue;
       engine::SceneFrame frame;
@@ -114,7 +125,7 @@ int main(int argc, char** argv) {
       float radius = 1.0f;
       bounds(frame.items, meshes, centre, radius);
       // A three-quarter view from the front right and above, the whole model in the frame.
-      const glm::vec3 eye = centre + glm::normalize(glm::vec3(1.0f, 0.8f, 1.2f)) * radius * 2.6f;
+      const glm::vec3 eye = centre + glm::normalize(glm::vec3(1.0f, 0.8f, 1.2f)) * radius * 1.9f;
       engine::CameraView camera;
       camera.world_from_view = engine::look_at_transform(eye, centre, {0, 1, 0});
       camera.projection = engine::Perspective{0.8f, 0.05f * radius, 10.0f * radius};
@@ -130,13 +141,16 @@ int main(int argc, char** argv) {
       frame.ambient.brightness = 400.0f;
       renderer->render(frame, engine::RenderStores{meshes, images, materials}, size, {});
       const engine::RgbaPixels shot = renderer->read_window(size);
-      const std::uint32_t x0 = (kind % kColumns) * size.x, y0 = (kind / kColumns) * size.y;
+      const std::uint32_t slot = single ? 0u : kind;
+      const std::uint32_t x0 = (slot % kColumns) * size.x, y0 = (slot / kColumns) * size.y;
       for (std::uint32_t y = 0; y < shot.height && y < size.y; ++y) {
         std::copy_n(shot.rgba.begin() + std::ptrdiff_t(y) * shot.width * 4, size.x * 4,
                     sheet.rgba.begin() + (std::ptrdiff_t(y0 + y) * sheet.width + x0) * 4);
       }
     }
-    const auto path = folder / ("designs-" + std::to_string(faction) + ".png");
+    const auto path = folder / (single ? "design-" + std::to_string(faction) + "-" +
+                                             std::to_string(only_kind) + ".png"
+                                       : "designs-" + std::to_string(faction) + ".png");
     if (const auto problem = engine::save_png(path, sheet)) {
       std::fprintf(stderr, "%s: %s\n", path.string().c_str(), problem->c_str());
       failed = true;
