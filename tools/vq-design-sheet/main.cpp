@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
       float radius = 1.0f;
       bounds(frame.items, meshes, centre, radius);
       // A three-quarter view from the front right and above, the whole model in the frame.
-      const glm::vec3 eye = centre + glm::normalize(glm::vec3(1.0f, 0.8f, 1.2f)) * radius * 1.9f;
+      const glm::vec3 eye = centre + glm::normalize(glm::vec3(1.0f, 0.8f, 1.2f)) * radius * 2.2f;
       engine::CameraView camera;
       camera.world_from_view = engine::look_at_transform(eye, centre, {0, 1, 0});
       camera.projection = engine::Perspective{0.8f, 0.05f * radius, 10.0f * radius};
