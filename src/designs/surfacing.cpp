@@ -26,8 +26,19 @@ struct Placed {
           std::numeric_limits<float>::max()};
   Vec3 hi{std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(),
           std::numeric_limits<float>::lowest()};
+  bool whole = false;
+  // The triangles binned by where they lie across the parity ray's direction, so that a
+  // parity test looks at the few that can meet its ray; built when the part first hides.
+  struct Grid {
+    float u0 = 0.0f, v0 = 0.0f, du = 1.0f, dv = 1.0f;
+    std::vector<std::uint32_t> start;  // kCells² + 1 offsets into `index`
+    std::vector<std::uint32_t> index;
+  };
+  Grid grid;
   Vec3 centre() const { return (lo + hi) / 2.0f; }
 };
+
+constexpr int kCells = 24;
 
 Vec3 to_model(const DesignBuilder& b, const DesignPart& part, Vec3 v) {
   Vec3 p = geom::rotate(part.rotation, times(part.scale, v)) + part.translation;
@@ -38,28 +49,42 @@ Vec3 to_model(const DesignBuilder& b, const DesignPart& part, Vec3 v) {
   return p;
 }
 
-Placed place(const DesignBuilder& b, const DesignPart& part) {
+// The part's box; with `whole` also its triangles and corners, which only the few parts that
+// may hide or be hidden need.
+Placed place(const DesignBuilder& b, const DesignPart& part, bool whole) {
   Placed out;
+  out.whole = whole;
   if (part.mesh >= b.library->meshes.size()) return out;
   const geom::TriMesh& mesh = b.library->meshes[part.mesh];
+  if (whole) out.triangles.reserve(mesh.positions.size() / 3);
   for (std::size_t t = 0; t + 2 < mesh.positions.size(); t += 3) {
     const std::array<Vec3, 3> tri{to_model(b, part, mesh.positions[t]),
                                   to_model(b, part, mesh.positions[t + 1]),
                                   to_model(b, part, mesh.positions[t + 2])};
-    out.triangles.push_back(tri);
+    if (whole) out.triangles.push_back(tri);
     for (const Vec3& v : tri) {
       out.lo = {std::min(out.lo.x, v.x), std::min(out.lo.y, v.y), std::min(out.lo.z, v.z)};
       out.hi = {std::max(out.hi.x, v.x), std::max(out.hi.y, v.y), std::max(out.hi.z, v.z)};
     }
   }
-  // Every third corner is enough to tell a buried part: the meshes repeat shared corners.
+  // Every third corner is enough to tell a buried part: the meshes repeat shared corners. The
+  // outermost corners come first, since they are the ones that show when anything does.
   for (const auto& tri : out.triangles) out.corners.push_back(tri[0]);
+  for (int axis = 0; axis < 3; ++axis) {
+    if (out.corners.size() < 2 * axis + 2) break;
+    auto key = [axis](Vec3 v) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
+    const auto rest = out.corners.begin() + 2 * axis;
+    std::iter_swap(rest, std::min_element(rest, out.corners.end(),
+                                          [&](Vec3 a, Vec3 c) { return key(a) < key(c); }));
+    std::iter_swap(rest + 1, std::max_element(rest + 1, out.corners.end(),
+                                              [&](Vec3 a, Vec3 c) { return key(a) < key(c); }));
+  }
   return out;
 }
 
-// Distances along the ray p + t d (t > 0) at which it crosses the solid's surface, ascending.
-std::vector<float> crossings(const Placed& solid, Vec3 p, Vec3 d) {
-  std::vector<float> hits;
+// Calls hit(t) for every crossing of the ray p + t d (t > 0) with the solid's surface.
+template <class Hit>
+void each_crossing(const Placed& solid, Vec3 p, Vec3 d, Hit&& hit) {
   for (const auto& [a, b, c] : solid.triangles) {
     const Vec3 e1 = b - a, e2 = c - a;
     const Vec3 h = util::cross(d, e2);
@@ -73,17 +98,84 @@ std::vector<float> crossings(const Placed& solid, Vec3 p, Vec3 d) {
     const float v = f * util::dot(d, q);
     if (v < 0.0f || u + v > 1.0f) continue;
     const float t = f * util::dot(e2, q);
-    if (t > 0.0f) hits.push_back(t);
+    if (t > 0.0f) hit(t);
   }
-  std::sort(hits.begin(), hits.end());
-  return hits;
 }
 
 // A skew direction, so that rays meet no edge of the axis-aligned primitives head on.
 constexpr Vec3 kSkew{0.5716f, 0.6021f, 0.5575f};
 
+// Two axes across kSkew.
+constexpr Vec3 kAcrossU{-kSkew.z, 0.0f, kSkew.x};
+const Vec3 kAcrossV = util::cross(kSkew, kAcrossU);
+
+void build_grid(Placed& solid) {
+  Placed::Grid& g = solid.grid;
+  float u0 = std::numeric_limits<float>::max(), u1 = std::numeric_limits<float>::lowest();
+  float v0 = u0, v1 = u1;
+  for (const auto& tri : solid.triangles) {
+    for (const Vec3& c : tri) {
+      const float u = util::dot(c, kAcrossU), v = util::dot(c, kAcrossV);
+      u0 = std::min(u0, u), u1 = std::max(u1, u), v0 = std::min(v0, v), v1 = std::max(v1, v);
+    }
+  }
+  g.u0 = u0, g.v0 = v0;
+  g.du = std::max((u1 - u0) / kCells, 1e-6f), g.dv = std::max((v1 - v0) / kCells, 1e-6f);
+  auto cell = [&](float value, float origin, float step) {
+    return std::clamp(static_cast<int>((value - origin) / step), 0, kCells - 1);
+  };
+  std::vector<std::array<int, 4>> spans;
+  spans.reserve(solid.triangles.size());
+  std::vector<std::uint32_t> count(kCells * kCells + 1, 0);
+  for (const auto& tri : solid.triangles) {
+    float a0 = std::numeric_limits<float>::max(), a1 = std::numeric_limits<float>::lowest();
+    float b0 = a0, b1 = a1;
+    for (const Vec3& c : tri) {
+      const float u = util::dot(c, kAcrossU), v = util::dot(c, kAcrossV);
+      a0 = std::min(a0, u), a1 = std::max(a1, u), b0 = std::min(b0, v), b1 = std::max(b1, v);
+    }
+    const std::array<int, 4> span{cell(a0, g.u0, g.du), cell(a1, g.u0, g.du), cell(b0, g.v0, g.dv),
+                                  cell(b1, g.v0, g.dv)};
+    spans.push_back(span);
+    for (int i = span[0]; i <= span[1]; ++i) {
+      for (int j = span[2]; j <= span[3]; ++j) ++count[i * kCells + j + 1];
+    }
+  }
+  for (std::size_t k = 1; k < count.size(); ++k) count[k] += count[k - 1];
+  g.start = count;
+  g.index.resize(count.back());
+  for (std::uint32_t t = 0; t < spans.size(); ++t) {
+    const auto& span = spans[t];
+    for (int i = span[0]; i <= span[1]; ++i) {
+      for (int j = span[2]; j <= span[3]; ++j) g.index[count[i * kCells + j]++] = t;
+    }
+  }
+}
+
+// Parity of the crossings of the ray from p along kSkew: odd inside a closed solid.
 bool inside(const Placed& solid, Vec3 p) {
-  return crossings(solid, p, kSkew).size() % 2 == 1;
+  const Placed::Grid& g = solid.grid;
+  const float u = util::dot(p, kAcrossU), v = util::dot(p, kAcrossV);
+  const int i = static_cast<int>(std::floor((u - g.u0) / g.du));
+  const int j = static_cast<int>(std::floor((v - g.v0) / g.dv));
+  if (i < 0 || j < 0 || i >= kCells || j >= kCells || g.start.empty()) return false;
+  bool odd = false;
+  for (std::uint32_t k = g.start[i * kCells + j]; k < g.start[i * kCells + j + 1]; ++k) {
+    const auto& [a, b, c] = solid.triangles[g.index[k]];
+    const Vec3 e1 = b - a, e2 = c - a;
+    const Vec3 h = util::cross(kSkew, e2);
+    const float det = util::dot(e1, h);
+    if (std::fabs(det) < 1e-12f) continue;
+    const float f = 1.0f / det;
+    const Vec3 s = p - a;
+    const float w1 = f * util::dot(s, h);
+    if (w1 < 0.0f || w1 > 1.0f) continue;
+    const Vec3 q = util::cross(s, e1);
+    const float w2 = f * util::dot(kSkew, q);
+    if (w2 < 0.0f || w1 + w2 > 1.0f) continue;
+    if (f * util::dot(e2, q) > 0.0f) odd = !odd;
+  }
+  return odd;
 }
 
 bool box_holds(const Placed& outer, const Placed& inner) {
@@ -97,18 +189,21 @@ bool box_has(const Placed& box, Vec3 p) {
 }
 
 bool buried_in(const Placed& outer, const Placed& inner) {
-  if (inner.corners.empty() || outer.triangles.size() < 4 || !box_holds(outer, inner)) {
-    return false;
-  }
+  if (inner.corners.empty() || outer.triangles.size() < 4) return false;
   return std::all_of(inner.corners.begin(), inner.corners.end(),
                      [&](Vec3 v) { return inside(outer, v); });
 }
 
 // How far the centre c must travel along the unit d to leave the solid: the first crossing.
 std::optional<float> way_out(const Placed& solid, Vec3 c, Vec3 d) {
-  const std::vector<float> hits = crossings(solid, c, d);
-  if (hits.size() % 2 == 0) return std::nullopt;
-  return hits.front();
+  std::size_t count = 0;
+  float first = std::numeric_limits<float>::max();
+  each_crossing(solid, c, d, [&](float t) {
+    ++count;
+    first = std::min(first, t);
+  });
+  if (count % 2 == 0) return std::nullopt;
+  return first;
 }
 
 // The shift in model space that brings `part`'s centre to the hiding part's surface.
@@ -170,7 +265,14 @@ Vec3 in_part_frame(const DesignBuilder& b, const DesignPart& part, Vec3 shift) {
 void surface_glowing_parts(DesignBuilder& b) {
   std::vector<Placed> placed;
   placed.reserve(b.parts.size());
-  for (const DesignPart& part : b.parts) placed.push_back(place(b, part));
+  for (const DesignPart& part : b.parts) {
+    placed.push_back(place(b, part, part.material >= kFirstGlowingSlot));
+  }
+  auto whole = [&](std::size_t k) -> const Placed& {
+    if (!placed[k].whole) placed[k] = place(b, b.parts[k], true);
+    if (placed[k].grid.start.empty()) build_grid(placed[k]);
+    return placed[k];
+  };
   // The shifts already made, by the centre the part had before: a mirrored twin takes its
   // twin's shift mirrored, so that the two stay mirror images to the last bit.
   struct Made {
@@ -185,9 +287,8 @@ void surface_glowing_parts(DesignBuilder& b) {
       std::optional<std::size_t> hider;
       for (std::size_t j = 0; j < placed.size() && !hider; ++j) {
         // Parts under other pivots move against this one: hiding at rest is passing through.
-        if (j != i && b.parts[j].group == b.parts[i].group && buried_in(placed[j], placed[i])) {
-          hider = j;
-        }
+        if (j == i || b.parts[j].group != b.parts[i].group) continue;
+        if (box_holds(placed[j], placed[i]) && buried_in(whole(j), placed[i])) hider = j;
       }
       if (!hider) break;
       const Vec3 from = placed[i].centre();
@@ -213,7 +314,7 @@ void surface_glowing_parts(DesignBuilder& b) {
       for (const std::size_t k : riders) {
         DesignPart& part = b.parts[k];
         part.translation = part.translation + in_part_frame(b, part, shift);
-        placed[k] = place(b, part);
+        placed[k] = place(b, part, true);
       }
     }
   }
