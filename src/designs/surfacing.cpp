@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "geom/quat.hpp"
@@ -265,8 +266,35 @@ Vec3 in_part_frame(const DesignBuilder& b, const DesignPart& part, Vec3 shift) {
 void surface_glowing_parts(DesignBuilder& b) {
   std::vector<Placed> placed;
   placed.reserve(b.parts.size());
+  // Glowing parts are placed whole; any other part gets the box round its mesh's own box,
+  // which is all the search for a hiding part needs until that part is a candidate.
+  std::unordered_map<MeshIndex, std::pair<Vec3, Vec3>> mesh_boxes;
   for (const DesignPart& part : b.parts) {
-    placed.push_back(place(b, part, part.material >= kFirstGlowingSlot));
+    if (part.material >= kFirstGlowingSlot || part.mesh >= b.library->meshes.size()) {
+      placed.push_back(place(b, part, true));
+      continue;
+    }
+    auto [it, fresh] = mesh_boxes.try_emplace(part.mesh);
+    if (fresh) {
+      Vec3 lo{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+              std::numeric_limits<float>::max()};
+      Vec3 hi{std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(),
+              std::numeric_limits<float>::lowest()};
+      for (const Vec3& v : b.library->meshes[part.mesh].positions) {
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+      }
+      it->second = {lo, hi};
+    }
+    const auto [lo, hi] = it->second;
+    Placed box;
+    for (int k = 0; k < 8; ++k) {
+      const Vec3 v =
+          to_model(b, part, {(k & 1) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 4) ? hi.z : lo.z});
+      box.lo = {std::min(box.lo.x, v.x), std::min(box.lo.y, v.y), std::min(box.lo.z, v.z)};
+      box.hi = {std::max(box.hi.x, v.x), std::max(box.hi.y, v.y), std::max(box.hi.z, v.z)};
+    }
+    placed.push_back(std::move(box));
   }
   auto whole = [&](std::size_t k) -> const Placed& {
     if (!placed[k].whole) placed[k] = place(b, b.parts[k], true);
