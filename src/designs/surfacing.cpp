@@ -50,27 +50,28 @@ Vec3 to_model(const DesignBuilder& b, const DesignPart& part, Vec3 v) {
   return p;
 }
 
-// The part's box; with `whole` also its triangles and corners, which only the few parts that
-// may hide or be hidden need.
+// The part's box and corners; with `whole` also its triangles, which only parts that may hide
+// another need.
 Placed place(const DesignBuilder& b, const DesignPart& part, bool whole) {
   Placed out;
   out.whole = whole;
   if (part.mesh >= b.library->meshes.size()) return out;
   const geom::TriMesh& mesh = b.library->meshes[part.mesh];
   if (whole) out.triangles.reserve(mesh.positions.size() / 3);
+  out.corners.reserve(mesh.positions.size() / 3);
   for (std::size_t t = 0; t + 2 < mesh.positions.size(); t += 3) {
     const std::array<Vec3, 3> tri{to_model(b, part, mesh.positions[t]),
                                   to_model(b, part, mesh.positions[t + 1]),
                                   to_model(b, part, mesh.positions[t + 2])};
     if (whole) out.triangles.push_back(tri);
+    // Every third corner is enough to tell a buried part: the meshes repeat shared corners.
+    out.corners.push_back(tri[0]);
     for (const Vec3& v : tri) {
       out.lo = {std::min(out.lo.x, v.x), std::min(out.lo.y, v.y), std::min(out.lo.z, v.z)};
       out.hi = {std::max(out.hi.x, v.x), std::max(out.hi.y, v.y), std::max(out.hi.z, v.z)};
     }
   }
-  // Every third corner is enough to tell a buried part: the meshes repeat shared corners. The
-  // outermost corners come first, since they are the ones that show when anything does.
-  for (const auto& tri : out.triangles) out.corners.push_back(tri[0]);
+  // The outermost corners come first, since they are the ones that show when anything does.
   for (int axis = 0; axis < 3; ++axis) {
     if (out.corners.size() < 2 * axis + 2) break;
     auto key = [axis](Vec3 v) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
@@ -271,7 +272,7 @@ void surface_glowing_parts(DesignBuilder& b) {
   std::unordered_map<MeshIndex, std::pair<Vec3, Vec3>> mesh_boxes;
   for (const DesignPart& part : b.parts) {
     if (part.material >= kFirstGlowingSlot || part.mesh >= b.library->meshes.size()) {
-      placed.push_back(place(b, part, true));
+      placed.push_back(place(b, part, false));
       continue;
     }
     auto [it, fresh] = mesh_boxes.try_emplace(part.mesh);
@@ -342,7 +343,7 @@ void surface_glowing_parts(DesignBuilder& b) {
       for (const std::size_t k : riders) {
         DesignPart& part = b.parts[k];
         part.translation = part.translation + in_part_frame(b, part, shift);
-        placed[k] = place(b, part, true);
+        placed[k] = place(b, part, false);
       }
     }
   }
