@@ -128,6 +128,8 @@ DesignPart whole_mesh_part(std::optional<GroupIndex> group, MeshIndex mesh, std:
   return part;
 }
 
+}  // namespace
+
 void build_faction_design(DesignBuilder& b, std::uint8_t faction, std::uint8_t kind) {
   switch (faction) {
     case 0:
@@ -144,8 +146,6 @@ void build_faction_design(DesignBuilder& b, std::uint8_t faction, std::uint8_t k
       break;
   }
 }
-
-}  // namespace
 
 void sort_import_pieces(std::vector<std::uint64_t>& pieces, std::span<const PieceHeight> heights) {
   std::vector<float> mean(heights.size());

@@ -32,6 +32,10 @@ constexpr bool is_structure(std::uint8_t kind) {
   return kind >= 10 && kind <= 16;
 }
 
+// One design as its faction's two builder steps make it: before the kind scale, merging and
+// assembly order.
+void build_faction_design(DesignBuilder& b, std::uint8_t faction, std::uint8_t kind);
+
 // Builds all designs into `library` (give it a fresh, empty one: everything is appended) and
 // publishes the muzzle table if no run has yet. An import with no triangles keeps the
 // procedural design.

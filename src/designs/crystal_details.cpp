@@ -48,7 +48,8 @@ void add_orbit_ring(DesignBuilder& b, Vec3 centre, float radius, std::size_t n, 
     const float sh = util::sin_f(-phi / 2.0f), ch = util::cos_f(-phi / 2.0f);
     const Quat turn{0.14943814f * sh, 0.9887711f * sh, 0.14943814f * ch, 0.9887711f * ch};
     put(b, b.prims.octa, p, {0.45f * size, 1.2f * size, 0.45f * size}, 1, turn);
-    put(b, b.prims.octa, p, {0.2f * size, 0.85f * size, 0.2f * size}, 6, turn);
+    // The glowing core is longer than its shard, so both of its tips shine out of the ends.
+    put(b, b.prims.octa, p, {0.2f * size, 1.45f * size, 0.2f * size}, 6, turn);
   }
   b.close_group();
 }

@@ -97,7 +97,9 @@ void prisma(DesignBuilder& b) {
     gem(b, {{0.4f, -1.7f}, {1.7f, -1.05f}, {1.9f, 0.55f}, {0.4f, 1.45f}}, 0.18f, 1, {},
         rotation_z(phi));
     put(b, b.prims.sphere_lo, {1.82f * c, 1.82f * s, 0.55f}, uniform(0.14f), 6);
-    put(b, b.prims.cube, {0.98f * c, 0.98f * s, 0.0f}, {0.04f, 0.04f, 2.6f}, 8, rotation_z(phi));
+    // The line runs within the vane's span at its radius (z -1.41 to 1.10) and stands a
+    // little proud of both faces.
+    put(b, b.prims.cube, {0.98f * c, 0.98f * s, -0.15f}, {0.04f, 0.22f, 2.2f}, 8, rotation_z(phi));
   }
   b.close_group();
   add_emitter(b, {0.0f, 0.0f, 2.3f}, 0.42f);
@@ -299,7 +301,8 @@ void waechterstein(DesignBuilder& b) {
   put(b, b.prims.cyl6, {0.0f, 1.4f, 0.0f}, {0.79f, 0.25f, 0.79f}, 1);
   put(b, b.prims.cyl6, {0.0f, 4.4f, 0.0f}, {0.64f, 0.25f, 0.64f}, 1);
   put(b, b.prims.cube, {0.0f, 3.0f, 0.6f}, {0.05f, 4.0f, 0.05f}, 8);
-  spin_group(b, {0.0f, 6.6f, 0.0f}, kY, 0.8f);
+  // The head turns on the tower top (6.0), its lower face resting there.
+  spin_group(b, {0.0f, 6.35f, 0.0f}, kY, 0.8f);
   hull(b, {2.6f, 0.7f, 0.7f, 2.6f, {0.6f, 0.4f, 0.4f}}, 1, {});
   add_emitter(b, {0.0f, 0.0f, 1.35f}, 0.3f);  // inside the pivot: no muzzle point
   b.close_group();

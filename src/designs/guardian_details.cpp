@@ -7,6 +7,7 @@
 #include "designs/guardian_shapes.hpp"
 #include "designs/hull_details.hpp"
 #include "designs/part_helpers.hpp"
+#include "designs/surfacing.hpp"
 #include "geom/shapes.hpp"
 #include "util/mathf.hpp"
 
@@ -182,7 +183,8 @@ void bastei(DesignBuilder& b) {
   put(b, b.prims.sphere_lo, {0.0f, 1.5f, -0.4f}, uniform(0.35f), 6);
   spin_group(b, {0.0f, 0.3f, 0.0f}, kY, 0.35f);
   put(b, b.prims.torus_thick, {}, {2.6f, 1.5f, 2.9f}, 3);
-  put(b, b.prims.torus, {}, {2.45f, 1.0f, 2.75f}, 6);
+  // The glowing band rides on top of the ring; at its middle the ring would hide it.
+  put(b, b.prims.torus, {0.0f, 0.2f, 0.0f}, {2.45f, 1.0f, 2.75f}, 6);
   for (const float degrees : {45.0f, 135.0f, 225.0f, 315.0f}) {
     const float phi = radians(degrees);
     const Vec3 p{2.75f * cos_f(phi), 0.0f, 3.05f * sin_f(phi)};
@@ -287,6 +289,7 @@ void guardian_design_details(DesignBuilder& b, std::uint8_t kind) {
     default:
       break;  // structures carry no detail
   }
+  surface_glowing_parts(b);
 }
 
 }  // namespace designs

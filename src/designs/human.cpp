@@ -1,6 +1,7 @@
 #include "designs/human.hpp"
 
 #include "designs/human_parts.hpp"
+#include "designs/surfacing.hpp"
 
 namespace designs {
 
@@ -20,6 +21,7 @@ void human_design_details(DesignBuilder& b, std::uint8_t kind) {
     human::late_ship(b, kind);
   }
   // The structures are complete after the parts pass.
+  surface_glowing_parts(b);
 }
 
 }  // namespace designs

@@ -102,9 +102,10 @@ void orbital_yard(DesignBuilder& b) {
   put(b, b.prims.torus, {0.0f, 0.22f, 0.0f}, {7.0f, 1.0f, 7.0f}, 5);
   put(b, b.prims.torus_thick, {0.0f, 4.4f, 0.0f}, {4.0f, 4.0f, 5.0f}, 0, kQuarterX);
   put(b, b.prims.torus, {0.0f, 4.4f, 0.0f}, {4.15f, 4.15f, 4.0f}, 1, kQuarterX);
+  // The markers run round the inside of the gantry ring, clear of its tube.
   for (int i = 0; i < 12; ++i) {
     const float a = static_cast<float>(i) * kTwoPi / 12.0f;
-    put(b, b.prims.sphere_lo, {3.6f * cos_f(a), 4.4f + 3.6f * sin_f(a), 0.0f}, uniform(0.12f), 7);
+    put(b, b.prims.sphere_lo, {3.3f * cos_f(a), 4.4f + 3.3f * sin_f(a), 0.0f}, uniform(0.12f), 7);
   }
   for (const float s : kSides) {
     put(b, b.prims.cube, {3.7f * s, 1.3f, 0.0f}, {0.9f, 2.6f, 1.5f}, 1);

@@ -189,12 +189,13 @@ void schwarmkoloss(DesignBuilder& b) {
   add_eye_pair(b, 2.4f, 0.9f, -3.6f, 0.42f);
   add_eye_pair(b, 2.75f, 0.7f, -2.6f, 0.34f);
   add_eye_pair(b, 3.1f, 0.5f, -1.6f, 0.26f);
-  // Great arms reaching forward and inward, the upper pair first.
+  // Great arms from the rear flanks, the upper pair first. Turned toward the middle they would
+  // run through the body, so each leaves its own flank forward and outward and curls in.
   const float reach = kPi - 1.05f;
-  tentacle(b, {-2.6f, 0.6f, -4.2f}, -0.15f, -reach, 13.0f, 0.85f, 0.55f, 11.0f, 6, 0.1f);
-  tentacle(b, {2.6f, 0.6f, -4.2f}, -0.15f, reach, 13.0f, 0.85f, -0.55f, 12.0f, 6, 0.1f);
-  tentacle(b, {-2.6f, -1.2f, -4.2f}, 0.2f, -reach, 13.0f, 0.85f, 0.55f, 13.0f, 6, 0.1f);
-  tentacle(b, {2.6f, -1.2f, -4.2f}, 0.2f, reach, 13.0f, 0.85f, -0.55f, 14.0f, 6, 0.1f);
+  tentacle(b, {-2.6f, 0.6f, -4.2f}, -0.15f, reach, 13.0f, 0.85f, 0.55f, 11.0f, 6, 0.1f);
+  tentacle(b, {2.6f, 0.6f, -4.2f}, -0.15f, -reach, 13.0f, 0.85f, -0.55f, 12.0f, 6, 0.1f);
+  tentacle(b, {-2.6f, -1.2f, -4.2f}, 0.2f, reach, 13.0f, 0.85f, 0.55f, 13.0f, 6, 0.1f);
+  tentacle(b, {2.6f, -1.2f, -4.2f}, 0.2f, -reach, 13.0f, 0.85f, -0.55f, 14.0f, 6, 0.1f);
   add_tentacle_ring(b, {0.0f, -0.3f, -5.0f}, 6, 1.6f, 1.2f, 0.25f, 9.0f, 0.5f, 4, 0.1f);
 }
 

@@ -7,6 +7,7 @@
 #include "designs/part_helpers.hpp"
 #include "designs/skarrnid.hpp"
 #include "designs/skarrnid_shapes.hpp"
+#include "designs/surfacing.hpp"
 #include "geom/shapes.hpp"
 #include "util/mathf.hpp"
 
@@ -290,6 +291,7 @@ void skarrnid_design_details(DesignBuilder& b, std::uint8_t kind) {
     default:
       break;  // structures carry no detail
   }
+  surface_glowing_parts(b);
 }
 
 }  // namespace designs

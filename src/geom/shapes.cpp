@@ -192,11 +192,13 @@ TriMesh make_gem(std::span<const Vec2> outline, float height) {
   const Vec2 centre = outline_mean(outline);
   const float cx = centre.x, cz = centre.z;
   const float h = height;
+  // Each facet faces away from the middle plane on its own half. Facing away from a point
+  // below the apex would turn the facets over the reflex corners of a concave outline inward.
   for (const float s : {1.0f, -1.0f}) {
     const float yr = 0.08f * h * s;
     const float ym = 0.42f * h * s;
     const Vec3 apex{cx, 0.5f * h * s, cz};
-    const Vec3 inside{cx, -s * h, cz};
+    const Vec3 up{0.0f, s, 0.0f};
     for (std::size_t i = 0; i < n; ++i) {
       const Vec2 p0 = outline[i];
       const Vec2 p1 = outline[(i + 1) % n];
@@ -204,9 +206,9 @@ TriMesh make_gem(std::span<const Vec2> outline, float height) {
       const Vec3 r1{p1.x, yr, p1.z};
       const Vec3 m0{cx + (p0.x - cx) / 2.0f, ym, cz + (p0.z - cz) / 2.0f};
       const Vec3 m1{cx + (p1.x - cx) / 2.0f, ym, cz + (p1.z - cz) / 2.0f};
-      add_flat_tri(mesh, r0, r1, m1, inside);
-      add_flat_tri(mesh, r0, m1, m0, inside);
-      add_flat_tri(mesh, m0, m1, apex, inside);
+      add_flat_tri_facing(mesh, r0, r1, m1, up);
+      add_flat_tri_facing(mesh, r0, m1, m0, up);
+      add_flat_tri_facing(mesh, m0, m1, apex, up);
     }
   }
   // The band faces away from the outline's interior. Which side that is follows from the

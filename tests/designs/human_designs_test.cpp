@@ -415,8 +415,8 @@ TEST_F(Human, StationRingAndYardMarkers) {
     if (p.material == 7 && p.mesh == prims.sphere_lo) markers.push_back(p.translation);
   }
   ASSERT_EQ(markers.size(), 12u);
-  expect_near(markers[0], {3.6f, 4.4f, 0.0f});
-  expect_near(markers[3], {0.0f, 8.0f, 0.0f});
+  expect_near(markers[0], {3.3f, 4.4f, 0.0f});
+  expect_near(markers[3], {0.0f, 7.7f, 0.0f});
 }
 
 TEST_F(Human, DockHallTube) {

@@ -199,6 +199,31 @@ TEST(Shapes, GemBandFacesOutwardOnAnOutlineNotStarShapedAboutItsCentroid) {
   }
 }
 
+TEST(Shapes, GemFacetsFaceAwayFromTheMiddlePlaneOnAConcaveOutline) {
+  // A five-pointed star: its reflex corners put the centroid behind some facets' rims, where
+  // facing away from a point under the apex would turn them inward.
+  std::vector<Vec2> star;
+  for (int i = 0; i < 10; ++i) {
+    const float a = geom::angle_step(static_cast<float>(i), 10.0f);
+    const float r = i % 2 == 0 ? 2.0f : 0.7f;
+    star.push_back({r * util::cos_f(a) + 0.6f, r * util::sin_f(a)});
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    const TriMesh m = geom::make_gem(star, 0.5f);
+    geom_test::expect_well_formed(m);
+    ASSERT_EQ(m.triangle_count(), 8 * star.size());
+    // Three facets per outline edge on the upper half, then three on the lower half.
+    for (std::size_t t = 0; t < 6 * star.size(); ++t) {
+      const float side = t < 3 * star.size() ? 1.0f : -1.0f;
+      const Vec3 a = m.positions[3 * t], b = m.positions[3 * t + 1], c = m.positions[3 * t + 2];
+      EXPECT_GT(geom::cross(b - a, c - a).y * side, 0.0f) << "facet " << t << " pass " << pass;
+      EXPECT_GT(m.normals[3 * t].y * side, 0.0f) << "facet " << t << " pass " << pass;
+      EXPECT_GT(a.y * side + b.y * side + c.y * side, 0.0f) << "facet " << t;
+    }
+    std::reverse(star.begin(), star.end());
+  }
+}
+
 TEST(Hash, CheckValuesInSinglePrecision) {
   EXPECT_EQ(geom::detail_hash(1, 1), 0.765625f);
   EXPECT_EQ(geom::detail_hash(1, 2), 0.65234375f);

@@ -110,11 +110,14 @@ void paladin(DesignBuilder& b) {
 }
 
 void hellebarde(DesignBuilder& b) {
-  add_top_ribs(b, 0.95f, 1.5f, 4.0f, 2.0f, 6);
+  // The bow ribs lie on the forward deck panel (z 1.5 to 2.9, 1.2 wide), not past the narrowing
+  // bow.
+  add_top_ribs(b, 0.95f, 1.55f, 2.85f, 1.1f, 6);
   add_top_ribs(b, 1.66f, -3.2f, -1.5f, 1.2f, 4);
   add_side_ribs(b, 1.66f, 0.0f, 1.2f, -3.4f, 3.0f, 10);
   add_window_lights(b, 0.81f, 1.2f, -3.0f, 1.0f, 12, 0.12f);
-  add_window_lights(b, 1.66f, 0.05f, -3.0f, 3.0f, 14, 0.12f);
+  // The lower row runs above the sponsons (their tops at 0.3), on the hull's flank.
+  add_window_lights(b, 1.66f, 0.5f, -3.0f, 3.0f, 14, 0.12f);
   put(b, b.prims.cube, {0.0f, 1.1f, 3.0f}, {1.0f, 0.35f, 0.8f}, 1);
   put(b, b.prims.cube, {0.0f, 1.1f, 3.4f}, {0.92f, 0.315f, 0.02f}, 2);
   for (int i = 0; i < 4; ++i) {
@@ -128,7 +131,8 @@ void hellebarde(DesignBuilder& b) {
   add_greebles(b, 5.0f, 0.0f, -1.8f, 1.0f, 1.2f, 1.66f, 5, 0.32f);
   add_greebles(b, 5.5f, 0.0f, 3.9f, 0.9f, 0.6f, 0.62f, 3, 0.25f);
   add_side_plates(b, 1.7f, 0.2f, -3.0f, 2.8f, 0.7f, 8, 0.08f);
-  add_thruster_blocks(b, {1.4f, 0.5f, 4.0f}, 0.2f);
+  // Forward thrusters sit on the bow's flanks where it is still about 0.9 wide.
+  add_thruster_blocks(b, {0.8f, 0.15f, 3.6f}, 0.2f);
   add_thruster_blocks(b, {2.3f, 0.2f, -2.6f}, 0.18f);
   add_dish(b, {-0.5f, 1.95f, -0.2f}, 0.35f, 1.0f);
   add_stripe_row(b, 0.0f, 1.67f, -3.25f, 1.2f, 8, 0.14f);
