@@ -72,13 +72,28 @@ TEST(EditorPanelRules, ClickZonesFollowTheInterfaceScale) {
 #include "main/app.hpp"
 #include "maps/map_files.hpp"
 #include "settings/key_bindings.hpp"
+#include "support/main_camera.hpp"
 #include "support/temp_dir.hpp"
 #include "world/markers.hpp"
 
 namespace {
 
+// An asset root of its own, with the fonts, so that saved maps land in a fresh maps folder.
+struct TempAssetRoot {
+  vq_test::TempDir dir;
+  settings_test::ScopedEnv env{"VANTORQUEL_ASSET_ROOT", dir.path().string()};
+  TempAssetRoot() {
+    std::filesystem::create_directories(dir.path() / "assets" / "fonts");
+    for (const char* font : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"}) {
+      std::filesystem::copy_file(std::filesystem::path(VQ_SOURCE_DIR) / "assets" / "fonts" / font,
+                                 dir.path() / "assets" / "fonts" / font);
+    }
+  }
+};
+
 struct EditorGame {
   settings_test::TempAppData appdata;
+  TempAssetRoot assets;
   engine::App app;
   engine::Entity camera;
 
@@ -90,7 +105,8 @@ struct EditorGame {
     window.physical_height = 900;
     w.insert_resource(window);
     w.init_resource<engine::Input>();
-    camera = w.spawn(engine::Transform{}, engine::Camera{}, world::MainCam{});
+    app.update(0.02f);  // the start-up systems set up the scene and its camera
+    camera = vq_test::main_camera(w);
     maps::MapDef map = maps::builtin_maps().front();
     editor::open_in_editor(state(), game(), std::move(map));
     w.resource<sim::Phase>() = sim::Phase::Playing;

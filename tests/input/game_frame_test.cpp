@@ -21,6 +21,7 @@
 #include "sim/game_res.hpp"
 #include "sim/player_commands.hpp"
 #include "sim/setup.hpp"
+#include "support/main_camera.hpp"
 #include "support/temp_dir.hpp"
 #include "world/markers.hpp"
 
@@ -60,7 +61,8 @@ struct Game {
     window.physical_height = 900;
     w.insert_resource(window);
     w.init_resource<engine::Input>();
-    camera = w.spawn(engine::Transform{}, engine::Camera{}, world::MainCam{});
+    app.update(0.02f);  // the start-up systems set up the scene and its camera
+    camera = vq_test::main_camera(w);
   }
   engine::World& world() { return app.world(); }
   sim::GameRes& game() { return world().resource<sim::GameRes>(); }

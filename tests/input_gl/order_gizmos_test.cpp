@@ -21,6 +21,7 @@
 #include "sim/game_res.hpp"
 #include "sim/setup.hpp"
 #include "support/temp_dir.hpp"
+#include "support/main_camera.hpp"
 #include "world/markers.hpp"
 
 namespace {
@@ -98,7 +99,7 @@ TEST(OrderGizmos, ASelectedGroupShowsRingsAndOrderLinesInFrontOfTheShips) {
   cam.pitch = 0.9f;
 
   // What the world's scene will bring: the camera, a light and bodies for the ships.
-  w.spawn(engine::Transform{}, engine::Camera{}, world::MainCam{});
+  vq_test::main_camera(w);
   w.spawn(engine::Transform{}.looking_at({-1.0f, -2.0f, -1.0f}, {0.0f, 1.0f, 0.0f}),
           engine::DirectionalLight{});
   const auto sphere =
