@@ -131,9 +131,10 @@ void select_row(World& world, UiState& state, std::uint64_t row) {
 }
 
 void change_tab(World& world, UiState& state, const NetView& net, std::uint64_t tab) {
+  if (tab > 3) return;
   if (tab == 0) state.campaign_done = campaign::load_campaign_progress();
   if (tab != 2 && net.role != NetRole::Idle) leave_network(world, state);
-  state.menu_tab = static_cast<std::uint8_t>(std::min<std::uint64_t>(tab, 3));
+  state.menu_tab = static_cast<std::uint8_t>(tab);
 }
 
 void slot_kind(UiState& state, const NetView& net, std::uint64_t slot) {
