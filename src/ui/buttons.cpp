@@ -8,7 +8,6 @@
 #include "engine/app/app.hpp"
 #include "engine/ui/ui.hpp"
 #include "engine/window/input.hpp"
-#include "input/camera.hpp"
 #include "input/selection.hpp"
 #include "input/state.hpp"
 #include "maps/map_files.hpp"
