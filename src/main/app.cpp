@@ -27,6 +27,7 @@
 // lobbychat
 
 // menu_bg
+#include "menu_bg/menu_bg.hpp"
 
 // net
 #include "net/state.hpp"
@@ -65,7 +66,7 @@ void build_app(engine::App& app, const AppOptions& options) {
     engine::use_window_runner(app, std::move(window));
   }
 
-  [[maybe_unused]] const std::uint64_t seed =
+  const std::uint64_t seed =
       options.seed ? *options.seed : seed_from_time(std::chrono::system_clock::now());
   const std::vector<SystemRow> systems = system_table();
 
@@ -73,8 +74,8 @@ void build_app(engine::App& app, const AppOptions& options) {
   // blank lines between keep parallel additions apart.
 
   // 1 sim::GameRes: the match behind the main menu (the menus bring its battle for `seed`).
-  sim::GameRes game = sim::new_game_state();
-  game.set_aside.reset();
+  sim::GameRes game;
+  static_cast<sim::MatchState&>(game) = menu_bg::start_menu_battle(seed);
   game.match_counter = 1;
   app.insert_resource(std::move(game));
 

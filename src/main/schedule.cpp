@@ -25,6 +25,7 @@
 // lobbychat
 
 // menu_bg
+#include "menu_bg/menu_bg.hpp"
 
 // net
 #include "net/net_system.hpp"
@@ -38,6 +39,7 @@
 #include "thumbs/thumbs.hpp"
 
 // ui
+#include "ui/actions.hpp"
 #include "ui/hud.hpp"
 #include "ui/ui.hpp"
 
@@ -162,7 +164,12 @@ void register_places(engine::App& app, const std::vector<SystemRow>& table, Want
 std::vector<SystemRow> system_table() {
   return {
       // A1: keeps the menu battle running, moves the menu camera
-      {"menu_bg::menu_bg_system", Place::GroupA, 1, "input::camera_system", {}, nullptr},
+      {"menu_bg::menu_bg_system",
+       Place::GroupA,
+       1,
+       "input::camera_system",
+       {},
+       menu_bg::menu_bg_system},
       // A2: paints the selected map's preview
       {"ui::map_preview_system", Place::GroupA, 2, {}, "ui::ui_update", ui::map_preview_system},
       // A3: web-server workers and their status texts
@@ -245,9 +252,9 @@ std::vector<SystemRow> system_table() {
       // C2: developer scenes, screenshots and frame-rate log
       {"devshot::devshot_system", Place::ChainC, 2, {}, {}, nullptr},
       // C3: typing into the menu's address and name fields
-      {"ui::ip_typing", Place::ChainC, 3, {}, {}, nullptr},
+      {"ui::ip_typing", Place::ChainC, 3, {}, {}, ui::ip_typing},
       // C4: actions of the menu and HUD buttons
-      {"ui::ui_buttons", Place::ChainC, 4, {}, {}, nullptr},
+      {"ui::ui_buttons", Place::ChainC, 4, {}, {}, ui::ui_buttons},
       // C5: camera movement
       {"input::camera_system", Place::ChainC, 5, {}, {}, input::camera_system},
       // C6: mouse and keyboard in a match; queues the local player's commands

@@ -10,6 +10,7 @@
 
 #include "engine/gizmo/gizmo.hpp"
 #include "engine/window/window_resources.hpp"
+#include "menu_bg/menu_bg.hpp"
 #include "online/state.hpp"
 #include "settings/key_bindings.hpp"
 #include "settings/settings.hpp"
@@ -82,7 +83,9 @@ TEST(BuildApp, ResourcesAsTheGameStartsWithASettingsFile) {
   const sim::GameRes& game = w.resource<sim::GameRes>();
   EXPECT_EQ(game.match_counter, 1u);
   EXPECT_FALSE(game.set_aside.has_value());
-  EXPECT_TRUE(game.objects.empty());
+  // The battle behind the menu, drawn from the given seed.
+  EXPECT_TRUE(game.menu_battle);
+  EXPECT_EQ(static_cast<const sim::MatchState&>(game), menu_bg::start_menu_battle(5));
   EXPECT_EQ(w.resource<sim::Phase>(), sim::Phase::Menu);
   EXPECT_TRUE(w.resource<sim::Paused>().paused);
   EXPECT_EQ(w.resource<settings::Settings>(), saved);
