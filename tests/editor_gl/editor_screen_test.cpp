@@ -1,0 +1,91 @@
+// The map editor on screen: the panel at the left over the preview of the edited map.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "editor/editor.hpp"
+#include "editor/panel.hpp"
+#include "engine/platform/files.hpp"
+#include "engine/render/components.hpp"
+#include "engine/render/png.hpp"
+#include "engine/ui/ui.hpp"
+#include "input/camera.hpp"
+#include "input/state.hpp"
+#include "main/app.hpp"
+#include "maps/builtin.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(EditorScreen, PanelOverThePreviewOfTheEditedMap) {
+  vq_test::TempDir temp;
+  ::setenv("APPDATA", (temp.path() / "appdata").c_str(), 1);
+  const fs::path shot = fs::path(VQ_BINARY_DIR) / "editor_gl_editor.png";
+  fs::remove(shot);
+
+  engine::App app;
+  shell::build_app(app, {.seed = 5, .window = true});
+  int frames = 0;
+  app.add_system("watch", [&](engine::World& w) {
+    ++frames;
+    if (frames == 2) {
+      editor::EditorState& state = w.resource<editor::EditorState>();
+      state.tool = editor::EditorTool::Field;
+      editor::open_in_editor(state, w.resource<sim::GameRes>(), maps::builtin_maps().front());
+      editor::editor_place(state, 120.0f, 40.0f);
+      editor::rebuild_editor_preview(state, w.resource<sim::GameRes>());
+      w.resource<sim::Phase>() = sim::Phase::Playing;
+      input::CamState& cam = w.resource<input::CamState>();
+      cam.pitch = 1.25f;
+      cam.distance = cam.target_distance = 420.0f;
+    }
+    if (frames == 6) w.resource<engine::Screenshots>().pending.push_back({shot, {}});
+    if (frames == 7) engine::request_exit(w);
+  });
+  ASSERT_EQ(app.run(), 0);
+  engine::World& world = app.world();
+
+  // The panel is laid out where it belongs, with the edited map's counts.
+  bool shown = false;
+  for (auto [root, computed] : world.query<const editor::ERoot, const engine::ui::ComputedNode>()) {
+    shown = computed.displayed && computed.rect.x == 10.0f && computed.rect.w == 270.0f;
+  }
+  EXPECT_TRUE(shown);
+  std::string counts;
+  for (auto [text, slot] : world.query<const engine::ui::Text, const editor::EText>()) {
+    if (slot.slot == 3) counts = text.spans.at(0).text;
+  }
+  EXPECT_EQ(counts.substr(0, 15), "Startpunkte: 8 ");
+  EXPECT_TRUE(world.resource<sim::GameRes>().editor_preview);
+
+  const auto file = engine::platform::read_file(shot);
+  ASSERT_TRUE(file.bytes.has_value());
+  const auto png = engine::decode_png(*file.bytes);
+  ASSERT_TRUE(png.has_value());
+  ASSERT_EQ(png->width, 1600u);
+  // The panel's orange title at its top left, and the 3D preview beside it is not one colour.
+  const auto px = [&](int x, int y) {
+    const std::uint8_t* c = png->rgba.data() + (static_cast<std::size_t>(y) * png->width + x) * 4;
+    return std::array<int, 3>{c[0], c[1], c[2]};
+  };
+  bool orange = false;
+  for (int x = 22; x < 200 && !orange; ++x) {
+    for (int y = 62; y < 90 && !orange; ++y) {
+      const auto c = px(x, y);
+      orange = c[0] > 200 && c[1] > 90 && c[1] < 170 && c[2] < 80;
+    }
+  }
+  EXPECT_TRUE(orange);
+  const auto a = px(800, 300);
+  bool varied = false;
+  for (int x = 400; x < 1500 && !varied; x += 7) {
+    const auto c = px(x, 450);
+    varied = std::abs(c[0] - a[0]) + std::abs(c[1] - a[1]) + std::abs(c[2] - a[2]) > 30;
+  }
+  EXPECT_TRUE(varied);
+}
+
+}  // namespace
