@@ -5,7 +5,8 @@
 //
 // Builds a match of N computer players on the map, plays it headless for M simulated minutes,
 // then opens a 1280 × 720 window (SDL_VIDEODRIVER=offscreen works), builds the scene and runs
-// the world's systems for K frames while the match is being played. --modellreihe puts all 60
+// the world's systems for K frames while the match is being played and mirrored (ships,
+// structures, fields, shots, tethers, effects, build sites). --modellreihe puts all 60
 // models in rows in front of the camera. After the last frame it writes DIR/szene.png (the main
 // camera), DIR/thumb_<faction>_<kind>.png for every thumbnail and DIR/himmel.png (the sky
 // panorama), and prints the entity count,
@@ -104,6 +105,7 @@ struct Run {
   Options options;
   std::uint32_t frame = 0;
   bool rows_spawned = false;
+  bool focused = false;
   std::vector<double> frame_ms;  // by frame, from the second on
   std::chrono::steady_clock::time_point last;
   std::vector<std::pair<std::filesystem::path, std::string>> thumbs;  // file, key text
@@ -135,7 +137,6 @@ void play(engine::World& world) {
   sim::GameRes& game = world.resource<sim::GameRes>();
   const float dt = std::min(world.resource<engine::Time>().delta, 0.1f);
   if (dt > 0.0f && !game.result) sim::sim_step(game, std::min(dt, sim::kMaxStep));
-  game.effects.clear();
   game.messages.clear();
 }
 
@@ -161,6 +162,34 @@ void spawn_model_rows(engine::World& world, Run& run) {
   }
 }
 
+// The main camera looks at the busiest fight once the match runs: the shot with the most other
+// shots within 40 units, seen from the south-east above.
+void focus_on_battle(engine::World& world, Run& run) {
+  if (run.focused || run.options.model_rows) return;
+  const sim::GameRes& game = world.resource<sim::GameRes>();
+  if (game.shots.empty()) return;
+  run.focused = true;
+  std::size_t best = 0;
+  std::size_t best_count = 0;
+  for (std::size_t i = 0; i < game.shots.size(); ++i) {
+    std::size_t n = 0;
+    for (const sim::Shot& s : game.shots) {
+      const float dx = s.pos.x - game.shots[i].pos.x;
+      const float dz = s.pos.z - game.shots[i].pos.z;
+      if (dx * dx + dz * dz < 1600.0f) ++n;
+    }
+    if (n > best_count) {
+      best_count = n;
+      best = i;
+    }
+  }
+  const glm::vec3 at(game.shots[best].pos.x, 0.0f, game.shots[best].pos.z);
+  for (engine::Transform& t : world.query<engine::Transform, engine::With<world::MainCam>>()) {
+    t = engine::Transform::from_xyz(at.x + 30.0f, 55.0f, at.z + 60.0f)
+            .looking_at(at, {0.0f, 1.0f, 0.0f});
+  }
+}
+
 void frame(engine::World& world) {
   Run& run = world.resource<Run>();
   const auto now = std::chrono::steady_clock::now();
@@ -170,6 +199,7 @@ void frame(engine::World& world) {
   run.last = now;
   ++run.frame;
   spawn_model_rows(world, run);
+  focus_on_battle(world, run);
   if (run.frame < run.options.frames) return;
   auto& shots = world.resource<engine::Screenshots>();
   shots.pending.push_back({run.options.folder / "szene.png", {}});
@@ -215,6 +245,8 @@ int main(int argc, char** argv) {
     game.messages.clear();
   }
   game.match_counter = 1;
+  // The tool shows the whole battle, not what player 1 happens to see.
+  game.fog_off = true;
 
   engine::App app;
   app.add_plugin(engine::render_plugin);
@@ -237,9 +269,13 @@ int main(int argc, char** argv) {
   app.add_chain({{"vq_scene::shadows", shadows_as_by_default},
                  {"vq_scene::sky_on_camera", sky_on_camera},
                  {"vq_scene::play", play},
+                 {"world::sync_world", world::sync_world},
+                 {"world::build_site_system", world::build_site_system},
+                 {"world::assemble_system", world::assemble_system},
                  {"world::spin_system", world::spin_system},
                  {"world::sway_system", world::sway_system},
                  {"world::partfx_system", world::partfx_system},
+                 {"world::fx_system", world::fx_system},
                  {"world::fog_system", world::fog_system},
                  {"world::terrain_system", world::terrain_system},
                  {"thumbs::thumbnail_system", thumbs::thumbnail_system},
