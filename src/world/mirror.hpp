@@ -47,14 +47,8 @@ struct Visuals {
 // At most this many effect records are turned into entities per frame; the rest are dropped.
 inline constexpr std::size_t kMaxRecordsPerFrame = 2000;
 
-// The build kind armed by the local player and the cursor's point on the ground, for the
-// placement preview; the input module fills it in once it exists. Absent: no preview.
-struct PlacementPreview {
-  std::uint8_t kind = 255;
-  std::optional<glm::vec2> cursor;  // (x, z)
-};
-
-// Makes the 3D world show the match in sim::GameRes.
+// Makes the 3D world show the match in sim::GameRes; the placement preview follows
+// input::InputState's armed build kind and ground point when that resource exists.
 void sync_world(engine::World& world);
 
 }  // namespace world

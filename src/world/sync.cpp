@@ -5,6 +5,7 @@
 
 #include "engine/app/app.hpp"
 #include "engine/render/components.hpp"
+#include "input/state.hpp"
 #include "models/materials.hpp"
 #include "models/model_set.hpp"
 #include "sim/fog.hpp"
@@ -448,8 +449,8 @@ void effects_step(Frame& f) {
 }
 
 void preview_step(Frame& f) {
-  const PlacementPreview* want = f.world.try_resource<PlacementPreview>();
-  const std::uint8_t kind = want ? want->kind : 255;
+  const input::InputState* want = f.world.try_resource<input::InputState>();
+  const std::uint8_t kind = want ? want->build_kind : 255;
   if (kind != f.vis.ghost_kind && f.vis.ghost_kind != 255) {
     f.commands.despawn_recursive(f.vis.ghost);
     f.vis.ghost_kind = 255;
@@ -466,9 +467,9 @@ void preview_step(Frame& f) {
     f.vis.ghost = m.root;
     f.vis.ghost_kind = kind;
   }
-  if (want->cursor) {
+  if (want->cursor_ground) {
     if (Transform* t = f.world.get<Transform>(f.vis.ghost)) {
-      t->translation = {want->cursor->x, 0.0f, want->cursor->y};
+      t->translation = {want->cursor_ground->x, 0.0f, want->cursor_ground->z};
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include "engine/app/app.hpp"
 #include "engine/render/components.hpp"
+#include "input/state.hpp"
 #include "sim/game_res.hpp"
 #include "world/world.hpp"
 
@@ -105,7 +106,10 @@ TEST(Mirror, ObjectsLiveHideShowAndGoWithTheMatch) {
   m.add(0, 20, 0).docked = true;       // own docked drone
   m.add(0, 30, 0).alive = false;       // dead at first sight
   m.add(10, 40, 0).finished = false;   // structure under construction
-  m.w.insert_resource(PlacementPreview{10, glm::vec2(5.0f, 6.0f)});
+  input::InputState in;
+  in.build_kind = 10;
+  in.cursor_ground = util::Vec2{5.0f, 6.0f};
+  m.w.insert_resource(in);
   m.frame();
   m.frame();
   const auto& slots = m.vis().objects;
@@ -136,7 +140,7 @@ TEST(Mirror, ObjectsLiveHideShowAndGoWithTheMatch) {
   ASSERT_GT(m.count_match(), 0u);
   m.game().match_counter = 2;
   m.game().objects.clear();
-  m.w.remove_resource<PlacementPreview>();
+  m.w.remove_resource<input::InputState>();
   m.frame();
   EXPECT_EQ(m.count_match(), 0u);
   EXPECT_LT(m.w.entity_count(), before);
@@ -147,7 +151,9 @@ TEST(Mirror, ObjectsLiveHideShowAndGoWithTheMatch) {
 TEST(Mirror, PreviewNeedsALocalPlayerOnTheList) {
   Mirror m;
   m.game().local_player = 7;
-  m.w.insert_resource(PlacementPreview{10, std::nullopt});
+  input::InputState in;
+  in.build_kind = 10;
+  m.w.insert_resource(in);
   m.frame();
   EXPECT_EQ(m.vis().ghost_kind, 255);
 }

@@ -168,7 +168,6 @@ void focus_on_battle(engine::World& world, Run& run) {
   if (run.focused || run.options.model_rows) return;
   const sim::GameRes& game = world.resource<sim::GameRes>();
   if (game.shots.empty()) return;
-  run.focused = true;
   std::size_t best = 0;
   std::size_t best_count = 0;
   for (std::size_t i = 0; i < game.shots.size(); ++i) {
@@ -187,6 +186,7 @@ void focus_on_battle(engine::World& world, Run& run) {
   for (engine::Transform& t : world.query<engine::Transform, engine::With<world::MainCam>>()) {
     t = engine::Transform::from_xyz(at.x + 30.0f, 55.0f, at.z + 60.0f)
             .looking_at(at, {0.0f, 1.0f, 0.0f});
+    run.focused = true;  // the camera exists from the second frame on
   }
 }
 
