@@ -186,7 +186,7 @@ std::vector<SystemRow> system_table() {
        world::assemble_system},
       // A8: scaffolds and dust
       {"world::build_deco_system", Place::GroupA, 8, "world::partfx_system", "world::sync_world",
-       nullptr},
+       world::build_deco_system},
       // start-up: the 3D scene and the generated models, materials, textures, icons, fog
       {"world::setup_world", Place::Startup, 0, {}, {}, world::setup_world},
       // start-up: node tree of menus, lobby and HUD, fonts, minimap and map-preview images

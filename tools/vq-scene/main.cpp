@@ -239,11 +239,20 @@ int main(int argc, char** argv) {
   sim::GameRes game =
       sim::new_game(players, settings::ai_preset(settings::AiPreset::Normal), 1, *map);
   const std::uint64_t steps = std::uint64_t{options->minutes} * 1200;
+  // A match decided before the time is up shows no fight any more: then the picture is taken
+  // from the match as it stood 30 to 60 seconds before the end.
+  std::optional<sim::GameRes> older;
+  std::optional<sim::GameRes> old;
   for (std::uint64_t s = 0; s < steps && !game.result; ++s) {
+    if (s % 600 == 0) {
+      older = std::move(old);
+      old = game;
+    }
     sim::sim_step(game, sim::kMaxStep);
     game.effects.clear();
     game.messages.clear();
   }
+  if (game.result && older) game = std::move(*older);
   game.match_counter = 1;
   // The tool shows the whole battle, not what player 1 happens to see.
   game.fog_off = true;
@@ -272,6 +281,7 @@ int main(int argc, char** argv) {
                  {"world::sync_world", world::sync_world},
                  {"world::build_site_system", world::build_site_system},
                  {"world::assemble_system", world::assemble_system},
+                 {"world::build_deco_system", world::build_deco_system},
                  {"world::spin_system", world::spin_system},
                  {"world::sway_system", world::sway_system},
                  {"world::partfx_system", world::partfx_system},
@@ -297,6 +307,16 @@ int main(int argc, char** argv) {
     if (vis == nullptr || vis->visible) pairs.emplace(mesh.mesh.id(), material.material.id());
   }
   const engine::RenderStats& stats = world.resource<engine::RenderInfo>().stats;
+  const sim::GameRes& game_end = world.resource<sim::GameRes>();
+  std::size_t alive = 0;
+  for (const sim::SimObject& o : game_end.objects) alive += o.alive ? 1 : 0;
+  std::size_t effects = 0;
+  for ([[maybe_unused]] engine::Entity e :
+       world.query<engine::Entity, engine::With<world::FxLife>>()) {
+    ++effects;
+  }
+  std::printf("match: %zu objects alive, %zu shots, %s; %zu effects live\n", alive,
+              game_end.shots.size(), game_end.result ? "decided" : "running", effects);
   std::printf("entities %zu\ndraw calls %u (shadow %u)\nmesh-material pairs %zu\n",
               world.entity_count(), stats.draw_calls, stats.shadow_draw_calls, pairs.size());
   const Run& run = world.resource<Run>();
