@@ -174,3 +174,84 @@ TEST(Assembly, BuildersAreTheFirstFourConstructorsWithinRadiusPlusSeven) {
 
 }  // namespace
 }  // namespace world
+
+namespace world {
+namespace {
+
+// A site root of the faction at (x, 0, z) with the resources the decorations need.
+struct Deco {
+  engine::World w;
+  engine::Assets<engine::Mesh> meshes;
+  engine::Assets<engine::Image> images;
+  Deco() {
+    auto& materials = w.insert_resource(engine::Assets<engine::StandardMaterial>{});
+    auto mesh = [&] { return meshes.add(engine::Mesh{}); };
+    models::Prims p{mesh(), mesh(), mesh(), mesh(), mesh(), {}, mesh(), mesh(), mesh()};
+    w.insert_resource(std::move(p));
+    models::Mats m;
+    m.fallback = materials.add(engine::StandardMaterial{});
+    w.insert_resource(std::move(m));
+    auto img = [&] { return images.add(engine::Image{}); };
+    w.insert_resource(textures::FxTex{img(), img(), img(), img(), img()});
+    w.insert_resource(engine::Time{0.01f, 1.0f, 1.0, 1});
+  }
+  Entity site(std::uint8_t faction, float progress, float x = 0.0f) {
+    return w.spawn(engine::Transform::from_xyz(x, 0, 0),
+                   BuildSite{{}, progress, 4.0f, false, false, faction});
+  }
+  void frame() {
+    build_deco_system(w);
+    w.apply_commands();
+  }
+  std::size_t count(auto filter) {
+    std::size_t n = 0;
+    for (auto [e, d] : w.query<Entity, const BuildDeco>()) n += filter(e, d) ? 1 : 0;
+    return n;
+  }
+  std::size_t effects() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] Entity e : w.query<Entity, engine::With<FxLife>>()) ++n;
+    return n;
+  }
+};
+
+TEST(BuildDeco, SetUpOncePerFactionWithTheBurstOnlyBelowEightPercent) {
+  struct Case {
+    std::uint8_t faction;
+    float progress;
+    std::size_t decos;
+    std::size_t effects;  // at most: faction 2 may add a mote
+  };
+  for (const Case c : {Case{0, 0.0f, 0, 0}, Case{1, 0.07f, 2, 19}, Case{1, 0.08f, 2, 0},
+                       Case{2, 0.0f, 56, 1}}) {
+    Deco d;
+    const Entity s = d.site(c.faction, c.progress);
+    d.frame();
+    d.frame();
+    EXPECT_EQ(d.count([](Entity, const BuildDeco&) { return true; }), c.decos) << int(c.faction);
+    EXPECT_GE(d.effects(), c.effects);
+    EXPECT_LE(d.effects(), c.effects + (c.faction == 2 ? 2u : 0u));
+    EXPECT_EQ(d.w.get<BuildSite>(s)->decorated, c.faction != 0);
+  }
+}
+
+TEST(BuildDeco, TheCloudDependsOnThePositionOnlyAndHandsOverWhenFinished) {
+  EXPECT_EQ(site_hash(3, 935.1f, 12.0f, -40.0f), site_hash(3, 935.1f, 12.0f, -40.0f));
+  EXPECT_NE(site_hash(3, 935.1f, 12.0f, -40.0f), site_hash(3, 935.1f, 60.0f, -40.0f));
+  Deco d;
+  const Entity s = d.site(2, 0.5f);
+  d.frame();
+  std::size_t bright_early = 0;
+  for (auto [e, p] : d.w.query<Entity, const CloudPuff>()) {
+    bright_early += p.bright && p.phase < 1.2f ? 1 : 0;
+  }
+  const std::size_t before = d.effects();
+  d.w.get<BuildSite>(s)->finished = true;
+  d.frame();
+  EXPECT_EQ(d.count([](Entity, const BuildDeco&) { return true; }), 0u);
+  // 46 smoke puffs hand over to drifting smoke, the early bright puffs end in a flash.
+  EXPECT_EQ(d.effects(), before + 46 + bright_early);
+}
+
+}  // namespace
+}  // namespace world

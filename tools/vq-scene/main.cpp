@@ -240,19 +240,18 @@ int main(int argc, char** argv) {
       sim::new_game(players, settings::ai_preset(settings::AiPreset::Normal), 1, *map);
   const std::uint64_t steps = std::uint64_t{options->minutes} * 1200;
   // A match decided before the time is up shows no fight any more: then the picture is taken
-  // from the match as it stood 30 to 60 seconds before the end.
-  std::optional<sim::GameRes> older;
-  std::optional<sim::GameRes> old;
+  // from the busiest moment of the second half (most shots in flight, sampled every 30 s).
+  std::optional<sim::GameRes> busiest;
   for (std::uint64_t s = 0; s < steps && !game.result; ++s) {
-    if (s % 600 == 0) {
-      older = std::move(old);
-      old = game;
+    if (s % 600 == 0 && 2 * s >= steps &&
+        (!busiest || game.shots.size() >= busiest->shots.size())) {
+      busiest = game;
     }
     sim::sim_step(game, sim::kMaxStep);
     game.effects.clear();
     game.messages.clear();
   }
-  if (game.result && older) game = std::move(*older);
+  if (game.result && busiest) game = std::move(*busiest);
   game.match_counter = 1;
   // The tool shows the whole battle, not what player 1 happens to see.
   game.fog_off = true;
