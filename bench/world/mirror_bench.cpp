@@ -19,15 +19,13 @@
 namespace {
 
 // An app with the 3D scene set up (models, materials, effect sprites) and no window.
-engine::App scene_app() {
-  engine::App app;
+void scene_app(engine::App& app) {
   app.add_plugin(engine::render_plugin);
   settings::Settings s;
   s.imported_models = false;
   app.insert_resource(std::move(s));
   app.add_startup_system("world::setup_world", world::setup_world);
   app.startup();
-  return app;
 }
 
 sim::GameRes late_match() {
@@ -65,7 +63,8 @@ void world_frame(engine::World& w) {
 }
 
 void BM_MirrorLateMatch(benchmark::State& state) {
-  engine::App app = scene_app();
+  engine::App app;
+  scene_app(app);
   engine::World& w = app.world();
   w.insert_resource(late_match());
   w.insert_resource(engine::Time{0.05f, 1.0f, 1.0, 1});
@@ -105,7 +104,8 @@ void BM_MirrorLateMatch(benchmark::State& state) {
 BENCHMARK(BM_MirrorLateMatch)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
 
 void BM_FxSystem10k(benchmark::State& state) {
-  engine::App app = scene_app();
+  engine::App app;
+  scene_app(app);
   engine::World& w = app.world();
   w.insert_resource(engine::Time{0.016f, 1.0f, 1.0, 1});
   w.init_resource<sim::Paused>();
