@@ -43,6 +43,7 @@
 #include "updater/dialog.hpp"
 
 // world
+#include "world/mirror.hpp"
 
 namespace shell {
 
@@ -89,6 +90,7 @@ void build_app(engine::App& app, const AppOptions& options) {
   app.init_resource<sim::Paused>();
 
   // 5 world::Visuals
+  app.init_resource<world::Visuals>();
 
   // 6 input::CamState
   app.init_resource<input::CamState>();

@@ -187,13 +187,13 @@ std::vector<SystemRow> system_table() {
        "settings::settings_buttons", world::model_io_system},
       // A8: build progress
       {"world::build_site_system", Place::GroupA, 8, "world::partfx_system", "world::sync_world",
-       nullptr},
+       world::build_site_system},
       // A8: part assembly
       {"world::assemble_system", Place::GroupA, 8, "world::partfx_system", "world::sync_world",
-       nullptr},
+       world::assemble_system},
       // A8: scaffolds and dust
       {"world::build_deco_system", Place::GroupA, 8, "world::partfx_system", "world::sync_world",
-       nullptr},
+       world::build_deco_system},
       // start-up: the 3D scene and the generated models, materials, textures, icons, fog
       {"world::setup_world", Place::Startup, 0, {}, {}, world::setup_world},
       // start-up: node tree of menus, lobby and HUD, fonts, minimap and map-preview images
@@ -266,7 +266,7 @@ std::vector<SystemRow> system_table() {
       // C9: detects the end of a match
       {"ui::phase_system", Place::ChainC, 9, {}, {}, ui::phase_system},
       // C10: mirrors the match into scene entities
-      {"world::sync_world", Place::ChainC, 10, {}, {}, nullptr},
+      {"world::sync_world", Place::ChainC, 10, {}, {}, world::sync_world},
       // C11: spinning parts
       {"world::spin_system", Place::ChainC, 11, {}, {}, world::spin_system},
       // C12: swaying parts
@@ -274,7 +274,7 @@ std::vector<SystemRow> system_table() {
       // C13: flickering light parts
       {"world::partfx_system", Place::ChainC, 13, {}, {}, world::partfx_system},
       // C14: short-lived effects
-      {"world::fx_system", Place::ChainC, 14, {}, {}, nullptr},
+      {"world::fx_system", Place::ChainC, 14, {}, {}, world::fx_system},
       // C15: fog of war
       {"world::fog_system", Place::ChainC, 15, {}, {}, world::fog_system},
       // C16: map-sized entities, rocks, walls

@@ -5,7 +5,8 @@
 //
 // Builds a match of N computer players on the map, plays it headless for M simulated minutes,
 // then opens a 1280 × 720 window (SDL_VIDEODRIVER=offscreen works), builds the scene and runs
-// the world's systems for K frames while the match is being played. --modellreihe puts all 60
+// the world's systems for K frames while the match is being played and mirrored (ships,
+// structures, fields, shots, tethers, effects, build sites). --modellreihe puts all 60
 // models in rows in front of the camera. After the last frame it writes DIR/szene.png (the main
 // camera), DIR/thumb_<faction>_<kind>.png for every thumbnail and DIR/himmel.png (the sky
 // panorama), and prints the entity count,
@@ -104,6 +105,7 @@ struct Run {
   Options options;
   std::uint32_t frame = 0;
   bool rows_spawned = false;
+  bool focused = false;
   std::vector<double> frame_ms;  // by frame, from the second on
   std::chrono::steady_clock::time_point last;
   std::vector<std::pair<std::filesystem::path, std::string>> thumbs;  // file, key text
@@ -135,7 +137,6 @@ void play(engine::World& world) {
   sim::GameRes& game = world.resource<sim::GameRes>();
   const float dt = std::min(world.resource<engine::Time>().delta, 0.1f);
   if (dt > 0.0f && !game.result) sim::sim_step(game, std::min(dt, sim::kMaxStep));
-  game.effects.clear();
   game.messages.clear();
 }
 
@@ -161,6 +162,34 @@ void spawn_model_rows(engine::World& world, Run& run) {
   }
 }
 
+// The main camera looks at the busiest fight once the match runs: the shot with the most other
+// shots within 40 units, seen from the south-east above.
+void focus_on_battle(engine::World& world, Run& run) {
+  if (run.focused || run.options.model_rows) return;
+  const sim::GameRes& game = world.resource<sim::GameRes>();
+  if (game.shots.empty()) return;
+  std::size_t best = 0;
+  std::size_t best_count = 0;
+  for (std::size_t i = 0; i < game.shots.size(); ++i) {
+    std::size_t n = 0;
+    for (const sim::Shot& s : game.shots) {
+      const float dx = s.pos.x - game.shots[i].pos.x;
+      const float dz = s.pos.z - game.shots[i].pos.z;
+      if (dx * dx + dz * dz < 1600.0f) ++n;
+    }
+    if (n > best_count) {
+      best_count = n;
+      best = i;
+    }
+  }
+  const glm::vec3 at(game.shots[best].pos.x, 0.0f, game.shots[best].pos.z);
+  for (engine::Transform& t : world.query<engine::Transform, engine::With<world::MainCam>>()) {
+    t = engine::Transform::from_xyz(at.x + 30.0f, 55.0f, at.z + 60.0f)
+            .looking_at(at, {0.0f, 1.0f, 0.0f});
+    run.focused = true;  // the camera exists from the second frame on
+  }
+}
+
 void frame(engine::World& world) {
   Run& run = world.resource<Run>();
   const auto now = std::chrono::steady_clock::now();
@@ -170,6 +199,7 @@ void frame(engine::World& world) {
   run.last = now;
   ++run.frame;
   spawn_model_rows(world, run);
+  focus_on_battle(world, run);
   if (run.frame < run.options.frames) return;
   auto& shots = world.resource<engine::Screenshots>();
   shots.pending.push_back({run.options.folder / "szene.png", {}});
@@ -209,12 +239,22 @@ int main(int argc, char** argv) {
   sim::GameRes game =
       sim::new_game(players, settings::ai_preset(settings::AiPreset::Normal), 1, *map);
   const std::uint64_t steps = std::uint64_t{options->minutes} * 1200;
+  // A match decided before the time is up shows no fight any more: then the picture is taken
+  // from the busiest moment of the second half (most shots in flight, sampled every 30 s).
+  std::optional<sim::GameRes> busiest;
   for (std::uint64_t s = 0; s < steps && !game.result; ++s) {
+    if (s % 600 == 0 && 2 * s >= steps &&
+        (!busiest || game.shots.size() >= busiest->shots.size())) {
+      busiest = game;
+    }
     sim::sim_step(game, sim::kMaxStep);
     game.effects.clear();
     game.messages.clear();
   }
+  if (game.result && busiest) game = std::move(*busiest);
   game.match_counter = 1;
+  // The tool shows the whole battle, not what player 1 happens to see.
+  game.fog_off = true;
 
   engine::App app;
   app.add_plugin(engine::render_plugin);
@@ -237,9 +277,14 @@ int main(int argc, char** argv) {
   app.add_chain({{"vq_scene::shadows", shadows_as_by_default},
                  {"vq_scene::sky_on_camera", sky_on_camera},
                  {"vq_scene::play", play},
+                 {"world::sync_world", world::sync_world},
+                 {"world::build_site_system", world::build_site_system},
+                 {"world::assemble_system", world::assemble_system},
+                 {"world::build_deco_system", world::build_deco_system},
                  {"world::spin_system", world::spin_system},
                  {"world::sway_system", world::sway_system},
                  {"world::partfx_system", world::partfx_system},
+                 {"world::fx_system", world::fx_system},
                  {"world::fog_system", world::fog_system},
                  {"world::terrain_system", world::terrain_system},
                  {"thumbs::thumbnail_system", thumbs::thumbnail_system},
@@ -261,6 +306,16 @@ int main(int argc, char** argv) {
     if (vis == nullptr || vis->visible) pairs.emplace(mesh.mesh.id(), material.material.id());
   }
   const engine::RenderStats& stats = world.resource<engine::RenderInfo>().stats;
+  const sim::GameRes& game_end = world.resource<sim::GameRes>();
+  std::size_t alive = 0;
+  for (const sim::SimObject& o : game_end.objects) alive += o.alive ? 1 : 0;
+  std::size_t effects = 0;
+  for ([[maybe_unused]] engine::Entity e :
+       world.query<engine::Entity, engine::With<world::FxLife>>()) {
+    ++effects;
+  }
+  std::printf("match: %zu objects alive, %zu shots, %s; %zu effects live\n", alive,
+              game_end.shots.size(), game_end.result ? "decided" : "running", effects);
   std::printf("entities %zu\ndraw calls %u (shadow %u)\nmesh-material pairs %zu\n",
               world.entity_count(), stats.draw_calls, stats.shadow_draw_calls, pairs.size());
   const Run& run = world.resource<Run>();

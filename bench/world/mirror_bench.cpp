@@ -1,0 +1,135 @@
+// The mirrored match: a late eight-player match per frame (mirroring, build sites, part
+// animation, effects, fog, terrain and the transform propagation), and the effect system
+// over ten thousand live effects.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "bench/support/heap.hpp"
+#include "bench/support/played_match.hpp"
+#include "engine/app/app.hpp"
+#include "engine/render/render_world.hpp"
+#include "settings/settings.hpp"
+#include "sim/game_res.hpp"
+#include "sim/step.hpp"
+#include "world/world.hpp"
+
+namespace {
+
+// An app with the 3D scene set up (models, materials, effect sprites) and no window.
+void scene_app(engine::App& app) {
+  app.add_plugin(engine::render_plugin);
+  settings::Settings s;
+  s.imported_models = false;
+  app.insert_resource(std::move(s));
+  app.add_startup_system("world::setup_world", world::setup_world);
+  app.startup();
+}
+
+sim::GameRes late_match() {
+  ai::install_ai();
+  std::vector<sim::PlayerSpec> players;
+  for (std::uint8_t p = 0; p < 8; ++p) {
+    players.push_back({"", 1, static_cast<sim::Faction>(p % 3), p});
+  }
+  sim::GameRes game =
+      sim::new_game(players, sim::AiSettings{}, 12345, vq_bench::map_named("Schlachtfeld"));
+  for (int step = 0; step < 1200 * 20; ++step) {
+    sim::sim_step(game, sim::kMaxStep);
+    game.effects.clear();
+    game.messages.clear();
+  }
+  game.match_counter = 1;
+  return game;
+}
+
+void world_frame(engine::World& w) {
+  world::sync_world(w);
+  w.apply_commands();
+  world::build_site_system(w);
+  world::assemble_system(w);
+  world::build_deco_system(w);
+  w.apply_commands();
+  world::spin_system(w);
+  world::sway_system(w);
+  world::partfx_system(w);
+  world::fx_system(w);
+  w.apply_commands();
+  world::fog_system(w);
+  world::terrain_system(w);
+  engine::propagate_transforms(w);
+}
+
+void BM_MirrorLateMatch(benchmark::State& state) {
+  engine::App app;
+  scene_app(app);
+  engine::World& w = app.world();
+  w.insert_resource(late_match());
+  w.insert_resource(engine::Time{0.05f, 1.0f, 1.0, 1});
+  w.init_resource<sim::Paused>();
+  for (int i = 0; i < 20; ++i) world_frame(w);  // models spawned, effects under way
+  std::vector<double> us;
+  std::uint64_t allocs = 0;
+  std::uint64_t frames = 0;
+  for (auto _ : state) {
+    sim::GameRes& game = w.resource<sim::GameRes>();
+    sim::sim_step(game, sim::kMaxStep);
+    game.messages.clear();
+    auto& clock = w.resource<engine::Time>();
+    clock.elapsed += 0.05f;
+    ++clock.frame;
+    const vq_bench::HeapMark mark = vq_bench::heap_mark();
+    const auto t0 = std::chrono::steady_clock::now();
+    world_frame(w);
+    const auto t1 = std::chrono::steady_clock::now();
+    allocs += vq_bench::allocations_since(mark);
+    ++frames;
+    const double d = std::chrono::duration<double>(t1 - t0).count();
+    us.push_back(d * 1e6);
+    state.SetIterationTime(d);
+  }
+  std::sort(us.begin(), us.end());
+  std::size_t effects = 0;
+  for ([[maybe_unused]] engine::Entity e : w.query<engine::Entity, engine::With<world::FxLife>>()) {
+    ++effects;
+  }
+  state.counters["p50_us"] = us[us.size() / 2];
+  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+  state.counters["entities"] = static_cast<double>(w.entity_count());
+  state.counters["effects"] = static_cast<double>(effects);
+  state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+}
+BENCHMARK(BM_MirrorLateMatch)->UseManualTime()->Iterations(400)->Unit(benchmark::kMicrosecond);
+
+void BM_FxSystem10k(benchmark::State& state) {
+  engine::App app;
+  scene_app(app);
+  engine::World& w = app.world();
+  w.insert_resource(engine::Time{0.016f, 1.0f, 1.0, 1});
+  w.init_resource<sim::Paused>();
+  auto& materials = w.resource<engine::Assets<engine::StandardMaterial>>();
+  const auto& tex = w.resource<textures::FxTex>();
+  std::vector<engine::Handle<engine::StandardMaterial>> groups;
+  for (int g = 0; g < 500; ++g) {
+    groups.push_back(world::effect_material(materials, glm::vec4(1), tex.smoke_sprite, g % 2));
+  }
+  const world::FxKind kinds[] = {
+      world::fx::Blast{{1, 0, 0}, 1, 2}, world::fx::Smoke{{0, 1, 0}, 1, 3},
+      world::fx::Trail{{1, 1, 0}, 1, 2}, world::fx::Flash{1},
+      world::fx::Spark{{3, 1, 0}, 0.2f}, world::fx::Shockwave{1}};
+  for (int i = 0; i < 10000; ++i) {
+    w.spawn(engine::Transform{},
+            world::FxLife{groups[i % groups.size()], kinds[i % 6], glm::vec4(1), 0.0f, 1e9f, 0.0f,
+                          0.0f, 0.1f},
+            world::MatchObj{});
+  }
+  for (auto _ : state) {
+    world::fx_system(w);
+    w.apply_commands();
+  }
+}
+BENCHMARK(BM_FxSystem10k)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
