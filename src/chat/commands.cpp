@@ -14,6 +14,7 @@
 #include "sim/step.hpp"
 #include "util/mathf.hpp"
 #include "util/numfmt.hpp"
+#include "util/parse.hpp"
 #include "util/unicode.hpp"
 
 namespace chat {
@@ -207,54 +208,10 @@ std::string take_chars(std::string_view text, std::size_t n) {
 
 float chat_arg_number(std::span<const std::string> args, std::size_t index, float fallback) {
   if (index >= args.size()) return fallback;
+  // A comma counts as the decimal point, as German players type it.
   std::string text = args[index];
   std::replace(text.begin(), text.end(), ',', '.');
-  std::string_view body = text;
-  bool negative = false;
-  if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
-    negative = body.front() == '-';
-    body.remove_prefix(1);
-  }
-  const std::string lower = util::to_lower(body);
-  if (lower == "inf" || lower == "infinity") {
-    return negative ? -INFINITY : INFINITY;
-  }
-  if (lower == "nan") return NAN;
-  // Digits with an optional point (at least one digit), then an optional exponent.
-  std::size_t i = 0, digits = 0;
-  while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++digits;
-  if (i < body.size() && body[i] == '.') {
-    ++i;
-    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++digits;
-  }
-  if (digits == 0) return fallback;
-  bool exponent_negative = false;
-  if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
-    ++i;
-    if (i < body.size() && (body[i] == '+' || body[i] == '-')) {
-      exponent_negative = body[i] == '-';
-      ++i;
-    }
-    const std::size_t start = i;
-    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i;
-    if (i == start) return fallback;
-  }
-  if (i != body.size()) return fallback;
-  // from_chars takes no "+" in the exponent.
-  std::string plain;
-  for (std::size_t k = 0; k < body.size(); ++k) {
-    if (body[k] == '+') continue;
-    plain += body[k];
-  }
-  float value = 0.0f;
-  const auto [end, ec] =
-      std::from_chars(plain.data(), plain.data() + plain.size(), value, std::chars_format::general);
-  if (ec == std::errc::result_out_of_range) {
-    value = exponent_negative ? 0.0f : INFINITY;
-  } else if (ec != std::errc{} || end != plain.data() + plain.size()) {
-    return fallback;
-  }
-  return negative ? -value : value;
+  return util::parse_decimal_f32(text).value_or(fallback);
 }
 
 std::uint8_t parse_faction(std::string_view word) {

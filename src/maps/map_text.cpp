@@ -71,83 +71,13 @@ std::string line_error(std::size_t line, const char* what) {
 
 // A number as map texts write it: an optional sign, digits with an optional point and
 // fraction, an optional exponent with an optional sign. Non-finite values are refused.
-// The value of a well-formed number beyond even a double's range: zero with its sign when it is
-// too small (1e-400), infinity with its sign when it is too large (1e400); nothing for any other
-// text. Only asked once the parsers have refused the text.
-std::optional<float> out_of_range_value(std::string_view text) {
-  const bool negative = text.starts_with('-');
-  if (negative) text.remove_prefix(1);
-  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  std::int64_t int_digits = 0;
-  std::int64_t frac_digits = 0;
-  std::optional<std::int64_t> first_int;   // index of the first non-zero digit before the point
-  std::optional<std::int64_t> first_frac;  // its place after the point, 1 for tenths
-  bool after_point = false;
-  std::size_t i = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] == '.' && !after_point) {
-      after_point = true;
-      continue;
-    }
-    if (!is_digit(text[i])) break;
-    if (after_point) {
-      ++frac_digits;
-      if (text[i] != '0' && !first_int && !first_frac) first_frac = frac_digits;
-    } else {
-      if (text[i] != '0' && !first_int) first_int = int_digits;
-      ++int_digits;
-    }
-  }
-  if (int_digits + frac_digits == 0) return std::nullopt;
-  std::int64_t exponent = 0;
-  if (i < text.size()) {
-    if (text[i] != 'e' && text[i] != 'E') return std::nullopt;
-    ++i;
-    const bool minus = i < text.size() && text[i] == '-';
-    if (minus) ++i;
-    if (i == text.size()) return std::nullopt;
-    for (; i < text.size(); ++i) {
-      if (!is_digit(text[i])) return std::nullopt;
-      exponent = std::min<std::int64_t>(exponent * 10 + (text[i] - '0'), 1'000'000'000);
-    }
-    if (minus) exponent = -exponent;
-  }
-  // The power of ten of the first non-zero digit: a value of at least 1 was too large.
-  const bool large = (first_int && int_digits - 1 - *first_int + exponent >= 0) ||
-                     (first_frac && -*first_frac + exponent >= 0);
-  const float magnitude = large ? std::numeric_limits<float>::infinity() : 0.0f;
-  return negative ? -magnitude : magnitude;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
 // A number of a map text, rounded to the nearest float. Infinities ("inf", "infinity" in any
 // case, or a value beyond the float range) are numbers and meet the clamps like any other
 // value; only "nan" is refused, so no comparison of the map code ever sees one.
 std::optional<float> parse_number(std::string_view text) {
-  const std::string plain = util::drop_plus_signs(text);
-  const bool negative = plain.starts_with('-');
-  const std::string_view word = std::string_view(plain).substr(negative ? 1 : 0);
-  if (equals_ignoring_ascii_case(word, "inf") || equals_ignoring_ascii_case(word, "infinity")) {
-    return negative ? -std::numeric_limits<float>::infinity()
-                    : std::numeric_limits<float>::infinity();
-  }
-  if (const auto value = util::parse_f32(plain)) return value;
-  if (const auto wide = util::parse_f64(plain)) {
-    // Beyond half an ulp above the largest float, rounding to the nearest float gives infinity.
-    constexpr double kOverflow = 3.4028235677973366e38;
-    if (std::fabs(*wide) >= kOverflow) {
-      return std::signbit(*wide) ? -std::numeric_limits<float>::infinity()
-                                 : std::numeric_limits<float>::infinity();
-    }
-    return static_cast<float>(*wide);
-  }
-  return out_of_range_value(plain);
+  const std::optional<float> value = util::parse_decimal_f32(text);
+  if (!value || std::isnan(*value)) return std::nullopt;
+  return value;
 }
 
 std::vector<std::string_view> split_commas(std::string_view value) {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "stl/stl.hpp"
+#include "util/parse.hpp"
 #include "util/unicode.hpp"
 
 namespace stl {
@@ -93,80 +94,6 @@ std::string header_ascii(std::string_view text) {
     }
   }
   return out;
-}
-
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// A decimal number of an ASCII file: an optional sign, then digits with an optional point and
-// exponent (".5", "5.", "1e-3"), or the words for infinity and not-a-number in any letter
-// case. Hexadecimal forms do not count. Out of range becomes an infinity (the triangle is
-// dropped later) or a signed zero.
-std::optional<float> parse_ascii_number(std::string_view token) {
-  bool negative = false;
-  std::string_view body = token;
-  if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
-    negative = body.front() == '-';
-    body.remove_prefix(1);
-  }
-  if (body.empty()) return std::nullopt;
-  for (std::string_view word : {"inf", "infinity"}) {
-    if (ascii_equal_ignoring_case(body, word)) {
-      return negative ? -std::numeric_limits<float>::infinity()
-                      : std::numeric_limits<float>::infinity();
-    }
-  }
-  if (ascii_equal_ignoring_case(body, "nan")) return std::numeric_limits<float>::quiet_NaN();
-
-  std::size_t i = 0;
-  std::size_t digits = 0;
-  while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++digits;
-  if (i < body.size() && body[i] == '.') {
-    ++i;
-    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++digits;
-  }
-  if (digits == 0) return std::nullopt;
-  bool exponent_negative = false;
-  if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
-    ++i;
-    if (i < body.size() && (body[i] == '+' || body[i] == '-')) {
-      exponent_negative = body[i] == '-';
-      ++i;
-    }
-    const std::size_t first = i;
-    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i;
-    if (i == first) return std::nullopt;
-  }
-  if (i != body.size()) return std::nullopt;
-
-  // from_chars reads no leading "+"; the sign is applied afterwards.
-  float value = 0.0f;
-  const auto [end, error] =
-      std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
-  if (error == std::errc::result_out_of_range) {
-    double wide = 0.0;
-    const auto [wide_end, wide_error] =
-        std::from_chars(body.data(), body.data() + body.size(), wide, std::chars_format::general);
-    if (wide_error == std::errc::result_out_of_range) {
-      value = exponent_negative ? 0.0f : std::numeric_limits<float>::infinity();
-    } else if (std::fabs(wide) > double{std::numeric_limits<float>::max()}) {
-      value = std::numeric_limits<float>::infinity();
-    } else {
-      value = static_cast<float>(wide);
-    }
-  } else if (error != std::errc() || end != body.data() + body.size()) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
 }
 
 bool finite_enough(const designs::StlTriangle& t) {
@@ -257,7 +184,7 @@ ParseResult parse_ascii(std::string_view bytes) {
       }
       const std::string_view token = line.substr(token_start, probe - token_start);
       if (!token.empty()) {
-        if (const std::optional<float> number = parse_ascii_number(token)) {
+        if (const std::optional<float> number = util::parse_decimal_f32(token)) {
           if (found < 3) numbers[found] = *number;
           ++found;
         }

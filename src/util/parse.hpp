@@ -17,6 +17,12 @@ std::optional<float> parse_f32(std::string_view text);
 std::string drop_plus_signs(std::string_view text);
 std::optional<double> parse_f64(std::string_view text);
 
+// A decimal number as people and other programs write it in free text: an optional "+" or
+// "-", then digits with an optional point and exponent (".5", "5.", "1e-3", "1e+3"), or "inf",
+// "infinity" or "nan" in any letter case. No hexadecimal forms, no blanks. A value beyond the
+// float range becomes an infinity, one below it a zero, each with its sign.
+std::optional<float> parse_decimal_f32(std::string_view text);
+
 template <std::integral T>
 std::optional<T> parse_int(std::string_view text) {
   T value{};

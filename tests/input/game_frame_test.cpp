@@ -23,6 +23,7 @@
 #include "sim/setup.hpp"
 #include "support/main_camera.hpp"
 #include "support/temp_dir.hpp"
+#include "world/fx.hpp"
 #include "world/markers.hpp"
 
 namespace {
@@ -147,12 +148,13 @@ TEST(GameFrame, ClickSelectsRightClickMovesAndTheShipComesNearer) {
   ASSERT_NE(move, nullptr);
   EXPECT_NEAR(move->point.x, target->x, 0.05f);
   EXPECT_NEAR(move->point.z, target->z, 0.05f);
+  // The world turned the marker record into a green ring on the ground at the point.
   bool green = false;
-  for (const sim::SimEffect& e : g.game().effects) {
-    const auto* m = std::get_if<sim::effect::Marker>(&e);
-    if (m && m->colour == util::Vec3{0.3f, 1.0f, 0.55f} &&
-        std::abs(m->pos.x - move->point.x) < 1e-3f && m->pos.y == 0.0f &&
-        std::abs(m->pos.z - move->point.z) < 1e-3f) {
+  for (auto [life, t] : g.world().query<const world::FxLife, const engine::Transform>()) {
+    if (std::holds_alternative<world::fx::Ring>(life.kind) &&
+        life.color == glm::vec4(2.5f * glm::vec3(0.3f, 1.0f, 0.55f), 1.0f) &&
+        std::abs(t.translation.x - move->point.x) < 1e-3f &&
+        std::abs(t.translation.z - move->point.z) < 1e-3f) {
       green = true;
     }
   }
