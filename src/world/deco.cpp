@@ -32,15 +32,15 @@ void set_up_cloud(FxContext& cx, engine::Entity site, const BuildSite& s, glm::v
   const float h = 0.95f * big_r + 5.0f;
   const float r = 0.5f * big_r + 3.0f;
   auto hh = [&](int i, float k) { return site_hash(i, k, p.x, p.z); };
-  std::vector<PuffSpec> specs;
-  specs.reserve(56);
+  std::vector<PuffSpec> puffs;
+  puffs.reserve(56);
   for (int i = 0; i < 34; ++i) {
     const float f1 = hh(i, 935.1f);
     const float f2 = hh(i, 311.7f);
     const float f3 = hh(i, 1870.2f);
     const float q = 0.2f + 0.8f * std::sqrt(f2);
     const float v = (1.0f - q / 2.0f) * std::clamp(f1, 0.0f, 1.0f);
-    specs.push_back({{0.015f + 0.13f * v, 0.008f + 0.07f * v, 0.03f + 0.24f * v, 0.96f},
+    puffs.push_back({{0.015f + 0.13f * v, 0.008f + 0.07f * v, 0.03f + 0.24f * v, 0.96f},
                      q * r,
                      (f1 - 0.4f) * r * 0.28f,
                      r * (0.5f + 0.45f * f3),
@@ -49,7 +49,7 @@ void set_up_cloud(FxContext& cx, engine::Entity site, const BuildSite& s, glm::v
   }
   for (int i = 0; i < 12; ++i) {
     const float v = (static_cast<float>(i) + 0.5f) / 12.0f;
-    specs.push_back({{0.03f + 0.03f * v, 0.015f, 0.07f + 0.05f * v, 0.9f - 0.35f * v},
+    puffs.push_back({{0.03f + 0.03f * v, 0.015f, 0.07f + 0.05f * v, 0.9f - 0.35f * v},
                      0.6f + (1.0f - v) * 0.32f * r,
                      -0.72f * h * v,
                      (0.42f - 0.24f * v) * r,
@@ -57,15 +57,15 @@ void set_up_cloud(FxContext& cx, engine::Entity site, const BuildSite& s, glm::v
                      false});
   }
   for (int k = 50; k < 60; ++k) {
-    specs.push_back({{0.3f + 0.3f * hh(k, 1246.8f), 0.6f, 2.2f + hh(k, 1558.5f), 1.0f},
+    puffs.push_back({{0.3f + 0.3f * hh(k, 1246.8f), 0.6f, 2.2f + hh(k, 1558.5f), 1.0f},
                      (0.1f + 0.55f * hh(k, 311.7f)) * r,
                      (hh(k, 935.1f) - 0.5f) * r * 0.15f,
                      (0.3f + 0.3f * hh(k, 1870.2f)) * r,
                      0.5f,
                      true});
   }
-  for (int j = 0; j < static_cast<int>(specs.size()); ++j) {
-    const PuffSpec& d = specs[static_cast<std::size_t>(j)];
+  for (int j = 0; j < static_cast<int>(puffs.size()); ++j) {
+    const PuffSpec& d = puffs[static_cast<std::size_t>(j)];
     const auto material = effect_material(
         cx.materials, d.color, d.bright ? cx.tex.glow_sprite : cx.tex.smoke_sprite, d.bright);
     engine::Transform t = engine::Transform::from_xyz(0.0f, h, 0.0f);

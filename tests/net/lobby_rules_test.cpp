@@ -54,11 +54,11 @@ TEST(LobbyRules, OnlyRandomComputersDraw) {
     EXPECT_EQ(players[i].faction, factions[i]);
     EXPECT_EQ(players[i].team, slots[slot_of[i]].team);
   }
-  const std::vector<sim::PlayerSpec> specs = net::lobby_player_list(players);
-  ASSERT_EQ(specs.size(), 4u);
-  EXPECT_EQ(specs[0].computer, 0);
-  EXPECT_EQ(specs[3].computer, 1);
-  EXPECT_EQ(specs[3].faction, 0);
+  const std::vector<sim::PlayerSpec> players_out = net::lobby_player_list(players);
+  ASSERT_EQ(players_out.size(), 4u);
+  EXPECT_EQ(players_out[0].computer, 0);
+  EXPECT_EQ(players_out[3].computer, 1);
+  EXPECT_EQ(players_out[3].faction, 0);
 }
 
 TEST(LobbyRules, StartSeed) {
