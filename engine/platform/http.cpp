@@ -136,29 +136,42 @@ std::optional<std::string> body_text(const std::string& body, std::size_t max_by
   return body;
 }
 
-std::string form_encode(const std::vector<std::pair<std::string, std::string>>& fields) {
+namespace {
+
+// Percent-encodes all but the unreserved characters; a blank becomes `blank` when it is set.
+void percent_encode(std::string& out, std::string_view text, char blank) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  const auto encode = [](std::string& out, std::string_view text) {
-    for (const char ch : text) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-        out += ch;
-      } else if (c == ' ') {
-        out += '+';
-      } else {
-        out += '%';
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-      }
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool ascii_alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (ascii_alnum || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += ch;
+    } else if (c == ' ' && blank != '\0') {
+      out += blank;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
     }
-  };
+  }
+}
+
+}  // namespace
+
+std::string form_encode(const std::vector<std::pair<std::string, std::string>>& fields) {
   std::string out;
   for (const auto& [name, value] : fields) {
     if (!out.empty()) out += '&';
-    encode(out, name);
+    percent_encode(out, name, '+');
     out += '=';
-    encode(out, value);
+    percent_encode(out, value, '+');
   }
+  return out;
+}
+
+std::string query_component(std::string_view text) {
+  std::string out;
+  percent_encode(out, text, '\0');
   return out;
 }
 
@@ -202,8 +215,15 @@ struct HttpAgent::Impl {
     if (headers != nullptr) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
     const CURLcode rc = curl_easy_perform(curl);
+    char* answered = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &answered);
+    long redirects = 0;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
+    const std::string effective = answered != nullptr ? answered : url;
     if (rc != CURLE_OK) {
       HttpError error;
+      error.url = effective;
+      error.redirected = redirects > 0;
       if (t.too_large) {
         error.kind = HttpError::Kind::TooLarge;
         error.text = "Antwort zu groß";
@@ -220,14 +240,19 @@ struct HttpAgent::Impl {
       error.kind = HttpError::Kind::Status;
       error.status = t.response.status;
       error.body = std::move(t.response.body);
-      char* answered = nullptr;
-      curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &answered);
-      error.url = answered != nullptr ? answered : url;
+      error.url = effective;
+      error.redirected = redirects > 0;
       error.text = "HTTP-Status " + std::to_string(error.status);
       return error;
     }
+    t.response.url = effective;
+    t.response.redirected = redirects > 0;
     return std::move(t.response);
   }
+
+  HttpResult stream(const std::string& url, Method method, const std::string* body,
+                    curl_slist* headers, const std::function<void(const HttpResponse&)>& on_headers,
+                    const Sink& sink);
 
   HttpResult run(const std::string& url, Method method, const std::string* body,
                  curl_slist* headers, std::size_t max_body) {
@@ -293,11 +318,32 @@ HttpResult HttpAgent::post_form(const std::string& url,
 HttpResult HttpAgent::get_stream(const std::string& url,
                                  const std::function<void(const HttpResponse&)>& on_headers,
                                  const Sink& sink) {
+  return impl_->stream(url, Impl::Method::Get, nullptr, nullptr, on_headers, sink);
+}
+
+HttpResult HttpAgent::post_stream(const std::string& url, std::span<const std::uint8_t> body,
+                                  const std::vector<std::pair<std::string, std::string>>& headers,
+                                  const std::function<void(const HttpResponse&)>& on_headers,
+                                  const Sink& sink) {
+  const std::string data(reinterpret_cast<const char*>(body.data()), body.size());
+  curl_slist* list = nullptr;
+  for (const auto& [name, value] : headers) {
+    list = curl_slist_append(list, (name + ": " + value).c_str());
+  }
+  HttpResult result = impl_->stream(url, Impl::Method::Post, &data, list, on_headers, sink);
+  curl_slist_free_all(list);
+  return result;
+}
+
+HttpResult HttpAgent::Impl::stream(const std::string& url, Method method, const std::string* body,
+                                   curl_slist* headers,
+                                   const std::function<void(const HttpResponse&)>& on_headers,
+                                   const Sink& sink) {
   Transfer t;
   t.max_body = kDefaultMaxBody;
   t.sink = &sink;
   t.on_headers = &on_headers;
-  HttpResult result = impl_->perform(url, Impl::Method::Get, nullptr, nullptr, t);
+  HttpResult result = perform(url, method, body, headers, t);
   if (result.ok() && !t.decided) {
     on_headers(*result);  // an empty body: the headers were never announced
   }

@@ -34,6 +34,8 @@ struct HttpResponse {
   long status = 0;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
+  std::string url;          // the address that answered, after any redirects
+  bool redirected = false;  // whether a redirect was followed to reach it
 
   std::optional<std::string> header(std::string_view lower_name) const;
 };
@@ -43,8 +45,11 @@ struct HttpError {
   Kind kind = Kind::Transport;
   long status = 0;   // for Kind::Status
   std::string body;  // for Kind::Status: the response body as received
-  std::string url;   // for Kind::Status: the address that answered (after any redirects)
-  std::string text;  // a text for the user: libcurl's for transport failures
+  // The address that answered a Kind::Status failure (after any redirects); for the other
+  // kinds the last address tried, or empty when none was.
+  std::string url;
+  bool redirected = false;  // whether a redirect was followed on the way to `url`
+  std::string text;         // a text for the user: libcurl's for transport failures
 };
 
 using HttpResult = Result<HttpResponse, HttpError>;
@@ -78,6 +83,11 @@ class HttpAgent {
   Result<HttpResponse, HttpError> get_stream(
       const std::string& url, const std::function<void(const HttpResponse&)>& on_headers,
       const Sink& sink);
+  // The same for a POST of a raw body with extra headers.
+  Result<HttpResponse, HttpError> post_stream(
+      const std::string& url, std::span<const std::uint8_t> body,
+      const std::vector<std::pair<std::string, std::string>>& headers,
+      const std::function<void(const HttpResponse&)>& on_headers, const Sink& sink);
 
  private:
   struct Impl;
@@ -86,5 +96,9 @@ class HttpAgent {
 
 // Percent-encoding of a form field (application/x-www-form-urlencoded).
 std::string form_encode(const std::vector<std::pair<std::string, std::string>>& fields);
+
+// One name or value of a URL query, percent-encoded: only letters, digits and "-._~" stay as
+// they are, every other byte (blank, "&", "=", "+", "%", non-ASCII) becomes "%XX".
+std::string query_component(std::string_view text);
 
 }  // namespace engine::platform

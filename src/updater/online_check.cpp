@@ -55,15 +55,6 @@ bool is_package_file(std::string_view file) {
   return charset && is_package_file_name(file);
 }
 
-// "{url}: status code {n}", and where it was redirected from, or the client's own text.
-std::string request_failure(const std::string& url, const pf::HttpError& error) {
-  if (error.kind != pf::HttpError::Kind::Status) return error.text;
-  const std::string& answered = error.url.empty() ? url : error.url;
-  std::string text = answered + ": status code " + std::to_string(error.status);
-  if (answered != url) text += " (redirected from " + url + ")";
-  return text;
-}
-
 std::uint64_t parse_size(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
   if (text.starts_with('+') || text.starts_with('-')) return 0;
@@ -147,9 +138,9 @@ UpdateCheckResult check_for_update(const std::string& base) {
   const std::string url = base + "/updates/latest.txt";
   pf::HttpAgent agent(update_http_config(base));
   auto response = agent.get(url);
-  if (!response) return failed(request_failure(url, response.error()));
+  if (!response) return failed(online::client_failure_text(url, response.error()));
   if (response->status < 200 || response->status >= 300) {
-    return failed(url + ": status code " + std::to_string(response->status));
+    return failed(online::client_status_text(url, *response));
   }
   const auto text = pf::body_text(response->body, pf::HttpAgent::kDefaultMaxBody);
   if (!text) return failed("Antwort ist kein gültiger UTF-8-Text");
@@ -301,9 +292,9 @@ DownloadResult download_update(const std::string& base, const UpdateOffer& offer
   auto response = agent.get_stream(url, on_headers, sink);
   if (!part.is_open() && !part.error().empty()) return download_failed(part.error());
   if (write_failed) return download_failed(part.error());
-  if (!response && !capped) return download_failed(request_failure(url, response.error()));
+  if (!response && !capped) return download_failed(online::client_failure_text(url, response.error()));
   if (response && (response->status < 200 || response->status >= 300)) {
-    return download_failed(url + ": status code " + std::to_string(response->status));
+    return download_failed(online::client_status_text(url, *response));
   }
   if (!part.is_open() && !part.open(part_path)) return download_failed(part.error());
   if (!part.finish()) return download_failed(part.error());

@@ -192,6 +192,78 @@ TEST(Http, FormEncoding) {
   EXPECT_EQ(pf::form_encode({{"a", "b c"}, {"ü", "&="}}), "a=b+c&%C3%BC=%26%3D");
 }
 
+TEST(Http, QueryComponentEncodesEverythingButUnreservedCharacters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"AbZ09-._~", "AbZ09-._~"},
+      {"x&a=leave&peer=0", "x%26a%3Dleave%26peer%3D0"},
+      {"a b+c%", "a%20b%2Bc%25"},
+      {"ü/?#", "%C3%BC%2F%3F%23"},
+      {std::string("\0\n", 2), "%00%0A"},
+      {"", ""},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(pf::query_component(text), want) << want;
+  // The server decodes it back to the very same text.
+  vq_test::FakeWebServer server;
+  server.on("POST", "/api/relay.php", vq_test::FakeReply{200, "", "text/plain", {}, {}});
+  auto a = agent();
+  ASSERT_TRUE(a.post_empty(server.base_url() + "/api/relay.php?raum=" +
+                           pf::query_component("x&a=leave&peer=0 ü"))
+                  .ok());
+  const auto log = server.requests();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].param("raum"), "x&a=leave&peer=0 ü");
+  EXPECT_EQ(log[0].params.count("a"), 0u);
+}
+
+TEST(Http, StreamedPostSendsBodyAndHeadersAndCanStopEarly) {
+  vq_test::FakeWebServer server;
+  std::string reply(300000, '\0');
+  for (std::size_t i = 0; i < reply.size(); ++i) reply[i] = static_cast<char>(i * 7 % 251);
+  server.on("POST", "/api/relay.php", [&](const vq_test::FakeRequest& req) {
+    vq_test::FakeReply r{200, req.header("X-Token") + ":" + req.body + ":" + reply,
+                         "application/octet-stream", {}, {}};
+    return r;
+  });
+  auto a = agent();
+  const std::uint8_t raw[] = {'a', 0, 'b'};
+  std::string received;
+  auto whole = a.post_stream(
+      server.base_url() + "/api/relay.php", raw, {{"X-Token", "t0k"}},
+      [](const pf::HttpResponse&) {},
+      [&](std::span<const std::uint8_t> chunk) {
+        received.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+        return true;
+      });
+  ASSERT_TRUE(whole.ok()) << whole.error().text;
+  EXPECT_EQ(received, std::string("t0k:a\0b:", 8) + reply);
+  EXPECT_TRUE(whole->body.empty());
+
+  // The caller keeps a prefix and stops reading there.
+  std::string prefix;
+  auto cut = a.post_stream(
+      server.base_url() + "/api/relay.php", raw, {{"X-Token", "t0k"}},
+      [](const pf::HttpResponse&) {},
+      [&](std::span<const std::uint8_t> chunk) {
+        const std::size_t take = std::min<std::size_t>(chunk.size(), 1000 - prefix.size());
+        prefix.append(reinterpret_cast<const char*>(chunk.data()), take);
+        return prefix.size() < 1000;
+      });
+  ASSERT_FALSE(cut.ok());
+  EXPECT_EQ(prefix, (std::string("t0k:a\0b:", 8) + reply).substr(0, 1000));
+
+  // An error status keeps its body for the caller and never reaches the sink.
+  server.on("POST", "/api/relay.php",
+            vq_test::FakeReply{403, "fehler=Token falsch", "text/plain", {}, {}});
+  bool sunk = false;
+  auto refused = a.post_stream(
+      server.base_url() + "/api/relay.php", raw, {}, [](const pf::HttpResponse&) {},
+      [&](std::span<const std::uint8_t>) { return sunk = true; });
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().status, 403);
+  EXPECT_EQ(refused.error().body, "fehler=Token falsch");
+  EXPECT_FALSE(sunk);
+}
+
 }  // namespace
 
 namespace {
@@ -215,12 +287,23 @@ TEST(Http, ProtocolChoiceBindsTheFirstRequestAndEveryRedirect) {
   auto followed = a.get(server.base_url() + "/weiter");
   ASSERT_TRUE(followed.ok()) << followed.error().text;
   EXPECT_EQ(followed->body, "angekommen");
+  EXPECT_EQ(followed->url, server.base_url() + "/ziel");
+  EXPECT_TRUE(followed->redirected);
+  auto direct = a.get(server.base_url() + "/ziel");
+  ASSERT_TRUE(direct.ok()) << direct.error().text;
+  EXPECT_EQ(direct->url, server.base_url() + "/ziel");
+  EXPECT_FALSE(direct->redirected);
 
   // The answering address after a redirect comes with an error status.
   auto missing = a.get(server.base_url() + "/fehlt");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().status, 404);
   EXPECT_EQ(missing.error().url, server.base_url() + "/gibtsnicht");
+  EXPECT_TRUE(missing.error().redirected);
+  auto unknown = a.get(server.base_url() + "/gibtsnicht");
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_EQ(unknown.error().url, server.base_url() + "/gibtsnicht");
+  EXPECT_FALSE(unknown.error().redirected);
 
   const std::size_t before = server.requests().size();
   auto refused = a.get(server.base_url() + "/verboten");
