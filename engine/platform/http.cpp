@@ -143,7 +143,8 @@ void percent_encode(std::string& out, std::string_view text, char blank) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    const bool ascii_alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const bool ascii_alnum =
+        (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     if (ascii_alnum || c == '-' || c == '.' || c == '_' || c == '~') {
       out += ch;
     } else if (c == ' ' && blank != '\0') {

@@ -89,8 +89,8 @@ std::string web_error_text(const pf::HttpError& error) {
 
 namespace {
 
-std::string status_code_text(const std::string& first, const std::string& answered,
-                             bool redirected, long status) {
+std::string status_code_text(const std::string& first, const std::string& answered, bool redirected,
+                             long status) {
   const std::string& at = answered.empty() ? first : answered;
   std::string text = at + ": status code " + std::to_string(status);
   if (redirected || at != first) text += " (redirected from " + first + ")";

@@ -292,7 +292,8 @@ DownloadResult download_update(const std::string& base, const UpdateOffer& offer
   auto response = agent.get_stream(url, on_headers, sink);
   if (!part.is_open() && !part.error().empty()) return download_failed(part.error());
   if (write_failed) return download_failed(part.error());
-  if (!response && !capped) return download_failed(online::client_failure_text(url, response.error()));
+  if (!response && !capped)
+    return download_failed(online::client_failure_text(url, response.error()));
   if (response && (response->status < 200 || response->status >= 300)) {
     return download_failed(online::client_status_text(url, *response));
   }

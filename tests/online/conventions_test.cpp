@@ -19,9 +19,9 @@ TEST(ReplyValue, FirstMatchingLineTrimmedAndWhole) {
   const Case cases[] = {
       {"raum=ABC\ntoken=xyz\n", "token", "xyz"},
       {"  raum =  ABC  \r\ntoken=x\r\n", "raum", "ABC"},
-      {"token=a=b=c", "token", "a=b=c"},          // only the first "=" splits
-      {"peer=1\npeer=2\n", "peer", "1"},          // the first line wins
-      {"Token=gross\n", "token", std::nullopt},   // keys are case-sensitive
+      {"token=a=b=c", "token", "a=b=c"},         // only the first "=" splits
+      {"peer=1\npeer=2\n", "peer", "1"},         // the first line wins
+      {"Token=gross\n", "token", std::nullopt},  // keys are case-sensitive
       {"kein gleich\nnoch eins", "kein gleich", std::nullopt},
       {"\n\nleer=\n", "leer", ""},
       {"=wert\n", "", "wert"},
@@ -112,9 +112,17 @@ TEST(Agents, TimeOutsOfEachFamilyAndTheUserAgent) {
 }
 
 TEST(ShownText, ControlsBecomeBlanksAndTheCapCountsCharacters) {
-  EXPECT_EQ(online::shown_text("a\tb\nc\x7f" "d\xc2\x85" "e", 64), "a b c d e");
+  EXPECT_EQ(online::shown_text("a\tb\nc\x7f"
+                               "d\xc2\x85"
+                               "e",
+                               64),
+            "a b c d e");
   EXPECT_EQ(online::shown_text("äöüß", 3), "äöü");
-  EXPECT_EQ(online::shown_text("a\xff" "b", 64), "a\xef\xbf\xbd" "b");
+  EXPECT_EQ(online::shown_text("a\xff"
+                               "b",
+                               64),
+            "a\xef\xbf\xbd"
+            "b");
 }
 
 }  // namespace

@@ -194,20 +194,17 @@ TEST(Http, FormEncoding) {
 
 TEST(Http, QueryComponentEncodesEverythingButUnreservedCharacters) {
   const std::pair<std::string, std::string> cases[] = {
-      {"AbZ09-._~", "AbZ09-._~"},
-      {"x&a=leave&peer=0", "x%26a%3Dleave%26peer%3D0"},
-      {"a b+c%", "a%20b%2Bc%25"},
-      {"ü/?#", "%C3%BC%2F%3F%23"},
-      {std::string("\0\n", 2), "%00%0A"},
-      {"", ""},
+      {"AbZ09-._~", "AbZ09-._~"},         {"x&a=leave&peer=0", "x%26a%3Dleave%26peer%3D0"},
+      {"a b+c%", "a%20b%2Bc%25"},         {"ü/?#", "%C3%BC%2F%3F%23"},
+      {std::string("\0\n", 2), "%00%0A"}, {"", ""},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(pf::query_component(text), want) << want;
   // The server decodes it back to the very same text.
   vq_test::FakeWebServer server;
   server.on("POST", "/api/relay.php", vq_test::FakeReply{200, "", "text/plain", {}, {}});
   auto a = agent();
-  ASSERT_TRUE(a.post_empty(server.base_url() + "/api/relay.php?raum=" +
-                           pf::query_component("x&a=leave&peer=0 ü"))
+  ASSERT_TRUE(a.post_empty(server.base_url() +
+                           "/api/relay.php?raum=" + pf::query_component("x&a=leave&peer=0 ü"))
                   .ok());
   const auto log = server.requests();
   ASSERT_EQ(log.size(), 1u);
@@ -220,8 +217,11 @@ TEST(Http, StreamedPostSendsBodyAndHeadersAndCanStopEarly) {
   std::string reply(300000, '\0');
   for (std::size_t i = 0; i < reply.size(); ++i) reply[i] = static_cast<char>(i * 7 % 251);
   server.on("POST", "/api/relay.php", [&](const vq_test::FakeRequest& req) {
-    vq_test::FakeReply r{200, req.header("X-Token") + ":" + req.body + ":" + reply,
-                         "application/octet-stream", {}, {}};
+    vq_test::FakeReply r{200,
+                         req.header("X-Token") + ":" + req.body + ":" + reply,
+                         "application/octet-stream",
+                         {},
+                         {}};
     return r;
   });
   auto a = agent();
