@@ -13,6 +13,7 @@
 #include "chat/systems.hpp"
 
 // devshot
+#include "devshot/devshot.hpp"
 
 // editor
 #include "editor/panel.hpp"
@@ -177,7 +178,7 @@ std::vector<SystemRow> system_table() {
       // A4: renders the model thumbnails
       {"thumbs::thumbnail_system", Place::GroupA, 4, {}, {}, thumbs::thumbnail_system},
       // A5: developer mode started from the menu screens
-      {"devshot::devshot_resume", Place::GroupA, 5, "ui::ui_buttons", {}, nullptr},
+      {"devshot::devshot_resume", Place::GroupA, 5, "ui::ui_buttons", {}, devshot::devshot_resume},
       // A6: lobby-chat typing
       {"lobbychat::lobby_chat_input", Place::GroupA, 6, "ui::ip_typing", {}, nullptr},
       // A6: lobby-chat polling and panel texts
@@ -250,7 +251,7 @@ std::vector<SystemRow> system_table() {
       // C1: sets the window's icon once
       {"set_window_icon", Place::ChainC, 1, {}, {}, set_window_icon},
       // C2: developer scenes, screenshots and frame-rate log
-      {"devshot::devshot_system", Place::ChainC, 2, {}, {}, nullptr},
+      {"devshot::devshot_system", Place::ChainC, 2, {}, {}, devshot::devshot_system},
       // C3: typing into the menu's address and name fields
       {"ui::ip_typing", Place::ChainC, 3, {}, {}, ui::ip_typing},
       // C4: actions of the menu and HUD buttons

@@ -1,0 +1,65 @@
+#pragma once
+// A world with the resources the developer scenes use, without a window: screenshot requests
+// stay queued, so a test reads which pictures a scene asked for and when.
+#include <string>
+#include <vector>
+
+#include "chat/chat.hpp"
+#include "devshot/devshot.hpp"
+#include "engine/app/app.hpp"
+#include "engine/ecs/world.hpp"
+#include "engine/render/components.hpp"
+#include "input/state.hpp"
+#include "settings/settings.hpp"
+#include "sim/game_res.hpp"
+#include "sim/setup.hpp"
+
+namespace devshot_test {
+
+struct SceneWorld {
+  engine::World world;
+  devshot::DevState dev;
+  std::string prefix = "shots/x";
+
+  SceneWorld() {
+    world.insert_resource(sim::new_game_state());
+    world.insert_resource(sim::Phase::Menu);
+    world.init_resource<sim::Paused>();
+    world.init_resource<input::CamState>();
+    world.init_resource<input::InputState>();
+    world.insert_resource(settings::default_settings());
+    world.init_resource<chat::ChatState>();
+    world.init_resource<engine::AppExit>();
+    world.init_resource<engine::Screenshots>();
+  }
+
+  // n frames of dt seconds each.
+  void frames(int n, float dt) {
+    for (int i = 0; i < n; ++i) devshot::devshot_frame(world, dev, prefix, dt);
+  }
+  // Frames of dt until the scene asks to quit (at most `limit`); the number run.
+  int until_quit(float dt, int limit) {
+    int n = 0;
+    while (n < limit && !quitting()) {
+      frames(1, dt);
+      ++n;
+    }
+    return n;
+  }
+
+  bool quitting() { return world.resource<engine::AppExit>().requested; }
+  sim::GameRes& game() { return world.resource<sim::GameRes>(); }
+  input::CamState& cam() { return world.resource<input::CamState>(); }
+  chat::ChatState& chat() { return world.resource<chat::ChatState>(); }
+
+  // The file names asked for so far, in order.
+  std::vector<std::string> shots() {
+    std::vector<std::string> names;
+    for (const engine::ScreenshotRequest& r : world.resource<engine::Screenshots>().pending) {
+      names.push_back(r.path.string());
+    }
+    return names;
+  }
+};
+
+}  // namespace devshot_test
