@@ -6,13 +6,18 @@
 
 #include "chat/chat.hpp"
 #include "devshot/devshot.hpp"
+#include "editor/editor.hpp"
 #include "engine/app/app.hpp"
 #include "engine/ecs/world.hpp"
 #include "engine/render/components.hpp"
 #include "input/state.hpp"
+#include "maps/builtin.hpp"
+#include "net/state.hpp"
+#include "settings/screen.hpp"
 #include "settings/settings.hpp"
 #include "sim/game_res.hpp"
 #include "sim/setup.hpp"
+#include "ui/state.hpp"
 
 namespace devshot_test {
 
@@ -31,6 +36,12 @@ struct SceneWorld {
     world.init_resource<chat::ChatState>();
     world.init_resource<engine::AppExit>();
     world.init_resource<engine::Screenshots>();
+    world.insert_resource(ui::default_ui_state());
+    world.insert_resource(ui::MapList{maps::builtin_maps()});
+    world.init_resource<net::Net>();
+    world.init_resource<settings::SettingsOpen>();
+    world.init_resource<settings::SettingsUi>();
+    world.init_resource<editor::EditorState>();
   }
 
   // n frames of dt seconds each.
