@@ -28,6 +28,12 @@ std::optional<float> dev_env_float(const char* name) {
   return util::parse_decimal_f32(*text);
 }
 
+std::optional<float> dev_env_finite(const char* name) {
+  const std::optional<float> value = dev_env_float(name);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
+}
+
 void take_dev_screenshot(engine::World& world, std::string_view prefix, std::string_view suffix) {
   std::string name(prefix);
   name += suffix;

@@ -31,6 +31,9 @@ bool dev_env_set(const char* name);
 // A decimal float (sign, digits, point, exponent, inf, nan; no blanks); none when the variable
 // is unset or no such number.
 std::optional<float> dev_env_float(const char* name);
+// The same, but an infinity or NaN counts as unreadable: camera poses and map sizes only take
+// finite numbers.
+std::optional<float> dev_env_finite(const char* name);
 
 // --- Systems
 

@@ -425,7 +425,7 @@ void scene_bau(const SceneCall& call) {
 void scene_nah(const SceneCall& call) {
   DevState& dev = call.dev;
   World& world = call.world;
-  const float yaw = dev_env_float("VANTORQUEL_DEVYAW").value_or(0.0f);
+  const float yaw = dev_env_finite("VANTORQUEL_DEVYAW").value_or(0.0f);
   const std::vector<sim::ObjectKind> kinds = dev_ship_kinds();
   if (dev.step == 0) {
     if (dev.timer > 1.0f) {

@@ -53,6 +53,12 @@ TEST(DevEnv, ReadsTextAndNumbersStrictly) {
   const ScopedEnv env(kVar, "nan");
   ASSERT_TRUE(devshot::dev_env_float(kVar).has_value());
   EXPECT_TRUE(std::isnan(*devshot::dev_env_float(kVar)));
+  // Poses take finite numbers only.
+  EXPECT_FALSE(devshot::dev_env_finite(kVar));
+  ::setenv(kVar, "-inf", 1);
+  EXPECT_FALSE(devshot::dev_env_finite(kVar));
+  ::setenv(kVar, "-2.5", 1);
+  EXPECT_EQ(devshot::dev_env_finite(kVar), -2.5f);
 }
 
 TEST(DevEnv, IsReadAfreshEveryTime) {
