@@ -220,8 +220,8 @@ void write_broken_stl(const std::filesystem::path& path) {
 
 namespace {
 
-std::uint64_t mission_piece(std::string_view piece) {
-  std::string_view t = util::trim_white_space(piece);
+std::uint64_t mission_number(std::string_view text) {
+  std::string_view t = util::trim_white_space(text);
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
   if (t.empty() || t.front() == '+' || t.front() == '-') return 0;
   return util::parse_int<std::uint64_t>(t).value_or(0);
@@ -232,10 +232,10 @@ std::uint64_t mission_piece(std::string_view piece) {
 MissionPick read_mission_pick(std::string_view text) {
   MissionPick pick;
   const std::size_t comma = text.find(',');
-  pick.campaign = mission_piece(text.substr(0, comma));
+  pick.campaign = mission_number(text.substr(0, comma));
   if (comma != std::string_view::npos) {
     std::string_view rest = text.substr(comma + 1);
-    pick.mission = mission_piece(rest.substr(0, rest.find(',')));
+    pick.mission = mission_number(rest.substr(0, rest.find(',')));
   }
   return pick;
 }

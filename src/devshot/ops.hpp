@@ -75,8 +75,9 @@ std::size_t map_index_by_name(std::string_view name);
 // Writes the six bytes "kaputt" as the file's whole content; a failure is ignored.
 void write_broken_stl(const std::filesystem::path& path);
 
-// Campaign and mission from a text "c,m": pieces cut at commas, each trimmed and read as an
-// unsigned decimal with an optional "+", unreadable or missing as 0; further pieces ignored.
+// Campaign and mission from a text "c,m", cut at its commas: each number trimmed and read as an
+// unsigned decimal with an optional "+", unreadable or missing as 0; anything after a second
+// comma ignored.
 // Not limited here.
 struct MissionPick {
   std::uint64_t campaign = 0;
