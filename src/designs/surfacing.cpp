@@ -45,6 +45,28 @@ struct Box {
   }
 };
 
+// The box round the positions, four lanes at a time so that the compiler can use vector
+// minima and maxima; a box is the same whatever the order it is gathered in.
+Box mesh_box(const std::vector<Vec3>& positions) {
+  std::array<Box, 4> lanes;
+  const std::size_t whole = positions.size() / 4 * 4;
+  for (std::size_t k = 0; k < whole; k += 4) {
+    for (std::size_t l = 0; l < 4; ++l) {
+      const Vec3 v = positions[k + l];
+      Box& box = lanes[l];
+      box.lo = {v.x < box.lo.x ? v.x : box.lo.x, v.y < box.lo.y ? v.y : box.lo.y,
+                v.z < box.lo.z ? v.z : box.lo.z};
+      box.hi = {v.x > box.hi.x ? v.x : box.hi.x, v.y > box.hi.y ? v.y : box.hi.y,
+                v.z > box.hi.z ? v.z : box.hi.z};
+    }
+  }
+  Box out;
+  for (std::size_t k = whole; k < positions.size(); ++k) out.add(positions[k]);
+  if (whole == 0) return out;
+  for (const Box& box : lanes) out.add(box.lo), out.add(box.hi);
+  return out;
+}
+
 Vec3 to_model(const DesignBuilder& b, const DesignPart& part, Vec3 v) {
   Vec3 p = geom::rotate(part.rotation, times(part.scale, v)) + part.translation;
   if (part.group && *part.group < b.groups.size()) {
@@ -167,75 +189,12 @@ class MeshSolid {
   std::vector<std::uint32_t> index_;
 };
 
-// A part that hides a glowing one, in model space: its triangles with their boxes, for the
-// rays that look for the nearest way out.
-struct Hider {
-  std::vector<std::array<Vec3, 3>> triangles;
-  std::vector<Box> boxes;
-  Box box;
-  float margin = 0.0f;  // far beyond the rounding of a ray test at this size
-};
-
-Hider make_hider(const DesignBuilder& b, const DesignPart& part) {
-  Hider out;
-  const std::vector<Vec3>& pos = b.library->meshes[part.mesh].positions;
-  out.triangles.reserve(pos.size() / 3);
-  out.boxes.reserve(pos.size() / 3);
-  for (std::size_t t = 0; t + 2 < pos.size(); t += 3) {
-    const std::array<Vec3, 3> tri{to_model(b, part, pos[t]), to_model(b, part, pos[t + 1]),
-                                  to_model(b, part, pos[t + 2])};
-    out.triangles.push_back(tri);
-    Box& box = out.boxes.emplace_back();
-    for (const Vec3& v : tri) box.add(v), out.box.add(v);
-  }
-  float far = 1.0f;
-  for (int axis = 0; axis < 3; ++axis) {
-    far = std::max({far, std::fabs(along(out.box.lo, axis)), std::fabs(along(out.box.hi, axis))});
-  }
-  out.margin = 1e-3f * far;
-  return out;
-}
-
-// Whether the ray p + t d (t >= 0) passes within `margin` of the box.
-bool passes_near(Vec3 p, Vec3 d, const Box& box, float margin) {
-  float near = 0.0f, far = std::numeric_limits<float>::max();
-  for (int axis = 0; axis < 3; ++axis) {
-    const float o = along(p, axis), s = along(d, axis);
-    const float lo = along(box.lo, axis) - margin, hi = along(box.hi, axis) + margin;
-    if (s == 0.0f) {
-      if (o < lo || o > hi) return false;
-      continue;
-    }
-    const float t1 = (lo - o) / s, t2 = (hi - o) / s;
-    near = std::max(near, std::min(t1, t2));
-    far = std::min(far, std::max(t1, t2));
-    if (near > far) return false;
-  }
-  return true;
-}
-
-// How far the centre c must travel along the unit d to leave the hider: the first crossing.
-// A triangle whose box the ray passes well clear of cannot be met and is not asked.
-std::optional<float> way_out(const Hider& hider, Vec3 c, Vec3 d) {
-  std::size_t count = 0;
-  float first = std::numeric_limits<float>::max();
-  for (std::size_t k = 0; k < hider.triangles.size(); ++k) {
-    if (!passes_near(c, d, hider.boxes[k], hider.margin)) continue;
-    const auto& [a, b, e] = hider.triangles[k];
-    if (const std::optional<float> t = meets(a, b, e, c, d)) {
-      ++count;
-      first = std::min(first, *t);
-    }
-  }
-  if (count % 2 == 0) return std::nullopt;
-  return first;
-}
-
 // A mesh's distinct positions in the order they first occur, and which of them are the first
 // corners of its triangles: every placed copy of the mesh transforms each of them once. Every
 // third corner is enough to tell a buried part, since the meshes repeat shared corners.
 struct MeshPoints {
   std::vector<Vec3> points;
+  std::vector<std::uint32_t> slots;   // per stored corner, its index in `points`
   std::vector<std::uint32_t> firsts;  // indices into `points`
 };
 
@@ -252,7 +211,8 @@ MeshPoints distinct_points(const std::vector<Vec3>& pos) {
   constexpr std::uint32_t kFree = ~std::uint32_t{0};
   std::vector<std::uint32_t> table(size, kFree);  // slot in `points`
   MeshPoints out;
-  std::vector<std::uint32_t> slot_of(used);
+  std::vector<std::uint32_t>& slot_of = out.slots;
+  slot_of.resize(used);
   for (std::size_t k = 0; k < used; ++k) {
     const auto key = bits(k);
     std::size_t h =
@@ -272,6 +232,69 @@ MeshPoints distinct_points(const std::vector<Vec3>& pos) {
     if (!taken[slot_of[k]]) taken[slot_of[k]] = true, out.firsts.push_back(slot_of[k]);
   }
   return out;
+}
+
+// A part that hides a glowing one, in model space: its triangles with their boxes, for the
+// rays that look for the nearest way out.
+struct Hider {
+  std::vector<Vec3> points;
+  std::vector<std::array<std::uint32_t, 3>> triangles;  // indices into `points`
+  std::vector<Box> boxes;                               // one per triangle
+  Box box;
+  float margin = 0.0f;  // far beyond the rounding of a ray test at this size
+};
+
+Hider make_hider(const DesignBuilder& b, const DesignPart& part, const MeshPoints& mesh) {
+  Hider out;
+  out.points.reserve(mesh.points.size());
+  for (const Vec3& v : mesh.points) {
+    out.points.push_back(to_model(b, part, v));
+    out.box.add(out.points.back());
+  }
+  out.triangles.reserve(mesh.slots.size() / 3);
+  out.boxes.reserve(mesh.slots.size() / 3);
+  for (std::size_t k = 0; k + 2 < mesh.slots.size(); k += 3) {
+    out.triangles.push_back({mesh.slots[k], mesh.slots[k + 1], mesh.slots[k + 2]});
+    Box& box = out.boxes.emplace_back();
+    for (const std::uint32_t corner : out.triangles.back()) box.add(out.points[corner]);
+  }
+  const Vec3 lo = out.box.lo, hi = out.box.hi;
+  out.margin = 1e-3f * std::max({1.0f, std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z),
+                                 std::fabs(hi.x), std::fabs(hi.y), std::fabs(hi.z)});
+  return out;
+}
+
+// Whether the ray p + t d (t >= 0) passes within `margin` of the box.
+bool passes_near(Vec3 p, Vec3 d, const Box& box, float margin) {
+  float near = 0.0f, far = std::numeric_limits<float>::max();
+  auto slab = [&](float o, float s, float lo, float hi) {
+    lo -= margin, hi += margin;
+    if (s == 0.0f) return o >= lo && o <= hi;
+    const float t1 = (lo - o) / s, t2 = (hi - o) / s;
+    near = std::max(near, std::min(t1, t2));
+    far = std::min(far, std::max(t1, t2));
+    return near <= far;
+  };
+  return slab(p.x, d.x, box.lo.x, box.hi.x) && slab(p.y, d.y, box.lo.y, box.hi.y) &&
+         slab(p.z, d.z, box.lo.z, box.hi.z);
+}
+
+// How far the centre c must travel along the unit d to leave the hider: the first crossing.
+// A triangle whose box the ray passes well clear of cannot be met and is not asked.
+std::optional<float> way_out(const Hider& hider, Vec3 c, Vec3 d) {
+  std::size_t count = 0;
+  float first = std::numeric_limits<float>::max();
+  for (std::size_t k = 0; k < hider.triangles.size(); ++k) {
+    if (!passes_near(c, d, hider.boxes[k], hider.margin)) continue;
+    const auto& [a, b, e] = hider.triangles[k];
+    if (const std::optional<float> t =
+            meets(hider.points[a], hider.points[b], hider.points[e], c, d)) {
+      ++count;
+      first = std::min(first, *t);
+    }
+  }
+  if (count % 2 == 0) return std::nullopt;
+  return first;
 }
 
 // A glowing part in model space: its box and the corners that tell whether it is buried, the
@@ -369,10 +392,13 @@ void surface_glowing_parts(DesignBuilder& b) {
   std::vector<Glow> glows(n);
   std::unordered_map<MeshIndex, Box> mesh_boxes;
   std::unordered_map<MeshIndex, MeshPoints> mesh_points;
+  auto points = [&](MeshIndex mesh) -> const MeshPoints& {
+    auto [it, fresh] = mesh_points.try_emplace(mesh);
+    if (fresh) it->second = distinct_points(meshes[mesh].positions);
+    return it->second;
+  };
   auto place = [&](std::size_t k) {
-    auto [it, fresh] = mesh_points.try_emplace(b.parts[k].mesh);
-    if (fresh) it->second = distinct_points(meshes[b.parts[k].mesh].positions);
-    glows[k] = place_glow(b, b.parts[k], it->second);
+    glows[k] = place_glow(b, b.parts[k], points(b.parts[k].mesh));
     boxes[k] = glows[k].box;
   };
   for (std::size_t k = 0; k < n; ++k) {
@@ -384,7 +410,7 @@ void surface_glowing_parts(DesignBuilder& b) {
     }
     auto [it, fresh] = mesh_boxes.try_emplace(part.mesh);
     if (fresh) {
-      for (const Vec3& v : meshes[part.mesh].positions) it->second.add(v);
+      it->second = mesh_box(meshes[part.mesh].positions);
     }
     const Box& own = it->second;
     for (int c = 0; c < 8; ++c) {
@@ -438,7 +464,8 @@ void surface_glowing_parts(DesignBuilder& b) {
       const Vec3 from = boxes[i].centre();
       auto known = hiders.find(*hider);
       if (known == hiders.end())
-        known = hiders.emplace(*hider, make_hider(b, b.parts[*hider])).first;
+        known = hiders.emplace(*hider, make_hider(b, b.parts[*hider], points(b.parts[*hider].mesh)))
+                    .first;
       Vec3 shift = shift_out(known->second, glows[i]);
       for (const Made& m : made) {
         const Vec3 mirrored{-m.from.x, m.from.y, m.from.z};
