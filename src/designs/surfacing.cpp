@@ -462,21 +462,25 @@ void surface_glowing_parts(DesignBuilder& b) {
       }
       if (!hider) break;
       const Vec3 from = boxes[i].centre();
-      auto known = hiders.find(*hider);
-      if (known == hiders.end())
-        known = hiders.emplace(*hider, make_hider(b, b.parts[*hider], points(b.parts[*hider].mesh)))
-                    .first;
-      Vec3 shift = shift_out(known->second, glows[i]);
+      std::optional<Vec3> shift;
       for (const Made& m : made) {
         const Vec3 mirrored{-m.from.x, m.from.y, m.from.z};
         if (m.material == b.parts[i].material && std::fabs(from.x) > 1e-3f &&
             util::length_sq(mirrored - from) < 1e-6f) {
-          shift = {-m.shift.x, m.shift.y, m.shift.z};
+          shift = Vec3{-m.shift.x, m.shift.y, m.shift.z};
           break;
         }
       }
-      if (util::length_sq(shift) == 0.0f) break;
-      made.push_back({from, shift, b.parts[i].material});
+      if (!shift) {
+        auto known = hiders.find(*hider);
+        if (known == hiders.end()) {
+          const DesignPart& part = b.parts[*hider];
+          known = hiders.emplace(*hider, make_hider(b, part, points(part.mesh))).first;
+        }
+        shift = shift_out(known->second, glows[i]);
+      }
+      if (util::length_sq(*shift) == 0.0f) break;
+      made.push_back({from, *shift, b.parts[i].material});
       // What sits in this part (a pupil in its eye) goes with it.
       std::vector<std::size_t> riders{i};
       for (std::size_t k = i + 1; k < n; ++k) {
@@ -487,7 +491,7 @@ void surface_glowing_parts(DesignBuilder& b) {
       }
       for (const std::size_t k : riders) {
         DesignPart& part = b.parts[k];
-        part.translation = part.translation + in_part_frame(b, part, shift);
+        part.translation = part.translation + in_part_frame(b, part, *shift);
         place(k);
         hiders.erase(k);
       }
