@@ -22,10 +22,6 @@ Vec3 times(Vec3 s, Vec3 v) {
   return {s.x * v.x, s.y * v.y, s.z * v.z};
 }
 
-float along(Vec3 v, int axis) {
-  return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-
 struct Box {
   Vec3 lo{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
           std::numeric_limits<float>::max()};
@@ -297,8 +293,7 @@ std::optional<float> way_out(const Hider& hider, Vec3 c, Vec3 d) {
   return first;
 }
 
-// A glowing part in model space: its box and the corners that tell whether it is buried, the
-// outermost first, since they are the ones that show when anything does.
+// A glowing part in model space: its box and the corners that tell whether it is buried.
 struct Glow {
   Box box;
   std::vector<Vec3> corners;
@@ -314,13 +309,6 @@ Glow place_glow(const DesignBuilder& b, const DesignPart& part, const MeshPoints
   }
   out.corners.reserve(mesh.firsts.size());
   for (const std::uint32_t k : mesh.firsts) out.corners.push_back(placed[k]);
-  for (int axis = 0; axis < 3; ++axis) {
-    const auto rest = out.corners.begin() + 2 * axis;
-    if (out.corners.end() - rest < 2) break;
-    auto lower = [axis](Vec3 a, Vec3 c) { return along(a, axis) < along(c, axis); };
-    std::iter_swap(rest, std::min_element(rest, out.corners.end(), lower));
-    std::iter_swap(rest + 1, std::max_element(rest + 1, out.corners.end(), lower));
-  }
   return out;
 }
 
