@@ -58,6 +58,8 @@ class OutgoingReceiver {
   std::optional<Bytes> recv() { return receiver_.recv(); }
   // The next payload if one is waiting; never blocks.
   std::optional<Bytes> try_recv() { return receiver_.try_recv().value; }
+  // The same, telling an empty queue from one whose every sender is gone.
+  engine::platform::TryRecv<Bytes> poll() { return receiver_.try_recv(); }
   // The writer calls this once a payload is on the wire.
   void written(std::size_t payload_bytes);
   explicit operator bool() const { return static_cast<bool>(receiver_); }
