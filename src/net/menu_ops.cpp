@@ -34,8 +34,9 @@ void menu_join_host(engine::World& world, std::string_view address, std::uint16_
   if (Net* net = net_of(world)) join_host(*net, address, port);
 }
 
-// Joining through the web relay comes with online play; the menu only shows the room.
-void menu_join_via_webserver(engine::World&, std::string_view) {}
+void menu_join_via_webserver(engine::World& world, std::string_view room) {
+  if (Net* net = net_of(world)) join_via_webserver(*net, room);
+}
 
 void menu_slot_choice(engine::World& world, std::uint8_t faction,
                       std::optional<std::uint8_t> team) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "net/threads.hpp"
+#include "relay/pump.hpp"
 #include "util/unicode.hpp"
 
 namespace net {
@@ -166,6 +167,23 @@ void join_host(Net& net, std::string_view address, std::uint16_t port) {
   net.events = std::make_shared<Inbox<NetEvent>>(std::move(rx));
   net.role = NetRole::GuestLobby;
   net.status = "Verbinde mit " + target->to_string() + " …";
+}
+
+void join_via_webserver(Net& net, std::string_view room) {
+  net_disconnect(net);
+  auto [tx, rx] = pf::channel<NetEvent>();
+  OutgoingQueue queue = make_outgoing_queue();
+  StopFlag stop = make_stop_flag();
+  if (!relay::spawn_relay_client(std::move(tx), std::move(queue.receiver), std::string(room),
+                                 stop)) {
+    net.status = kThreadFailed;
+    return;
+  }
+  net.relay_stop = std::move(stop);
+  net.to_host = std::move(queue.sender);
+  net.events = std::make_shared<Inbox<NetEvent>>(std::move(rx));
+  net.role = NetRole::GuestLobby;
+  net.status = "Verbinde über den Webserver …";
 }
 
 void net_disconnect(Net& net) {

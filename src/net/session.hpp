@@ -68,6 +68,9 @@ struct Ports {
 void host_lan_lobby(Net& net, std::string_view info, Ports ports = {});
 // Connects to a host by typed address (IPv4, a bracketed or plain IPv6, or a host name).
 void join_host(Net& net, std::string_view address, std::uint16_t port = LAN_TCP_PORT);
+// Joins a game through a room of the web server's relay; the relay thread reports like a LAN
+// connection to the host (id 0).
+void join_via_webserver(Net& net, std::string_view room);
 // The typed text without blanks around it and without its brackets.
 std::string clean_address(std::string_view text);
 

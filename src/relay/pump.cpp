@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/platform/deflate.hpp"
+#include "net/threads.hpp"
 #include "online/web.hpp"
 
 namespace relay {
@@ -337,6 +338,32 @@ void relay_client_thread(net::EventSender events, net::OutgoingReceiver outgoing
   GuestPump(std::move(events), std::move(outgoing), std::move(room), std::move(stop),
             std::move(options))
       .run();
+}
+
+bool spawn_relay_host(pf::Sender<std::string> status, net::EventSender events,
+                      std::shared_ptr<SharedRoom> room, net::StopFlag stop, PumpOptions options) {
+  struct Args {
+    pf::Sender<std::string> status;
+    net::EventSender events;
+  };
+  auto args = std::make_shared<net::ThreadArgs<Args>>(Args{std::move(status), std::move(events)});
+  return net::spawn_detached([args, room = std::move(room), stop = std::move(stop), options] {
+    Args a = std::move(args->value);
+    relay_host_thread(std::move(a.status), std::move(a.events), room, stop, options);
+  });
+}
+
+bool spawn_relay_client(net::EventSender events, net::OutgoingReceiver outgoing, std::string room,
+                        net::StopFlag stop, PumpOptions options) {
+  struct Args {
+    net::EventSender events;
+    net::OutgoingReceiver outgoing;
+  };
+  auto args = std::make_shared<net::ThreadArgs<Args>>(Args{std::move(events), std::move(outgoing)});
+  return net::spawn_detached([args, room = std::move(room), stop = std::move(stop), options] {
+    Args a = std::move(args->value);
+    relay_client_thread(std::move(a.events), std::move(a.outgoing), room, stop, options);
+  });
 }
 
 }  // namespace relay

@@ -80,4 +80,11 @@ void relay_host_thread(engine::platform::Sender<std::string> status, net::EventS
 void relay_client_thread(net::EventSender events, net::OutgoingReceiver outgoing, std::string room,
                          net::StopFlag stop, PumpOptions options = {});
 
+// The pumps on detached threads; false (with nothing started) when no thread can be started.
+bool spawn_relay_host(engine::platform::Sender<std::string> status, net::EventSender events,
+                      std::shared_ptr<SharedRoom> room, net::StopFlag stop,
+                      PumpOptions options = {});
+bool spawn_relay_client(net::EventSender events, net::OutgoingReceiver outgoing, std::string room,
+                        net::StopFlag stop, PumpOptions options = {});
+
 }  // namespace relay

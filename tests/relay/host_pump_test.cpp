@@ -64,7 +64,7 @@ TEST_F(HostPump, GuestsJoinAsConnectionsAndQueuedSnapshotsCollapseIntoOneDelta) 
   EXPECT_EQ(guest.peer, 1);
 
   // Hold the pump inside a request while a guest's queue fills, so one exchange takes it all.
-  server_.add_fault({vq_test::FakeFault::Kind::Delay, "io", 0, "", 300ms, 1});
+  server_.add_fault({vq_test::FakeFault::Kind::Delay, "io", 0, "", 300ms, 1, "0"});
   const std::size_t before = io_count("0");
   ASSERT_TRUE(eventually([&] { return io_count("0") > before; }));
   ASSERT_TRUE(sender.send(snapshot(1)));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <random>
+#include <thread>
 
 namespace vq_test {
 
@@ -102,10 +103,18 @@ void FakeVantorquelServer::set_reject_tokens(bool reject) {
   reject_tokens_ = reject;
 }
 
-std::optional<FakeReply> FakeVantorquelServer::fault_for(const std::string& action) {
+namespace {
+
+bool hits(const FakeFault& f, const FakeRequest& request) {
+  return (f.action.empty() || f.action == FakeVantorquelServer::action_of(request)) &&
+         (f.peer.empty() || (request.path == "/api/relay.php" && f.peer == request.param("peer")));
+}
+
+}  // namespace
+
+std::optional<FakeReply> FakeVantorquelServer::fault_for(const FakeRequest& request) {
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-    if (!it->action.empty() && it->action != action) continue;
-    if (it->kind == FakeFault::Kind::Delay) continue;
+    if (it->kind == FakeFault::Kind::Delay || !hits(*it, request)) continue;
     const FakeFault fault = *it;
     if (it->times > 0 && --it->times == 0) faults_.erase(it);
     switch (fault.kind) {
@@ -130,22 +139,21 @@ std::optional<FakeReply> FakeVantorquelServer::fault_for(const std::string& acti
 }
 
 FakeReply FakeVantorquelServer::handle(const FakeRequest& request, const Route& body) {
-  const std::string action = action_of(request);
+  // A slow server: the request waits before it is looked at, so the answer is the state after
+  // the wait.
   std::chrono::milliseconds delay{0};
-  std::lock_guard lock(mutex_);
-  for (const FakeFault& f : faults_) {
-    if (f.kind == FakeFault::Kind::Delay && (f.action.empty() || f.action == action)) {
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(faults_, [&](FakeFault& f) {
+      if (f.kind != FakeFault::Kind::Delay || !hits(f, request)) return false;
       delay = std::max(delay, f.delay);
-    }
+      return f.times > 0 && --f.times == 0;
+    });
   }
-  std::erase_if(faults_, [&](FakeFault& f) {
-    if (f.kind != FakeFault::Kind::Delay || !(f.action.empty() || f.action == action)) return false;
-    return f.times > 0 && --f.times == 0;
-  });
-  if (auto faulted = fault_for(action)) return *faulted;
-  FakeReply reply = body(request);
-  reply.delay = std::max(reply.delay, delay);
-  return reply;
+  if (delay.count() > 0) std::this_thread::sleep_for(delay);
+  std::lock_guard lock(mutex_);
+  if (auto faulted = fault_for(request)) return *faulted;
+  return body(request);
 }
 
 std::string FakeVantorquelServer::random_text(std::size_t n, std::string_view alphabet) {

@@ -32,7 +32,8 @@ struct FakeFault {
   int status = 500;
   std::string message = "Serverfehler";
   std::chrono::milliseconds delay{0};
-  int times = -1;  // how many requests it hits; -1 for all
+  int times = -1;    // how many requests it hits; -1 for all
+  std::string peer;  // relay requests: only those of this peer number ("" for all)
 };
 
 // One entry of the internet lobby as the server keeps it.
@@ -112,7 +113,7 @@ class FakeVantorquelServer {
 
   using Route = std::function<FakeReply(const FakeRequest&)>;
   FakeReply handle(const FakeRequest& request, const Route& body);
-  std::optional<FakeReply> fault_for(const std::string& action);
+  std::optional<FakeReply> fault_for(const FakeRequest& request);
   FakeReply relay(const FakeRequest& request);
   FakeReply relay_io(const FakeRequest& request, Room& room, const std::string& room_name,
                      std::uint16_t peer);
