@@ -130,19 +130,20 @@ DesignPart whole_mesh_part(std::optional<GroupIndex> group, MeshIndex mesh, std:
 
 }  // namespace
 
-void build_faction_design(DesignBuilder& b, std::uint8_t faction, std::uint8_t kind) {
+void build_faction_design(DesignBuilder& b, std::uint8_t faction, std::uint8_t kind,
+                          Surfacing surfacing) {
   switch (faction) {
     case 0:
       human_design_parts(b, kind);
-      human_design_details(b, kind);
+      human_design_details(b, kind, surfacing);
       break;
     case 1:
       skarrnid_design_parts(b, kind);
-      skarrnid_design_details(b, kind);
+      skarrnid_design_details(b, kind, surfacing);
       break;
     default:
       guardian_design_parts(b, kind);
-      guardian_design_details(b, kind);
+      guardian_design_details(b, kind, surfacing);
       break;
   }
 }

@@ -11,6 +11,7 @@
 
 #include "designs/assembly.hpp"
 #include "designs/design.hpp"
+#include "designs/surfacing.hpp"
 #include "geom/prim_library.hpp"
 
 namespace designs {
@@ -33,8 +34,9 @@ constexpr bool is_structure(std::uint8_t kind) {
 }
 
 // One design as its faction's two builder steps make it: before the kind scale, merging and
-// assembly order.
-void build_faction_design(DesignBuilder& b, std::uint8_t faction, std::uint8_t kind);
+// assembly order. With Surfacing::none its buried glowing parts stay where they were placed.
+void build_faction_design(DesignBuilder& b, std::uint8_t faction, std::uint8_t kind,
+                          Surfacing surfacing = Surfacing::baked);
 
 // Builds all designs into `library` (give it a fresh, empty one: everything is appended) and
 // publishes the muzzle table if no run has yet. An import with no triangles keeps the

@@ -245,7 +245,7 @@ void monolith(DesignBuilder& b) {
 
 }  // namespace
 
-void guardian_design_details(DesignBuilder& b, std::uint8_t kind) {
+void guardian_design_details(DesignBuilder& b, std::uint8_t kind, Surfacing surfacing) {
   switch (kind) {
     case 0:
       former(b);
@@ -289,7 +289,7 @@ void guardian_design_details(DesignBuilder& b, std::uint8_t kind) {
     default:
       break;  // structures carry no detail
   }
-  surface_glowing_parts(b);
+  if (surfacing == Surfacing::baked) apply_surfaced_parts(b, 2, kind);
 }
 
 }  // namespace designs

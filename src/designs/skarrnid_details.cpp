@@ -247,7 +247,7 @@ void tiefenschlund(DesignBuilder& b) {
 
 }  // namespace
 
-void skarrnid_design_details(DesignBuilder& b, std::uint8_t kind) {
+void skarrnid_design_details(DesignBuilder& b, std::uint8_t kind, Surfacing surfacing) {
   switch (kind) {
     case 0:
       ernter(b);
@@ -291,7 +291,7 @@ void skarrnid_design_details(DesignBuilder& b, std::uint8_t kind) {
     default:
       break;  // structures carry no detail
   }
-  surface_glowing_parts(b);
+  if (surfacing == Surfacing::baked) apply_surfaced_parts(b, 1, kind);
 }
 
 }  // namespace designs
