@@ -33,6 +33,7 @@ void apply_surfaced_parts(DesignBuilder& b, std::uint8_t faction, std::uint8_t k
   const auto [first, last] = std::ranges::equal_range(table, std::tuple(faction, kind), {}, key);
   if (first == last || first->part_count != b.parts.size()) return;
   for (auto e = first; e != last; ++e) {
+    if (e->part >= b.parts.size()) stale(faction, kind, "a moved part is missing");
     Vec3& at = b.parts[e->part].translation;
     if (!same_bits(at, e->from)) stale(faction, kind, "a moved part starts elsewhere");
     at = e->to;

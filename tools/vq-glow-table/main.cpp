@@ -26,12 +26,21 @@ std::string hex(float v) {
   return text;
 }
 
+// Three texts in brackets, built by appending (GCC 12 warns falsely about "(" + text).
+std::string triple(char open, const std::string& x, const std::string& y, const std::string& z,
+                   char close) {
+  std::string out(1, open);
+  out.append(x).append(", ").append(y).append(", ").append(z);
+  out.push_back(close);
+  return out;
+}
+
 std::string hex(util::Vec3 v) {
-  return "{" + hex(v.x) + ", " + hex(v.y) + ", " + hex(v.z) + "}";
+  return triple('{', hex(v.x), hex(v.y), hex(v.z), '}');
 }
 
 std::string decimal(util::Vec3 v) {
-  return "(" + util::shortest(v.x) + ", " + util::shortest(v.y) + ", " + util::shortest(v.z) + ")";
+  return triple('(', util::shortest(v.x), util::shortest(v.y), util::shortest(v.z), ')');
 }
 
 std::string table_source(const std::vector<designs::SurfacedPart>& moves) {
