@@ -40,6 +40,8 @@ void time_steps(benchmark::State& state, GameRes& game) {
   std::vector<double> misses;
   std::vector<double> pops;
   double new_fields = 0.0;
+  double archive_runs = 0.0;
+  double archive_pops = 0.0;
   StepProfile profile;
   profile.clock = [] { return thread_us() / 1e6; };
   for (auto _ : state) {
@@ -51,6 +53,8 @@ void time_steps(benchmark::State& state, GameRes& game) {
     misses.push_back(static_cast<double>(w1.misses - w0.misses));
     pops.push_back(static_cast<double>(w1.pops - w0.pops));
     new_fields += static_cast<double>(w1.new_fields - w0.new_fields);
+    archive_runs += static_cast<double>(w1.archive_runs - w0.archive_runs);
+    archive_pops += static_cast<double>(w1.archive_pops - w0.archive_pops);
     game.effects.clear();
     game.messages.clear();
   }
@@ -77,6 +81,9 @@ void time_steps(benchmark::State& state, GameRes& game) {
   state.counters["path_misses"] = all_misses / steps;
   state.counters["path_pops"] = all_pops / steps;
   state.counters["path_new_fields"] = new_fields / steps;
+  state.counters["path_archive_runs"] = archive_runs / steps;
+  state.counters["path_archive_pops"] = archive_pops / steps;
+  state.counters["path_archive_mb"] = static_cast<double>(nav::search_archive_bytes()) / 1e6;
   state.counters["slow5_path_misses"] = slow_misses / static_cast<double>(slow);
   state.counters["slow5_path_pops"] = slow_pops / static_cast<double>(slow);
   std::sort(us.begin(), us.end());
@@ -148,6 +155,7 @@ GameRes late_battle(std::size_t live) {
   }
   return game;
 }
+
 
 void BM_EightPlayersLate(benchmark::State& state) {
   GameRes game = late_battle(static_cast<std::size_t>(state.range(0)));

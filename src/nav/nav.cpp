@@ -102,21 +102,53 @@ void reset_field(FlowField& field, std::uint64_t cells, std::uint64_t goal) {
   field.open.push_back({static_cast<std::uint32_t>(goal), 0.0f});
 }
 
-// Dijkstra from the goal, resumed until `target` is settled or nothing is left to settle.
-void expand_toward(FlowField& field, const NavGrid& grid, std::uint64_t target) {
+// What the archive notes while it runs a search: when each cell was settled, and a copy of the
+// open list every kMarkEvery steps.
+constexpr std::uint32_t kMarkEvery = 256;
+
+struct ArchivedSearch {
+  FlowField field;                          // the search as far as the archive ran it
+  std::vector<std::uint32_t> settled_at;    // the step (from 1) that settled each cell; 0: not yet
+  std::uint32_t steps = 0;                  // open-list entries taken so far
+  std::vector<std::uint32_t> mark_steps;    // open-list copies after these many steps, ascending
+  std::vector<std::size_t> mark_start;      // where each copy starts in `marks`
+  std::vector<std::uint32_t> mark_settled;  // cells settled at each copy
+  std::vector<OpenEntry> marks;
+  std::uint32_t settled = 0;  // cells settled so far
+  std::uint64_t used = 0;     // the archive's clock at the last use
+  std::size_t bytes = 0;      // memory held, as last counted
+};
+
+// Dijkstra from the goal, resumed until `target` is settled or nothing is left to settle. With
+// a search of the archive it also notes what the archive keeps; the search itself is the same.
+template <bool kArchive>
+void settle_until(FlowField& field, const NavGrid& grid, std::uint64_t target,
+                  ArchivedSearch* archived) {
   const auto n = static_cast<std::int64_t>(grid.n);
   std::int64_t offset[8];
   for (int i = 0; i < 8; ++i) offset[i] = kSteps[i].dz * n + kSteps[i].dx;
   const std::uint8_t* moves = grid.moves.data();
   std::uint8_t* settled = field.settled.data();
   float* cost = field.cost.data();
-  if (!settled[target]) ++work.misses;
   std::uint64_t pops = 0;
   while (!settled[target] && !field.open.empty()) {
+    if constexpr (kArchive) {
+      if (archived->steps % kMarkEvery == 0) {
+        archived->mark_steps.push_back(archived->steps);
+        archived->mark_start.push_back(archived->marks.size());
+        archived->mark_settled.push_back(archived->settled);
+        archived->marks.insert(archived->marks.end(), field.open.begin(), field.open.end());
+      }
+      ++archived->steps;
+    }
     ++pops;
     const OpenEntry entry = heap_pop(field.open);
     if (settled[entry.cell] || entry.cost > cost[entry.cell]) continue;
     settled[entry.cell] = 1;
+    if constexpr (kArchive) {
+      archived->settled_at[entry.cell] = archived->steps;
+      ++archived->settled;
+    }
     for (unsigned m = moves[entry.cell]; m != 0; m &= m - 1) {
       const int i = std::countr_zero(m);
       const auto index =
@@ -130,6 +162,163 @@ void expand_toward(FlowField& field, const NavGrid& grid, std::uint64_t target) 
     }
   }
   work.pops += pops;
+  if constexpr (kArchive) work.archive_pops += pops;
+}
+
+void expand_toward(FlowField& field, const NavGrid& grid, std::uint64_t target) {
+  settle_until<false>(field, grid, target, nullptr);
+}
+
+// --- Search archive ---
+
+struct Archive {
+  std::size_t limit = kSearchArchiveDefault;
+  std::uint64_t n = 0;
+  std::vector<std::uint8_t> moves;  // the grid its searches were run on
+  std::vector<ArchivedSearch> searches;
+  std::size_t bytes = 0;
+  std::uint64_t clock = 0;
+};
+
+thread_local Archive archive;
+
+std::size_t bytes_of(const ArchivedSearch& a) {
+  return a.field.cost.capacity() * sizeof(float) + a.field.settled.capacity() +
+         a.field.open.capacity() * sizeof(OpenEntry) +
+         a.settled_at.capacity() * sizeof(std::uint32_t) +
+         a.mark_steps.capacity() * sizeof(std::uint32_t) +
+         a.mark_start.capacity() * sizeof(std::size_t) +
+         a.mark_settled.capacity() * sizeof(std::uint32_t) +
+         a.marks.capacity() * sizeof(OpenEntry) + sizeof(ArchivedSearch);
+}
+
+// Drops the least recently used searches until the archive fits its limit.
+void trim_archive() {
+  auto& all = archive.searches;
+  while (archive.bytes > archive.limit && !all.empty()) {
+    const auto oldest = std::min_element(
+        all.begin(), all.end(),
+        [](const ArchivedSearch& x, const ArchivedSearch& y) { return x.used < y.used; });
+    archive.bytes -= oldest->bytes;
+    *oldest = std::move(all.back());
+    all.pop_back();
+  }
+}
+
+// The archived search for a goal on this grid, or null. The searches of another grid are
+// dropped first.
+ArchivedSearch* find_archived(const NavGrid& grid, std::uint64_t goal) {
+  if (archive.n != grid.n || archive.moves != grid.moves) {
+    archive.searches.clear();
+    archive.bytes = 0;
+    archive.n = grid.n;
+    archive.moves = grid.moves;
+  }
+  ++archive.clock;
+  for (ArchivedSearch& a : archive.searches) {
+    if (a.field.goal == goal) {
+      a.used = archive.clock;
+      return &a;
+    }
+  }
+  return nullptr;
+}
+
+// The same, begun when there is none.
+ArchivedSearch& archived_search(const NavGrid& grid, std::uint64_t goal) {
+  if (ArchivedSearch* found = find_archived(grid, goal)) return *found;
+  ++work.archive_runs;
+  ArchivedSearch& a = archive.searches.emplace_back();
+  reset_field(a.field, grid.n * grid.n, goal);
+  a.settled_at.assign(grid.n * grid.n, 0);
+  a.used = archive.clock;
+  return a;
+}
+
+// The step of archived search `a` at which the plain search toward `target` stops: the one
+// settling it, or the last when the archive ran out of cells before.
+std::uint32_t stop_step(const ArchivedSearch& a, std::uint64_t target) {
+  return a.field.settled[target] ? a.settled_at[target] : a.steps;
+}
+
+// The copy of the open list at or before `step`.
+std::size_t mark_before(const ArchivedSearch& a, std::uint32_t step) {
+  return static_cast<std::size_t>(std::upper_bound(a.mark_steps.begin(), a.mark_steps.end(), step) -
+                                  a.mark_steps.begin() - 1);
+}
+
+// Puts into `field` the state of the plain search of `a` after `wanted` steps; `target` is the
+// cell whose settling ends the search at that step.
+void rebuild(FlowField& field, const NavGrid& grid, const ArchivedSearch& a, std::uint32_t wanted,
+             std::uint64_t target) {
+  field.goal = a.field.goal;
+  if (wanted == a.steps) {
+    field.cost = a.field.cost;
+    field.settled = a.field.settled;
+    field.open = a.field.open;
+    return;
+  }
+  // From the last copy at or before the step wanted: the cells settled by then have their final
+  // costs; every other cell reached has its cost as an entry of the open list (the cheapest of
+  // its entries), since each lowering of a cost pushes an entry and an unsettled cell's
+  // cheapest entry is never taken.
+  const std::size_t mark = mark_before(a, wanted);
+  const std::uint32_t at = a.mark_steps[mark];
+  const std::size_t cells = a.settled_at.size();
+  field.cost.resize(cells);
+  field.settled.resize(cells);
+  const std::uint32_t* settled_at = a.settled_at.data();
+  const float* final_cost = a.field.cost.data();
+  float* cost = field.cost.data();
+  std::uint8_t* settled = field.settled.data();
+  for (std::size_t i = 0; i < cells; ++i) {
+    const bool done = settled_at[i] - 1u < at;  // settled at a step in 1..at
+    settled[i] = done ? 1 : 0;
+    cost[i] = done ? final_cost[i] : kUnknown;
+  }
+  const std::size_t end = mark + 1 < a.mark_start.size() ? a.mark_start[mark + 1] : a.marks.size();
+  field.open.assign(a.marks.begin() + static_cast<std::ptrdiff_t>(a.mark_start[mark]),
+                    a.marks.begin() + static_cast<std::ptrdiff_t>(end));
+  for (const OpenEntry& e : field.open) cost[e.cell] = std::min(cost[e.cell], e.cost);
+  // The rest is the plain search's own steps.
+  expand_toward(field, grid, target);
+}
+
+// Runs archived search `a` up to `target`, keeping the archive's memory count.
+void advance(ArchivedSearch& a, const NavGrid& grid, std::uint64_t target) {
+  if (a.field.settled[target] || a.field.open.empty()) return;
+  archive.bytes -= std::min(archive.bytes, a.bytes);
+  settle_until<true>(a.field, grid, target, &a);
+  a.bytes = bytes_of(a);
+  archive.bytes += a.bytes;
+}
+
+// A fresh field for `goal`, settled as the plain search settles it toward `target`.
+void fresh_from_archive(FlowField& field, const NavGrid& grid, std::uint64_t goal,
+                        std::uint64_t target) {
+  ArchivedSearch& a = archived_search(grid, goal);
+  advance(a, grid, target);
+  rebuild(field, grid, a, stop_step(a, target), target);
+  trim_archive();
+}
+
+// Rebuilding a field costs about as much as settling this many more cells.
+constexpr std::uint32_t kRebuildCells = 600;
+
+// A cached field that must settle more cells: when the archive is far ahead of it, rebuilt from
+// there; otherwise left to its own steps. Returns whether it was rebuilt.
+bool catch_up_from_archive(FlowField& field, const NavGrid& grid, std::uint64_t target) {
+  ArchivedSearch* a = find_archived(grid, field.goal);
+  if (a == nullptr) return false;
+  advance(*a, grid, target);
+  const std::uint32_t wanted = stop_step(*a, target);
+  const std::uint32_t ahead = a->mark_settled[mark_before(*a, wanted)];
+  std::uint32_t have = 0;
+  for (const std::uint8_t s : field.settled) have += s;
+  if (ahead < have + kRebuildCells) return false;
+  rebuild(field, grid, *a, wanted, target);
+  trim_archive();
+  return true;
 }
 
 // Which steps the search may take from each cell.
@@ -154,23 +343,36 @@ std::vector<std::uint8_t> allowed_moves(const std::vector<std::uint8_t>& blocked
   return moves;
 }
 
-// The cached field for a goal cell, moved to the front; a new one when there is none, which
-// takes the place (and the memory) of the least recently used field when the cache is full.
-FlowField& field_for(NavGrid& grid, std::uint64_t goal) {
+// The cached field for a goal cell, moved to the front and settled as far as `target`; a new
+// one when there is none, which takes the place (and the memory) of the least recently used
+// field when the cache is full.
+FlowField& field_toward(NavGrid& grid, std::uint64_t goal, std::uint64_t target) {
   auto& fields = grid.flow_fields;
   const auto found = std::find_if(fields.begin(), fields.end(),
                                   [&](const FlowField& f) { return f.goal == goal; });
   if (found != fields.end()) {
     std::rotate(fields.begin(), found, found + 1);
-    return fields.front();
+    FlowField& field = fields.front();
+    if (field.settled[target]) return field;
+    ++work.misses;
+    if (archive.limit == 0 || !catch_up_from_archive(field, grid, target)) {
+      expand_toward(field, grid, target);
+    }
+    return field;
   }
   ++work.new_fields;
+  ++work.misses;
   FlowField fresh;
   if (fields.size() >= kFlowFieldCache) {
     fresh = std::move(fields.back());
     fields.pop_back();
   }
-  reset_field(fresh, grid.n * grid.n, goal);
+  if (archive.limit > 0) {
+    fresh_from_archive(fresh, grid, goal, target);
+  } else {
+    reset_field(fresh, grid.n * grid.n, goal);
+    expand_toward(fresh, grid, target);
+  }
   fields.insert(fields.begin(), std::move(fresh));
   if (fields.size() > kFlowFieldCache) fields.resize(kFlowFieldCache);
   return fields.front();
@@ -207,10 +409,17 @@ Cell nearest_free(const NavGrid& grid, Cell goal) {
   return goal;
 }
 
+// The straight-line wall test, through the index when there is one.
+bool hits_wall(std::span<const WallSegment> walls, const WallIndex* index, Vec2 a, Vec2 b,
+               float clearance) {
+  return index != nullptr ? segment_hits_wall(walls, *index, a, b, clearance)
+                          : segment_hits_wall(walls, a, b, clearance);
+}
+
 // Steps 7 of the search: where a ship in cell `start` should head for on the field to `goal`.
 Vec2 choose_waypoint(const NavGrid& grid, std::span<const WallSegment> walls,
-                     const FlowField& field, Vec2 pos, Vec2 destination, float clearance,
-                     Cell start, Cell goal) {
+                     const WallIndex* index, const FlowField& field, Vec2 pos, Vec2 destination,
+                     float clearance, Cell start, Cell goal) {
   const auto n = static_cast<std::int64_t>(grid.n);
   auto cost_at = [&](std::int64_t x, std::int64_t z) { return field.cost[z * n + x]; };
   auto inside = [&](std::int64_t x, std::int64_t z) { return x >= 0 && z >= 0 && x < n && z < n; };
@@ -239,7 +448,7 @@ Vec2 choose_waypoint(const NavGrid& grid, std::span<const WallSegment> walls,
   Vec2 last_seen;
   for (int moves = 0; moves < kMaxWalk; ++moves) {
     if (cur == goal) {
-      if (!segment_hits_wall(walls, pos, destination, clearance)) return destination;
+      if (!hits_wall(walls, index, pos, destination, clearance)) return destination;
       return seen ? last_seen : cell_centre(grid, goal);
     }
     const auto cx = static_cast<std::int64_t>(cur.x);
@@ -259,7 +468,7 @@ Vec2 choose_waypoint(const NavGrid& grid, std::span<const WallSegment> walls,
     if (best == cur) return seen ? last_seen : cell_centre(grid, cur);
     cur = best;
     const Vec2 centre = cell_centre(grid, cur);
-    if (!segment_hits_wall(walls, pos, centre, clearance)) {
+    if (!hits_wall(walls, index, pos, centre, clearance)) {
       last_seen = centre;
       seen = true;
     } else if (seen) {
@@ -300,35 +509,43 @@ NavGrid build_grid(float half, std::span<const WallSegment> walls) {
   return grid;
 }
 
+namespace {
+
+// Whether wall w comes within `clearance` of the segment a–b.
+bool wall_near_segment(const WallSegment& w, Vec2 a, Vec2 b, float clearance) {
+  const Vec2 p1 = w.a;
+  const Vec2 p2 = w.b;
+  const float reach = w.radius + clearance;
+  if (std::min(p1.x, p2.x) - reach > std::max(a.x, b.x) ||
+      std::min(a.z, b.z) > std::max(p1.z, p2.z) + reach ||
+      std::min(a.x, b.x) > std::max(p1.x, p2.x) + reach ||
+      std::min(p1.z, p2.z) - reach > std::max(a.z, b.z)) {
+    return false;
+  }
+  const Vec2 d = b - a;
+  const Vec2 e = p2 - p1;
+  const float den = d.x * e.z - d.z * e.x;
+  bool crossing = false;
+  if (std::fabs(den) > 1e-6f) {
+    const Vec2 f = p1 - a;
+    const float t = (f.x * e.z - f.z * e.x) / den;
+    const float u = (f.x * d.z - f.z * d.x) / den;
+    crossing = t >= 0.0f && t <= 1.0f && u >= 0.0f && u <= 1.0f;
+  }
+  const float distance =
+      crossing ? 0.0f
+               : std::min(std::min(distance_to_segment(a, p1, p2), distance_to_segment(b, p1, p2)),
+                          std::min(distance_to_segment(p1, a, b), distance_to_segment(p2, a, b)));
+  const float gap = distance - w.radius;
+  return gap <= clearance || std::isnan(gap);
+}
+
+}  // namespace
+
 bool segment_hits_wall(std::span<const WallSegment> walls, Vec2 a, Vec2 b, float clearance) {
   ++work.wall_tests;
   for (const WallSegment& w : walls) {
-    const Vec2 p1 = w.a;
-    const Vec2 p2 = w.b;
-    const float reach = w.radius + clearance;
-    if (std::min(p1.x, p2.x) - reach > std::max(a.x, b.x) ||
-        std::min(a.z, b.z) > std::max(p1.z, p2.z) + reach ||
-        std::min(a.x, b.x) > std::max(p1.x, p2.x) + reach ||
-        std::min(p1.z, p2.z) - reach > std::max(a.z, b.z)) {
-      continue;
-    }
-    const Vec2 d = b - a;
-    const Vec2 e = p2 - p1;
-    const float den = d.x * e.z - d.z * e.x;
-    bool crossing = false;
-    if (std::fabs(den) > 1e-6f) {
-      const Vec2 f = p1 - a;
-      const float t = (f.x * e.z - f.z * e.x) / den;
-      const float u = (f.x * d.z - f.z * d.x) / den;
-      crossing = t >= 0.0f && t <= 1.0f && u >= 0.0f && u <= 1.0f;
-    }
-    const float distance =
-        crossing
-            ? 0.0f
-            : std::min(std::min(distance_to_segment(a, p1, p2), distance_to_segment(b, p1, p2)),
-                       std::min(distance_to_segment(p1, a, b), distance_to_segment(p2, a, b)));
-    const float gap = distance - w.radius;
-    if (gap <= clearance || std::isnan(gap)) return true;
+    if (wall_near_segment(w, a, b, clearance)) return true;
   }
   return false;
 }
@@ -461,8 +678,69 @@ Vec2 push_out_of_walls(std::span<const WallSegment> walls, const WallIndex& inde
   return p;
 }
 
+bool segment_hits_wall(std::span<const WallSegment> walls, const WallIndex& index, Vec2 a, Vec2 b,
+                       float clearance) {
+  // Far outside the map the rounding of the distances could outgrow the spare unit that walls
+  // are filed with; such lines (and broken numbers) take the plain test.
+  constexpr float kFar = 1e4f;
+  if (index.n == 0 || !(clearance <= index.margin) || !(std::fabs(a.x) <= kFar) ||
+      !(std::fabs(a.z) <= kFar) || !(std::fabs(b.x) <= kFar) || !(std::fabs(b.z) <= kFar)) {
+    return segment_hits_wall(walls, a, b, clearance);
+  }
+  ++work.wall_tests;
+  // A wall within reach of a point of the line is filed in the cell of every point up to the
+  // slack (plus the spare unit) away from it, so looking at points of the line at most twice
+  // the slack apart finds it.
+  const Vec2 d = b - a;
+  const float len = length(d);
+  const auto samples = util::sat_cast<std::uint32_t>(std::ceil(len / (2.0f * kWallSlack)));
+  // Each wall is tested once per line: a stamp per wall tells whether it was.
+  thread_local std::vector<std::uint32_t> stamp;
+  thread_local std::uint32_t line = 0;
+  if (stamp.size() < walls.size()) stamp.resize(walls.size(), 0);
+  if (++line == 0) {
+    std::fill(stamp.begin(), stamp.end(), 0);
+    line = 1;
+  }
+  std::size_t last_cell = SIZE_MAX;
+  for (std::uint32_t k = 0; k <= samples; ++k) {
+    const float t = samples == 0 ? 0.0f : static_cast<float>(k) / static_cast<float>(samples);
+    const Vec2 p{a.x + d.x * t, a.z + d.z * t};
+    const auto c =
+        static_cast<std::size_t>(wall_coord(index, p.z) * index.n + wall_coord(index, p.x));
+    if (c == last_cell) continue;
+    last_cell = c;
+    for (std::uint32_t j = index.start[c]; j < index.start[c + 1]; ++j) {
+      const std::uint32_t i = index.items[j];
+      if (stamp[i] == line) continue;
+      stamp[i] = line;
+      if (wall_near_segment(walls[i], a, b, clearance)) return true;
+    }
+  }
+  return false;
+}
+
 SearchWork search_work() {
   return work;
+}
+
+void set_search_archive_limit(std::size_t bytes) {
+  archive.limit = bytes;
+  if (bytes == 0) {
+    archive.searches = {};
+    archive.moves = {};
+    archive.n = 0;
+    archive.bytes = 0;
+  }
+  trim_archive();
+}
+
+std::size_t search_archive_limit() {
+  return archive.limit;
+}
+
+std::size_t search_archive_bytes() {
+  return archive.bytes;
 }
 
 Cell cell_of(const NavGrid& grid, Vec2 p) {
@@ -483,6 +761,12 @@ Vec2 cell_centre(const NavGrid& grid, Cell c) {
 SteerTarget find_path(NavGrid& grid, std::span<const WallSegment> walls, const Mover& mover,
                       PathMemory& memory, std::optional<Vec2> destination, float arrival,
                       float dt) {
+  return find_path(grid, walls, nullptr, mover, memory, destination, arrival, dt);
+}
+
+SteerTarget find_path(NavGrid& grid, std::span<const WallSegment> walls, const WallIndex* index,
+                      const Mover& mover, PathMemory& memory, std::optional<Vec2> destination,
+                      float arrival, float dt) {
   if (!destination || walls.empty()) return {destination, arrival};
   const Vec2 dest = *destination;
   const Vec2 pos = mover.pos;
@@ -493,21 +777,20 @@ SteerTarget find_path(NavGrid& grid, std::span<const WallSegment> walls, const M
   const bool keep = memory.replan_timer > 0.0f && length(memory.path_goal - dest) <= 3.0f &&
                     length(pos - memory.waypoint) >= 3.0f;
   if (!keep) {
-    const float clearance = std::min(0.8f * mover.radius, 4.0f);
+    const float clearance = std::min(0.8f * mover.radius, kMaxLineClearance);
     if (grid.n != 0 &&
         (grid.blocked.size() != grid.n * grid.n || grid.moves.size() != grid.n * grid.n)) {
       std::fprintf(stderr, "Vantorquel: Navigationsgitter passt nicht zu seiner Größe\n");
       std::abort();
     }
-    if (grid.n == 0 || !segment_hits_wall(walls, pos, dest, clearance)) {
+    if (grid.n == 0 || !hits_wall(walls, index, pos, dest, clearance)) {
       w = dest;
     } else {
       Cell goal = cell_of(grid, dest);
       if (grid.blocked[index_of(grid, goal)]) goal = nearest_free(grid, goal);
-      FlowField& field = field_for(grid, index_of(grid, goal));
       const Cell start = cell_of(grid, pos);
-      expand_toward(field, grid, index_of(grid, start));
-      w = choose_waypoint(grid, walls, field, pos, dest, clearance, start, goal);
+      const FlowField& field = field_toward(grid, index_of(grid, goal), index_of(grid, start));
+      w = choose_waypoint(grid, walls, index, field, pos, dest, clearance, start, goal);
     }
     memory.waypoint = w;
     memory.path_goal = dest;

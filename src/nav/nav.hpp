@@ -17,6 +17,8 @@ using util::Vec2;
 
 inline constexpr std::size_t kFlowFieldCache = 24;
 inline constexpr int kMaxWalk = 60;
+// The largest clearance of find_path's line tests: a wall index for it serves every ship.
+inline constexpr float kMaxLineClearance = 4.0f;
 
 // The grid of a map of half-size `half` (already the effective one) with these walls; empty
 // (n = 0) without walls.
@@ -84,13 +86,37 @@ struct Mover {
 SteerTarget find_path(NavGrid& grid, std::span<const WallSegment> walls, const Mover& mover,
                       PathMemory& memory, std::optional<Vec2> destination, float arrival, float dt);
 
+// The same, with the straight-line wall tests looking only at the walls `index` files along the
+// line (when it serves the clearance in question; the plain test otherwise).
+SteerTarget find_path(NavGrid& grid, std::span<const WallSegment> walls, const WallIndex* index,
+                      const Mover& mover, PathMemory& memory, std::optional<Vec2> destination,
+                      float arrival, float dt);
+
+// The plain wall test's answer, looking only at the walls `index` files along a–b.
+bool segment_hits_wall(std::span<const WallSegment> walls, const WallIndex& index, Vec2 a, Vec2 b,
+                       float clearance);
+
+// Search archive. A flow field's state after a given number of settling steps depends only on
+// the grid's moves and the goal, so every search begun for a goal is also run, per thread and
+// outside every match, in an archive that notes when each cell was settled and copies the open
+// list every few hundred steps. A field that the match's cache dropped and is asked for again is
+// then rebuilt to exactly the state the plain search from the goal would reach, from the nearest
+// copy, instead of searching again from the goal. The archive never changes a result; it only
+// saves time. Its memory is bounded: the least recently used searches go first.
+inline constexpr std::size_t kSearchArchiveDefault = std::size_t{32} << 20;
+void set_search_archive_limit(std::size_t bytes);  // 0 turns the archive off and empties it
+std::size_t search_archive_limit();
+std::size_t search_archive_bytes();  // what the archive holds now
+
 // How much path-search work this thread has done since it started: for benchmarks and
 // profiles only, never part of a match.
 struct SearchWork {
-  std::uint64_t misses = 0;      // searches that had to settle more cells
-  std::uint64_t new_fields = 0;  // fields started from their goal (new or evicted goal)
-  std::uint64_t pops = 0;        // entries taken from open lists
-  std::uint64_t wall_tests = 0;  // straight-line wall tests
+  std::uint64_t misses = 0;        // searches that had to settle more cells
+  std::uint64_t new_fields = 0;    // fields started from their goal (new or evicted goal)
+  std::uint64_t pops = 0;          // entries taken from open lists
+  std::uint64_t wall_tests = 0;    // straight-line wall tests
+  std::uint64_t archive_runs = 0;  // searches the archive began at their goal
+  std::uint64_t archive_pops = 0;  // the open-list entries of those (part of `pops`)
 };
 SearchWork search_work();
 

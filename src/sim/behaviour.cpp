@@ -37,7 +37,8 @@ struct Turn {
   GameRes& game;
   std::uint64_t index;
   float dt;
-  const ObjectGrid* grid;  // null: searches look at every object
+  const ObjectGrid* grid;       // null: searches look at every object
+  const nav::WallIndex* walls;  // null: path searches test lines against every wall
 };
 
 float distance(Vec2 a, Vec2 b) {
@@ -98,7 +99,7 @@ void move(Turn t, SimObject& o, const Intent& intent, bool path_search) {
     steer_toward(o, intent.destination, intent.arrival, intent.face, t.dt);
     return;
   }
-  const SteerTarget steer = find_path(t.game, o, intent.destination, intent.arrival, t.dt);
+  const SteerTarget steer = find_path(t.game, o, intent.destination, intent.arrival, t.dt, t.walls);
   steer_toward(o, steer.point, steer.arrival, intent.face, t.dt);
 }
 
@@ -769,13 +770,26 @@ void object_pass(GameRes& game, float dt, PairSearch search) {
     build_object_grid(grid, game);
     searches = &grid;
   }
+  // The walls as the path search's line tests see them; filed again only when they change.
+  thread_local nav::WallIndex wall_buffer;
+  thread_local std::vector<WallSegment> filed_walls;
+  thread_local float filed_half = 0.0f;
+  const nav::WallIndex* walls = nullptr;
+  if (search == PairSearch::Grid && !game.walls.empty()) {
+    if (filed_walls != game.walls || filed_half != game.half_size || wall_buffer.n == 0) {
+      build_wall_index(wall_buffer, game.walls, game.half_size, nav::kMaxLineClearance);
+      filed_walls = game.walls;
+      filed_half = game.half_size;
+    }
+    walls = &wall_buffer;
+  }
   const std::size_t count = game.objects.size();
   for (std::uint64_t i = 0; i < count; ++i) {
     if (!game.objects[i].alive) continue;
     // The copy keeps its own turn consistent while spawns reallocate the list; changes to other
     // objects go to them directly.
     SimObject o = game.objects[i];
-    const Turn turn{game, i, dt, searches};
+    const Turn turn{game, i, dt, searches, walls};
     bool store = true;
     if (is_ship(o.kind)) {
       ship_turn(turn, o);
