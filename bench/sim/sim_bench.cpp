@@ -59,11 +59,23 @@ void percentiles(benchmark::State& state, std::vector<double>& us) {
   state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
 }
 
+// How a miss finds the path-search archive: 0 off (the plain search from the goal), 1 with
+// the goal's search from an earlier question (the field was dropped from the match's cache),
+// 2 on but without the goal (a goal never asked for).
+void prepare_archive(benchmark::State& state) {
+  static constexpr const char* kLabels[] = {"archive off", "goal in the archive", "new goal"};
+  nav::set_search_archive_limit(0);
+  nav::set_search_archive_limit(nav::kSearchArchiveDefault);
+  nav::set_search_archive_enabled(state.range(0) != 0);
+  state.SetLabel(kLabels[state.range(0)]);
+}
+
 // A miss: a new goal cell builds a fresh flow field over the whole grid.
 void BM_FindPathMiss(benchmark::State& state) {
   PathCase c = corner_to_corner();
   SimObject ship = c.ship;
   std::vector<double> us;
+  prepare_archive(state);
   for (auto _ : state) {
     state.PauseTiming();
     c.game.nav.flow_fields.clear();
@@ -76,7 +88,7 @@ void BM_FindPathMiss(benchmark::State& state) {
   state.counters["cells"] = static_cast<double>(c.game.nav.n * c.game.nav.n);
   percentiles(state, us);
 }
-BENCHMARK(BM_FindPathMiss);
+BENCHMARK(BM_FindPathMiss)->Arg(0)->Arg(1);  // a new goal: the pairs below
 
 // Misses between 1,000 random pairs of open points whose straight line crosses a wall, each
 // with the goal's field not cached yet (the cache holds 24 other goals, as in a busy match).
@@ -109,9 +121,20 @@ void BM_FindPathMissPairs(benchmark::State& state) {
   }
   std::vector<double> us;
   std::size_t k = 0;
+  prepare_archive(state);
   for (auto _ : state) {
     state.PauseTiming();
     const auto& [from, to] = pairs[k++ % pairs.size()];
+    if (state.range(0) == 1) {
+      // Asked before by a ship in the corner and one at the start, then dropped from the
+      // match's cache.
+      for (const Vec2 at : {c.ship.pos, from}) {
+        SimObject earlier = c.ship;
+        earlier.pos = at;
+        find_path(c.game, earlier, to, 1.0f, 0.05f);
+        c.game.nav.flow_fields.clear();
+      }
+    }
     c.game.nav.flow_fields = warm;
     SimObject ship = c.ship;
     ship.pos = from;
@@ -122,7 +145,7 @@ void BM_FindPathMissPairs(benchmark::State& state) {
   }
   percentiles(state, us);
 }
-BENCHMARK(BM_FindPathMissPairs)->Iterations(1000);
+BENCHMARK(BM_FindPathMissPairs)->Arg(0)->Arg(1)->Arg(2)->Iterations(1000);
 
 // A hit: the field for the goal is cached and already reaches the ship's cell; the ship
 // re-plans (its timer has run out), so only the walk down the field runs.

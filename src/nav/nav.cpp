@@ -172,6 +172,7 @@ void expand_toward(FlowField& field, const NavGrid& grid, std::uint64_t target) 
 // --- Search archive ---
 
 struct Archive {
+  bool enabled = true;
   std::size_t limit = kSearchArchiveDefault;
   std::uint64_t n = 0;
   std::vector<std::uint8_t> moves;  // the grid its searches were run on
@@ -199,8 +200,8 @@ void trim_archive() {
     const auto oldest = std::min_element(
         all.begin(), all.end(),
         [](const ArchivedSearch& x, const ArchivedSearch& y) { return x.used < y.used; });
-    archive.bytes -= oldest->bytes;
-    *oldest = std::move(all.back());
+    archive.bytes -= std::min(archive.bytes, oldest->bytes);
+    if (oldest != all.end() - 1) *oldest = std::move(all.back());
     all.pop_back();
   }
 }
@@ -228,10 +229,27 @@ ArchivedSearch* find_archived(const NavGrid& grid, std::uint64_t goal) {
 ArchivedSearch& archived_search(const NavGrid& grid, std::uint64_t goal) {
   if (ArchivedSearch* found = find_archived(grid, goal)) return *found;
   ++work.archive_runs;
-  ArchivedSearch& a = archive.searches.emplace_back();
+  auto& all = archive.searches;
+  // A full archive hands the memory of its least recently used search to the new one.
+  const bool full = !all.empty() && archive.bytes + all.front().bytes > archive.limit;
+  ArchivedSearch& a =
+      full ? *std::min_element(
+                 all.begin(), all.end(),
+                 [](const ArchivedSearch& x, const ArchivedSearch& y) { return x.used < y.used; })
+           : all.emplace_back();
+  archive.bytes -= std::min(archive.bytes, a.bytes);
+  a.bytes = 0;
   reset_field(a.field, grid.n * grid.n, goal);
   a.settled_at.assign(grid.n * grid.n, 0);
+  a.steps = 0;
+  a.settled = 0;
+  a.mark_steps.clear();
+  a.mark_start.clear();
+  a.mark_settled.clear();
+  a.marks.clear();
   a.used = archive.clock;
+  a.bytes = bytes_of(a);
+  archive.bytes += a.bytes;
   return a;
 }
 
@@ -251,6 +269,7 @@ std::size_t mark_before(const ArchivedSearch& a, std::uint32_t step) {
 // cell whose settling ends the search at that step.
 void rebuild(FlowField& field, const NavGrid& grid, const ArchivedSearch& a, std::uint32_t wanted,
              std::uint64_t target) {
+  ++work.rebuilt;
   field.goal = a.field.goal;
   if (wanted == a.steps) {
     field.cost = a.field.cost;
@@ -355,7 +374,7 @@ FlowField& field_toward(NavGrid& grid, std::uint64_t goal, std::uint64_t target)
     FlowField& field = fields.front();
     if (field.settled[target]) return field;
     ++work.misses;
-    if (archive.limit == 0 || !catch_up_from_archive(field, grid, target)) {
+    if (!archive.enabled || archive.limit == 0 || !catch_up_from_archive(field, grid, target)) {
       expand_toward(field, grid, target);
     }
     return field;
@@ -367,7 +386,7 @@ FlowField& field_toward(NavGrid& grid, std::uint64_t goal, std::uint64_t target)
     fresh = std::move(fields.back());
     fields.pop_back();
   }
-  if (archive.limit > 0) {
+  if (archive.enabled && archive.limit > 0) {
     fresh_from_archive(fresh, grid, goal, target);
   } else {
     reset_field(fresh, grid.n * grid.n, goal);
@@ -726,13 +745,17 @@ SearchWork search_work() {
 
 void set_search_archive_limit(std::size_t bytes) {
   archive.limit = bytes;
-  if (bytes == 0) {
+  trim_archive();
+  if (archive.searches.empty()) {
     archive.searches = {};
     archive.moves = {};
     archive.n = 0;
     archive.bytes = 0;
   }
-  trim_archive();
+}
+
+void set_search_archive_enabled(bool on) {
+  archive.enabled = on;
 }
 
 std::size_t search_archive_limit() {

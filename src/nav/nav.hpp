@@ -104,9 +104,11 @@ bool segment_hits_wall(std::span<const WallSegment> walls, const WallIndex& inde
 // copy, instead of searching again from the goal. The archive never changes a result; it only
 // saves time. Its memory is bounded: the least recently used searches go first.
 inline constexpr std::size_t kSearchArchiveDefault = std::size_t{32} << 20;
-void set_search_archive_limit(std::size_t bytes);  // 0 turns the archive off and empties it
+void set_search_archive_limit(std::size_t bytes);  // drops searches beyond it at once
 std::size_t search_archive_limit();
 std::size_t search_archive_bytes();  // what the archive holds now
+// Off, path searches run plainly and the archive keeps what it holds (for comparing the two).
+void set_search_archive_enabled(bool on);
 
 // How much path-search work this thread has done since it started: for benchmarks and
 // profiles only, never part of a match.
@@ -117,6 +119,7 @@ struct SearchWork {
   std::uint64_t wall_tests = 0;    // straight-line wall tests
   std::uint64_t archive_runs = 0;  // searches the archive began at their goal
   std::uint64_t archive_pops = 0;  // the open-list entries of those (part of `pops`)
+  std::uint64_t rebuilt = 0;       // fields put together from the archive
 };
 SearchWork search_work();
 

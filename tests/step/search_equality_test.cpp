@@ -1,6 +1,6 @@
-// Whole steps with the grid searches must leave exactly the match that the plain searches of
-// every object and every pair leave, in crowded battles of several factions, with and without
-// walls.
+// Whole steps with the grid searches (and the path search's archive) must leave exactly the
+// match that the plain searches of every object and every pair leave, in crowded battles of
+// several factions, with and without walls.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "maps/builtin.hpp"
+#include "nav/nav.hpp"
 #include "sim/kinds.hpp"
 #include "sim/production.hpp"
 #include "sim/setup.hpp"
@@ -114,8 +115,11 @@ TEST(SearchEquality, GridStepsGiveThePlainMatch) {
     GameRes plain = battle(b);
     GameRes grid = plain;
     std::size_t fired = 0;
+    const nav::SearchWork before = nav::search_work();
     for (int step = 0; step < b.steps; ++step) {
+      nav::set_search_archive_enabled(false);
       sim_step(plain, kMaxStep, PairSearch::Plain);
+      nav::set_search_archive_enabled(true);
       sim_step(grid, kMaxStep, PairSearch::Grid);
       const MatchState& p = plain;
       const MatchState& g = grid;
@@ -125,8 +129,9 @@ TEST(SearchEquality, GridStepsGiveThePlainMatch) {
       plain.effects.clear();
       grid.effects.clear();
     }
-    // The battle is a battle: shots flew.
+    // The battle is a battle: shots flew; on walls, ships searched paths.
     EXPECT_GT(fired, 0u) << b.map << " seed " << b.seed;
+    if (!plain.walls.empty()) EXPECT_GT(nav::search_work().rebuilt, before.rebuilt) << b.seed;
   }
 }
 
