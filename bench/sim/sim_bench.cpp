@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -159,6 +160,40 @@ void BM_FindPathHit(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FindPathHit);
+
+// Straight-line wall tests as path search makes them: half from ships to far destinations, half
+// to cells near by. Arg 0: the plain test over every wall; 1: through the wall index. Maps:
+// "Zitadelle" (18 walls), "Festungen" (80), "Flusslauf" (20, the largest).
+void BM_SegmentHitsWall(benchmark::State& state) {
+  static constexpr const char* kMaps[] = {"Zitadelle", "Festungen", "Flusslauf"};
+  maps::MapDef map;
+  for (const maps::MapDef& m : maps::builtin_maps()) {
+    if (m.name == kMaps[state.range(1)]) map = m;
+  }
+  const float h = maps::effective_half_size(map);
+  nav::WallIndex index;
+  nav::build_wall_index(index, map.walls, h, nav::kMaxLineClearance);
+  Rng rng;
+  rng_seed(rng, 3);
+  auto u = [&] { return rng_f32(rng); };
+  std::vector<std::pair<Vec2, Vec2>> lines;
+  for (int i = 0; i < 4096; ++i) {
+    const Vec2 a{(2 * u() - 1) * h, (2 * u() - 1) * h};
+    const float reach = i % 2 == 0 ? 2.0f * h : 30.0f;
+    lines.emplace_back(a, Vec2{a.x + reach * (u() - 0.5f), a.z + reach * (u() - 0.5f)});
+  }
+  std::size_t k = 0;
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    const auto& [a, b] = lines[k++ % lines.size()];
+    const bool hit = state.range(0) == 0 ? nav::segment_hits_wall(map.walls, a, b, 1.6f)
+                                         : nav::segment_hits_wall(map.walls, index, a, b, 1.6f);
+    hits += hit ? 1 : 0;
+  }
+  state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(k);
+  state.SetLabel(std::string(kMaps[state.range(1)]) + (state.range(0) == 0 ? " plain" : " index"));
+}
+BENCHMARK(BM_SegmentHitsWall)->ArgsProduct({{0, 1}, {0, 1, 2}});
 
 // 1,000 own viewers of mixed sight spread over the map and 1,000 enemy ships to classify.
 void BM_UpdateFog1000Viewers(benchmark::State& state) {

@@ -428,11 +428,16 @@ Cell nearest_free(const NavGrid& grid, Cell goal) {
   return goal;
 }
 
-// The straight-line wall test, through the index when there is one.
+// Below this many walls the plain line test is the faster one (the plain test takes about
+// 2 ns a wall, the walk through the index's cells about 75 ns a line).
+constexpr std::size_t kIndexedLineWalls = 40;
+
+// The straight-line wall test, through the index when there is one and it pays.
 bool hits_wall(std::span<const WallSegment> walls, const WallIndex* index, Vec2 a, Vec2 b,
                float clearance) {
-  return index != nullptr ? segment_hits_wall(walls, *index, a, b, clearance)
-                          : segment_hits_wall(walls, a, b, clearance);
+  return index != nullptr && walls.size() >= kIndexedLineWalls
+             ? segment_hits_wall(walls, *index, a, b, clearance)
+             : segment_hits_wall(walls, a, b, clearance);
 }
 
 // Steps 7 of the search: where a ship in cell `start` should head for on the field to `goal`.
@@ -707,12 +712,6 @@ bool segment_hits_wall(std::span<const WallSegment> walls, const WallIndex& inde
     return segment_hits_wall(walls, a, b, clearance);
   }
   ++work.wall_tests;
-  // A wall within reach of a point of the line is filed in the cell of every point up to the
-  // slack (plus the spare unit) away from it, so looking at points of the line at most twice
-  // the slack apart finds it.
-  const Vec2 d = b - a;
-  const float len = length(d);
-  const auto samples = util::sat_cast<std::uint32_t>(std::ceil(len / (2.0f * kWallSlack)));
   // Each wall is tested once per line: a stamp per wall tells whether it was.
   thread_local std::vector<std::uint32_t> stamp;
   thread_local std::uint32_t line = 0;
@@ -721,20 +720,53 @@ bool segment_hits_wall(std::span<const WallSegment> walls, const WallIndex& inde
     std::fill(stamp.begin(), stamp.end(), 0);
     line = 1;
   }
-  std::size_t last_cell = SIZE_MAX;
-  for (std::uint32_t k = 0; k <= samples; ++k) {
-    const float t = samples == 0 ? 0.0f : static_cast<float>(k) / static_cast<float>(samples);
-    const Vec2 p{a.x + d.x * t, a.z + d.z * t};
-    const auto c =
-        static_cast<std::size_t>(wall_coord(index, p.z) * index.n + wall_coord(index, p.x));
-    if (c == last_cell) continue;
-    last_cell = c;
+  auto cell_hits = [&](std::int64_t x, std::int64_t z) {
+    const auto last = static_cast<std::int64_t>(index.n) - 1;
+    const auto c = static_cast<std::size_t>(std::clamp<std::int64_t>(z, 0, last) * index.n +
+                                            std::clamp<std::int64_t>(x, 0, last));
     for (std::uint32_t j = index.start[c]; j < index.start[c + 1]; ++j) {
       const std::uint32_t i = index.items[j];
       if (stamp[i] == line) continue;
       stamp[i] = line;
       if (wall_near_segment(walls[i], a, b, clearance)) return true;
     }
+    return false;
+  };
+  // The cells the line passes through, in order (cells beyond the grid are its edge cells). A
+  // wall within reach of a point of the line is filed in every cell that comes within the slack
+  // (plus the spare unit) of that point, so the rounding of this walk cannot lose it.
+  const float ox = (a.x - index.min) / index.cell;
+  const float oz = (a.z - index.min) / index.cell;
+  const float ex = (b.x - index.min) / index.cell;
+  const float ez = (b.z - index.min) / index.cell;
+  auto x = static_cast<std::int64_t>(std::floor(ox));
+  auto z = static_cast<std::int64_t>(std::floor(oz));
+  const auto end_x = static_cast<std::int64_t>(std::floor(ex));
+  const auto end_z = static_cast<std::int64_t>(std::floor(ez));
+  const std::int64_t step_x = end_x > x ? 1 : -1;
+  const std::int64_t step_z = end_z > z ? 1 : -1;
+  const float inf = std::numeric_limits<float>::infinity();
+  const float dx = std::fabs(ex - ox);
+  const float dz = std::fabs(ez - oz);
+  // Line parameter at which the next x (z) border is crossed, and between two borders.
+  float next_x = end_x == x   ? inf
+                 : step_x > 0 ? (static_cast<float>(x + 1) - ox) / dx
+                              : (ox - static_cast<float>(x)) / dx;
+  float next_z = end_z == z   ? inf
+                 : step_z > 0 ? (static_cast<float>(z + 1) - oz) / dz
+                              : (oz - static_cast<float>(z)) / dz;
+  const float every_x = 1.0f / dx;
+  const float every_z = 1.0f / dz;
+  if (cell_hits(x, z)) return true;
+  while (x != end_x || z != end_z) {
+    if (z == end_z || (x != end_x && next_x < next_z)) {
+      x += step_x;
+      next_x += every_x;
+    } else {
+      z += step_z;
+      next_z += every_z;
+    }
+    if (cell_hits(x, z)) return true;
   }
   return false;
 }

@@ -103,7 +103,7 @@ bool segment_hits_wall(std::span<const WallSegment> walls, const WallIndex& inde
 // then rebuilt to exactly the state the plain search from the goal would reach, from the nearest
 // copy, instead of searching again from the goal. The archive never changes a result; it only
 // saves time. Its memory is bounded: the least recently used searches go first.
-inline constexpr std::size_t kSearchArchiveDefault = std::size_t{32} << 20;
+inline constexpr std::size_t kSearchArchiveDefault = std::size_t{16} << 20;
 void set_search_archive_limit(std::size_t bytes);  // drops searches beyond it at once
 std::size_t search_archive_limit();
 std::size_t search_archive_bytes();  // what the archive holds now
