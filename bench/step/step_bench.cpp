@@ -42,6 +42,7 @@ void time_steps(benchmark::State& state, GameRes& game) {
   double new_fields = 0.0;
   double archive_runs = 0.0;
   double archive_pops = 0.0;
+  double wall_tests = 0.0;
   StepProfile profile;
   profile.clock = [] { return thread_us() / 1e6; };
   for (auto _ : state) {
@@ -55,6 +56,7 @@ void time_steps(benchmark::State& state, GameRes& game) {
     new_fields += static_cast<double>(w1.new_fields - w0.new_fields);
     archive_runs += static_cast<double>(w1.archive_runs - w0.archive_runs);
     archive_pops += static_cast<double>(w1.archive_pops - w0.archive_pops);
+    wall_tests += static_cast<double>(w1.wall_tests - w0.wall_tests);
     game.effects.clear();
     game.messages.clear();
   }
@@ -83,6 +85,7 @@ void time_steps(benchmark::State& state, GameRes& game) {
   state.counters["path_new_fields"] = new_fields / steps;
   state.counters["path_archive_runs"] = archive_runs / steps;
   state.counters["path_archive_pops"] = archive_pops / steps;
+  state.counters["path_wall_tests"] = wall_tests / steps;
   state.counters["path_archive_mb"] = static_cast<double>(nav::search_archive_bytes()) / 1e6;
   state.counters["slow5_path_misses"] = slow_misses / static_cast<double>(slow);
   state.counters["slow5_path_pops"] = slow_pops / static_cast<double>(slow);
