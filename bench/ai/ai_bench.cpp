@@ -12,7 +12,7 @@
 #include "sim/step.hpp"
 
 #define VQ_FIND_PATH \
-  _ZN3nav9find_pathERNS_7NavGridESt4spanIKN4maps11WallSegmentELm18446744073709551615EERKNS_5MoverERNS_10PathMemoryESt8optionalIN4util4Vec2EEff
+  _ZN3nav9find_pathERNS_7NavGridESt4spanIKN4maps11WallSegmentELm18446744073709551615EEPKNS_9WallIndexERKNS_5MoverERNS_10PathMemoryESt8optionalIN4util4Vec2EEff
 #define VQ_CAT(a, b) VQ_CAT2(a, b)
 #define VQ_CAT2(a, b) a##b
 
@@ -41,18 +41,21 @@ void timed_think(sim::GameRes& game, std::uint64_t player, float dt) {
 }  // namespace
 
 extern "C" nav::SteerTarget VQ_CAT(__real_, VQ_FIND_PATH)(
-    nav::NavGrid& grid, std::span<const maps::WallSegment> walls, const nav::Mover& mover,
-    nav::PathMemory& memory, std::optional<util::Vec2> destination, float arrival, float dt);
+    nav::NavGrid& grid, std::span<const maps::WallSegment> walls, const nav::WallIndex* index,
+    const nav::Mover& mover, nav::PathMemory& memory, std::optional<util::Vec2> destination,
+    float arrival, float dt);
 
 extern "C" nav::SteerTarget VQ_CAT(__wrap_, VQ_FIND_PATH)(
-    nav::NavGrid& grid, std::span<const maps::WallSegment> walls, const nav::Mover& mover,
-    nav::PathMemory& memory, std::optional<util::Vec2> destination, float arrival, float dt) {
+    nav::NavGrid& grid, std::span<const maps::WallSegment> walls, const nav::WallIndex* index,
+    const nav::Mover& mover, nav::PathMemory& memory, std::optional<util::Vec2> destination,
+    float arrival, float dt) {
   if (!g_timing) {
-    return VQ_CAT(__real_, VQ_FIND_PATH)(grid, walls, mover, memory, destination, arrival, dt);
+    return VQ_CAT(__real_, VQ_FIND_PATH)(grid, walls, index, mover, memory, destination, arrival,
+                                         dt);
   }
   const Clock::time_point t0 = Clock::now();
   const nav::SteerTarget target =
-      VQ_CAT(__real_, VQ_FIND_PATH)(grid, walls, mover, memory, destination, arrival, dt);
+      VQ_CAT(__real_, VQ_FIND_PATH)(grid, walls, index, mover, memory, destination, arrival, dt);
   g_path_ns += ns_since(t0);
   return target;
 }
