@@ -330,6 +330,7 @@ bool catch_up_from_archive(FlowField& field, const NavGrid& grid, std::uint64_t 
   ArchivedSearch* a = find_archived(grid, field.goal);
   if (a == nullptr) return false;
   advance(*a, grid, target);
+  if (a->mark_steps.empty()) return false;
   const std::uint32_t wanted = stop_step(*a, target);
   const std::uint32_t ahead = a->mark_settled[mark_before(*a, wanted)];
   std::uint32_t have = 0;
