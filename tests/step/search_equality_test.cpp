@@ -9,6 +9,7 @@
 
 #include "maps/builtin.hpp"
 #include "nav/nav.hpp"
+#include "sim/digest.hpp"
 #include "sim/kinds.hpp"
 #include "sim/production.hpp"
 #include "sim/setup.hpp"
@@ -132,6 +133,39 @@ TEST(SearchEquality, GridStepsGiveThePlainMatch) {
     // The battle is a battle: shots flew; on walls, ships searched paths.
     EXPECT_GT(fired, 0u) << b.map << " seed " << b.seed;
     if (!plain.walls.empty()) EXPECT_GT(nav::search_work().rebuilt, before.rebuilt) << b.seed;
+  }
+}
+
+// The path search's archive alone: the same grid steps with it off and on (with room for every
+// search, and with so little that it keeps dropping them) leave the same match after every step.
+TEST(SearchEquality, PathSearchArchiveKeepsTheMatch) {
+  struct Restore {
+    ~Restore() {
+      nav::set_search_archive_enabled(true);
+      nav::set_search_archive_limit(nav::kSearchArchiveDefault);
+    }
+  } restore;
+  const Battle b{4, "Zitadelle", 1500, 80};
+  for (const std::size_t limit : {nav::kSearchArchiveDefault, std::size_t{512} << 10}) {
+    nav::set_search_archive_limit(0);
+    nav::set_search_archive_limit(limit);
+    GameRes off = battle(b);
+    GameRes on = off;
+    const nav::SearchWork before = nav::search_work();
+    for (int step = 0; step < b.steps; ++step) {
+      nav::set_search_archive_enabled(false);
+      sim_step(off, kMaxStep);
+      nav::set_search_archive_enabled(true);
+      sim_step(on, kMaxStep);
+      const MatchState& x = off;
+      const MatchState& y = on;
+      ASSERT_TRUE(x == y) << "limit " << limit << " step " << step << ": "
+                          << first_difference(x, y);
+      off.effects.clear();
+      on.effects.clear();
+    }
+    EXPECT_EQ(match_digest(off), match_digest(on));
+    EXPECT_GT(nav::search_work().rebuilt, before.rebuilt) << limit;
   }
 }
 
