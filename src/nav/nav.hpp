@@ -99,11 +99,12 @@ bool segment_hits_wall(std::span<const WallSegment> walls, const WallIndex& inde
 // Search archive. A flow field's state after a given number of settling steps depends only on
 // the grid's moves and the goal, so every search begun for a goal is also run, per thread and
 // outside every match, in an archive that notes when each cell was settled and copies the open
-// list every few hundred steps. A field that the match's cache dropped and is asked for again is
-// then rebuilt to exactly the state the plain search from the goal would reach, from the nearest
-// copy, instead of searching again from the goal. The archive never changes a result; it only
-// saves time. Its memory is bounded: the least recently used searches go first.
-inline constexpr std::size_t kSearchArchiveDefault = std::size_t{16} << 20;
+// list every few hundred steps. A field that the match's cache dropped and is asked for again,
+// or a cached field that must settle far more cells than it has, is then rebuilt to exactly the
+// state the plain search from the goal would reach, from the nearest copy, instead of searching
+// again. The archive never changes a result; it only saves time. Its memory is bounded (one
+// search on the largest grid takes about 200 KB): the least recently used searches go first.
+inline constexpr std::size_t kSearchArchiveDefault = std::size_t{32} << 20;
 void set_search_archive_limit(std::size_t bytes);  // drops searches beyond it at once
 std::size_t search_archive_limit();
 std::size_t search_archive_bytes();  // what the archive holds now
