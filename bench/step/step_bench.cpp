@@ -159,7 +159,6 @@ GameRes late_battle(std::size_t live) {
   return game;
 }
 
-
 void BM_EightPlayersLate(benchmark::State& state) {
   GameRes game = late_battle(static_cast<std::size_t>(state.range(0)));
   time_steps(state, game);
