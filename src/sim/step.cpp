@@ -81,8 +81,10 @@ void detect_stuck(GameRes& game, float dt) {
 
 void keep_in_bounds(GameRes& game, PairSearch search) {
   const float h = game.half_size > 1.0f ? game.half_size : 300.0f;
-  // Only the buffers live on between calls, never what they hold.
+  // The index is filed again only when the walls, the map or the widest ship's margin change.
   thread_local nav::WallIndex index_buffer;
+  thread_local std::vector<WallSegment> filed_walls;
+  thread_local float filed_half = 0.0f;
   nav::WallIndex& index = index_buffer;
   const bool indexed = search == PairSearch::Grid && !game.walls.empty();
   if (indexed) {
@@ -90,7 +92,11 @@ void keep_in_bounds(GameRes& game, PairSearch search) {
     for (const SimObject& o : game.objects) {
       if (o.alive && is_ship(o.kind) && !o.docked) margin = std::max(margin, 0.8f * o.radius);
     }
-    build_wall_index(index, game.walls, h, margin);
+    if (index.n == 0 || index.margin != margin || filed_half != h || filed_walls != game.walls) {
+      build_wall_index(index, game.walls, h, margin);
+      filed_walls = game.walls;
+      filed_half = h;
+    }
   }
   for (SimObject& o : game.objects) {
     if (!o.alive || !is_ship(o.kind) || o.docked) continue;
