@@ -176,7 +176,6 @@ struct Archive {
   std::size_t limit = kSearchArchiveDefault;
   std::uint64_t n = 0;
   std::vector<std::uint8_t> moves;  // the grid its searches were run on
-  std::vector<std::uint8_t> asked;  // by goal cell: a fresh field was asked for before
   std::vector<ArchivedSearch> searches;
   std::size_t bytes = 0;
   std::uint64_t clock = 0;
@@ -215,7 +214,6 @@ ArchivedSearch* find_archived(const NavGrid& grid, std::uint64_t goal) {
     archive.bytes = 0;
     archive.n = grid.n;
     archive.moves = grid.moves;
-    archive.asked.assign(grid.n * grid.n, 0);
   }
   ++archive.clock;
   for (ArchivedSearch& a : archive.searches) {
@@ -323,14 +321,6 @@ void fresh_from_archive(FlowField& field, const NavGrid& grid, std::uint64_t goa
   trim_archive();
 }
 
-// Whether a fresh field for `goal` was asked for before on this grid; notes that it now was.
-bool asked_before(const NavGrid& grid, std::uint64_t goal) {
-  if (find_archived(grid, goal) != nullptr) return true;
-  const bool before = archive.asked[goal] != 0;
-  archive.asked[goal] = 1;
-  return before;
-}
-
 // Rebuilding a field costs about as much as settling this many more cells.
 constexpr std::uint32_t kRebuildCells = 600;
 
@@ -397,9 +387,7 @@ FlowField& field_toward(NavGrid& grid, std::uint64_t goal, std::uint64_t target)
     fresh = std::move(fields.back());
     fields.pop_back();
   }
-  // A goal asked for the first time is searched plainly: most goals are never asked for again
-  // once their field is dropped, and archiving them would only cost.
-  if (archive.enabled && archive.limit > 0 && asked_before(grid, goal)) {
+  if (archive.enabled && archive.limit > 0) {
     fresh_from_archive(fresh, grid, goal, target);
   } else {
     reset_field(fresh, grid.n * grid.n, goal);
@@ -794,7 +782,6 @@ void set_search_archive_limit(std::size_t bytes) {
   if (archive.searches.empty()) {
     archive.searches = {};
     archive.moves = {};
-    archive.asked = {};
     archive.n = 0;
     archive.bytes = 0;
   }
