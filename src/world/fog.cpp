@@ -128,69 +128,188 @@ void seed_explored(FogState& state, const sim::GameRes& game, std::uint64_t n) {
   }
 }
 
-void clear_discs(FogState& state, const sim::GameRes& game, std::uint64_t n, float half) {
+using Disc = FogDisc;
+
+std::int64_t texel_index(float f) {
+  return util::sat_cast<std::int64_t>(f);
+}
+
+// The discs of the objects that clear fog for the local player: alive, not docked in a
+// carrier, owned by the local team, with finite numbers; sight at most across the map.
+std::vector<Disc>& seeing_discs(std::vector<Disc>& discs, const sim::GameRes& game, std::uint64_t n,
+                                float half) {
+  discs.clear();
   const float s = static_cast<float>(n) / (2.0f * half);
   const float s4 = 4.0f * s;
   const float s7 = 7.0f * s;
   const std::uint8_t team = sim::team_of(game, game.local_player);
   const float max_index = static_cast<float>(n - 1);
-  const auto index = [](float f) { return util::sat_cast<std::int64_t>(f); };
   for (const sim::SimObject& o : game.objects) {
     if (!o.alive || o.docked) continue;
     if (o.owner != game.local_player && sim::team_of(game, o.owner) != team) continue;
     if (!std::isfinite(o.pos.x) || !std::isfinite(o.pos.z) || !std::isfinite(o.sight)) continue;
     const float sight = std::min(o.sight, 2.0f * half);
-    const float px = (o.pos.x + half) * s;
-    const float pz = (o.pos.z + half) * s;
+    Disc d;
+    d.px = (o.pos.x + half) * s;
+    d.pz = (o.pos.z + half) * s;
+    d.s4 = s4;
+    d.s7 = s7;
     const float r = sight * s;
-    const float reach = r + s7;
-    const float c0 = std::max(std::floor(px - reach), 0.0f);
-    const float c1 = std::min(std::ceil(px + reach), max_index);
-    const float k0 = std::max(std::floor(pz - reach), 0.0f);
-    const float k1 = std::min(std::ceil(pz + reach), max_index);
-    if (!(c0 <= c1) || !(k0 <= k1)) continue;
-    const float inner = r - s4;
+    d.reach = r + s7;
+    d.c0 = std::max(std::floor(d.px - d.reach), 0.0f);
+    d.c1 = std::min(std::ceil(d.px + d.reach), max_index);
+    d.k0 = std::max(std::floor(d.pz - d.reach), 0.0f);
+    d.k1 = std::min(std::ceil(d.pz + d.reach), max_index);
+    if (!(d.c0 <= d.c1) || !(d.k0 <= d.k1)) continue;
+    d.inner = r - s4;
     // At the full reach or beyond, no noise pulls the edge out far enough to clear anything;
     // well inside r - 11 s no noise pulls it in far enough to leave anything unclear.
-    const float reach2 = reach * reach;
-    const float full = r - 11.5f * s;
-    const float full2 = full > 0.0f ? full * full : -1.0f;
-    for (std::int64_t k = index(k0); k <= index(k1); ++k) {
-      const float dz = static_cast<float>(k) + 0.5f - pz;
-      const float dz2 = dz * dz;
-      std::int64_t lo = index(c0), hi = index(c1);
-      if (reach > 0.0f) {
-        if (dz2 >= reach2) continue;
-        const float w = std::sqrt(reach2 - dz2);
-        lo = std::max(lo, index(std::floor(px - 0.5f - w)));
-        hi = std::min(hi, index(std::ceil(px - 0.5f + w)));
-      }
-      std::int64_t in_lo = hi + 1, in_hi = hi;
-      if (full2 > dz2) {
-        const float w = std::sqrt(full2 - dz2);
-        in_lo = std::max(lo, index(std::ceil(px - 0.5f - w)));
-        in_hi = std::min(hi, index(std::floor(px - 0.5f + w)));
-      }
+    d.reach2 = d.reach * d.reach;
+    d.full = r - 11.5f * s;
+    d.full2 = d.full > 0.0f ? d.full * d.full : -1.0f;
+    discs.push_back(d);
+  }
+  return discs;
+}
+
+// The columns of row k that a disc touches, [lo, hi]; false when the row misses the disc.
+bool reach_span(const Disc& d, std::int64_t k, std::int64_t& lo, std::int64_t& hi, float& dz2) {
+  const float dz = static_cast<float>(k) + 0.5f - d.pz;
+  dz2 = dz * dz;
+  lo = texel_index(d.c0);
+  hi = texel_index(d.c1);
+  if (d.reach > 0.0f) {
+    if (dz2 >= d.reach2) return false;
+    const float w = std::sqrt(d.reach2 - dz2);
+    lo = std::max(lo, texel_index(std::floor(d.px - 0.5f - w)));
+    hi = std::min(hi, texel_index(std::ceil(d.px - 0.5f + w)));
+  }
+  return lo <= hi;
+}
+
+// The columns of row k that a disc surely clears, [lo, hi]; false when there are none. The
+// sure circle lies within the reach (full² <= reach²), so these columns lie within the row's
+// reach span too and need no clipping to it.
+bool sure_span(const Disc& d, std::int64_t k, std::int64_t& lo, std::int64_t& hi) {
+  const float dz = static_cast<float>(k) + 0.5f - d.pz;
+  const float dz2 = dz * dz;
+  if (!(d.full2 > dz2)) return false;
+  const float w = std::sqrt(d.full2 - dz2);
+  lo = std::max(texel_index(d.c0), texel_index(std::ceil(d.px - 0.5f - w)));
+  hi = std::min(texel_index(d.c1), texel_index(std::floor(d.px - 0.5f + w)));
+  return lo <= hi;
+}
+
+// Bits lo..hi (within one word) set.
+std::uint64_t bit_range(std::int64_t lo, std::int64_t hi) {
+  const std::uint64_t upper = hi >= 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (hi + 1)) - 1;
+  return upper & ~((std::uint64_t{1} << lo) - 1);
+}
+
+void set_bits(std::uint64_t* words, std::int64_t lo, std::int64_t hi) {
+  for (std::int64_t w = lo >> 6; w <= hi >> 6; ++w) {
+    words[w] |=
+        bit_range(std::max(lo - 64 * w, std::int64_t{0}), std::min(hi - 64 * w, std::int64_t{63}));
+  }
+}
+
+bool all_set(const std::uint64_t* words, std::int64_t lo, std::int64_t hi) {
+  for (std::int64_t w = lo >> 6; w <= hi >> 6; ++w) {
+    const std::uint64_t want =
+        bit_range(std::max(lo - 64 * w, std::int64_t{0}), std::min(hi - 64 * w, std::int64_t{63}));
+    if ((words[w] & want) != want) return false;
+  }
+  return true;
+}
+
+// Marks every texel inside some disc's sure circle in the bit map (a bit per texel, rows of
+// whole words).
+void mark_sure(FogState& state, std::uint64_t words) {
+  for (const Disc& d : state.discs) {
+    if (!(d.full > 0.0f)) continue;
+    // The square around the sure circle (each row's span lies within it): rows wholly set
+    // there already are passed over without working out their span.
+    const std::int64_t k0 =
+        std::max(texel_index(d.k0), texel_index(std::floor(d.pz - 0.5f - d.full)));
+    const std::int64_t k1 =
+        std::min(texel_index(d.k1), texel_index(std::ceil(d.pz - 0.5f + d.full)));
+    const std::int64_t c0 =
+        std::max(texel_index(d.c0), texel_index(std::floor(d.px - 0.5f - d.full)));
+    const std::int64_t c1 =
+        std::min(texel_index(d.c1), texel_index(std::ceil(d.px - 0.5f + d.full)));
+    for (std::int64_t k = k0; k <= k1; ++k) {
+      std::uint64_t* row = state.clear_bits.data() + k * static_cast<std::int64_t>(words);
+      if (all_set(row, c0, c1)) continue;
+      std::int64_t lo, hi;
+      if (sure_span(d, k, lo, hi)) set_bits(row, lo, hi);
+    }
+  }
+}
+
+// The fading edges of the discs on the texels that no sure circle covers: the largest value
+// any disc gives.
+void fade_edges(FogState& state, std::uint64_t n, std::uint64_t words) {
+  for (const Disc& d : state.discs) {
+    const std::int64_t c0 = texel_index(d.c0), c1 = texel_index(d.c1);
+    for (std::int64_t k = texel_index(d.k0); k <= texel_index(d.k1); ++k) {
+      const std::uint64_t* clear = state.clear_bits.data() + k * static_cast<std::int64_t>(words);
+      if (all_set(clear, c0, c1)) continue;
+      std::int64_t lo, hi;
+      float dz2;
+      if (!reach_span(d, k, lo, hi, dz2)) continue;
       float* row = state.visible.data() + k * static_cast<std::int64_t>(n);
       const float* noise = state.noise.data() + k * static_cast<std::int64_t>(n);
-      for (std::int64_t c = lo; c <= hi; ++c) {
-        if (c == in_lo && in_lo <= in_hi) {
-          std::fill(row + in_lo, row + in_hi + 1, 1.0f);
-          c = in_hi;
-          continue;
+      for (std::int64_t w = lo >> 6; w <= hi >> 6; ++w) {
+        std::uint64_t open = ~clear[w] & bit_range(std::max(lo - 64 * w, std::int64_t{0}),
+                                                   std::min(hi - 64 * w, std::int64_t{63}));
+        while (open != 0) {
+          const std::int64_t c = 64 * w + std::countr_zero(open);
+          open &= open - 1;
+          float& seen = row[c];
+          if (seen >= 1.0f) continue;
+          const float dx = static_cast<float>(c) + 0.5f - d.px;
+          const float d2 = dx * dx + dz2;
+          if (d2 >= d.reach2 && d.reach > 0.0f) continue;
+          const float dist = std::sqrt(d2);
+          const float q = (dist + (2.0f * noise[c] - 1.0f) * d.s7 - d.inner) / d.s4;
+          const float v = 1.0f - smoothstep(q);
+          if (v > seen) seen = v;
         }
-        float& seen = row[c];
-        if (seen >= 1.0f) continue;
-        const float dx = static_cast<float>(c) + 0.5f - px;
-        const float d2 = dx * dx + dz2;
-        if (d2 >= reach2 && reach > 0.0f) continue;
-        const float d = std::sqrt(d2);
-        const float q = (d + (2.0f * noise[c] - 1.0f) * s7 - inner) / s4;
-        const float v = 1.0f - smoothstep(q);
-        if (v > seen) seen = v;
       }
     }
   }
+}
+
+// The sure texels of the bit map become 1 in the visible map.
+void fill_sure(FogState& state, std::uint64_t n, std::uint64_t words) {
+  for (std::uint64_t k = 0; k < n; ++k) {
+    const std::uint64_t* clear = state.clear_bits.data() + k * words;
+    float* row = state.visible.data() + k * n;
+    for (std::uint64_t w = 0; w < words; ++w) {
+      std::uint64_t bits = clear[w];
+      if (bits == ~std::uint64_t{0}) {
+        std::fill_n(row + 64 * w, 64, 1.0f);
+        continue;
+      }
+      while (bits != 0) {
+        row[64 * w + std::countr_zero(bits)] = 1.0f;
+        bits &= bits - 1;
+      }
+    }
+  }
+}
+
+// The visible map: 1 wherever some disc's sure circle lies, else the largest value that the
+// discs' fading edges give. Where discs crowd, most of each edge lies inside a neighbour's
+// sure circle; marking those circles first in a bit map lets the edges skip such texels
+// sixty-four at a time. The result does not depend on the order (a maximum of values <= 1).
+void clear_discs(FogState& state, const sim::GameRes& game, std::uint64_t n, float half) {
+  seeing_discs(state.discs, game, n, half);
+  const std::uint64_t words = (n + 63) / 64;
+  state.clear_bits.assign(n * words, 0);
+  mark_sure(state, words);
+  fade_edges(state, n, words);
+  fill_sure(state, n, words);
 }
 
 // The four bytes of a texel of visibility v, explored value e, noise n and stripe band.
