@@ -22,12 +22,27 @@ namespace {
 // not painted rather than allocated.
 constexpr std::uint64_t kMaxFogSide = 1024;
 
-// For every byte b of 1..255 the smallest channel value whose gamma byte reaches b: the byte
-// of a value is the number of thresholds at or below it. Built by bisecting the bit patterns
-// of [0, 1], which order like the floats, so the table gives exactly what gamma_byte gives.
-const std::array<float, 256>& gamma_thresholds() {
-  static const std::array<float, 256> table = [] {
-    std::array<float, 256> t{};
+// The byte of a channel value is the number of thresholds at or below it: for every byte b of
+// 1..255 the smallest value whose gamma byte reaches b, found by bisecting the bit patterns of
+// [0, 1] (which order like the floats), so the lookup gives exactly what gamma_byte gives. A
+// value's top sixteen bits pick the byte at the start of its bucket; a bucket spans less than
+// one byte step, so at most one more threshold is passed.
+struct GammaLookup {
+  std::array<float, 256> thresholds{};
+  std::array<std::uint8_t, (0x3F800000u >> 16) + 1> bucket{};
+
+  std::uint8_t operator()(float c) const {
+    if (!(c > 0.0f)) return 0;
+    if (c >= 1.0f) return 255;
+    std::uint32_t b = bucket[std::bit_cast<std::uint32_t>(c) >> 16];
+    while (b < 255 && thresholds[b + 1] <= c) ++b;
+    return static_cast<std::uint8_t>(b);
+  }
+};
+
+const GammaLookup& gamma_lookup() {
+  static const GammaLookup table = [] {
+    GammaLookup g;
     const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
     for (int b = 1; b < 256; ++b) {
       std::uint32_t lo = bits(0.0f), hi = bits(1.0f);
@@ -39,22 +54,18 @@ const std::array<float, 256>& gamma_thresholds() {
           lo = mid + 1;
         }
       }
-      t[b] = std::bit_cast<float>(lo);
+      g.thresholds[b] = std::bit_cast<float>(lo);
     }
-    t[0] = -1.0f;
-    return t;
+    g.thresholds[0] = -1.0f;
+    std::uint32_t byte = 0;
+    for (std::uint32_t i = 0; i < g.bucket.size(); ++i) {
+      const float start = std::bit_cast<float>(i << 16);
+      while (byte < 255 && g.thresholds[byte + 1] <= start) ++byte;
+      g.bucket[i] = static_cast<std::uint8_t>(byte);
+    }
+    return g;
   }();
   return table;
-}
-
-std::uint8_t fast_gamma(const std::array<float, 256>& t, float c) {
-  if (!(c > 0.0f)) return 0;
-  if (c >= 1.0f) return 255;
-  std::uint32_t lo = 0;  // t[lo] <= c
-  for (std::uint32_t step = 128; step > 0; step >>= 1) {
-    if (lo + step < 256 && t[lo + step] <= c) lo += step;
-  }
-  return static_cast<std::uint8_t>(lo);
 }
 
 float smoothstep(float x) {
@@ -96,7 +107,7 @@ void build_stripes(FogState& state, std::uint64_t n, float s) {
   }
 }
 
-std::uint32_t fog_pixel(const std::array<float, 256>& gamma, float v, float e, float n, float band);
+std::uint32_t fog_pixel(const GammaLookup& gamma, float v, float e, float n, float band);
 
 // The colour bytes of a pixel kept as a word, its alpha byte zero.
 const std::uint32_t kColourBytes =
@@ -104,7 +115,7 @@ const std::uint32_t kColourBytes =
 
 // Most texels are unseen and either never or fully explored: their pixels are kept.
 void build_steady(FogState& state, std::uint64_t n) {
-  const std::array<float, 256>& gamma = gamma_thresholds();
+  const GammaLookup& gamma = gamma_lookup();
   state.dark.resize(n * n);
   state.veil.resize(n * n);
   for (std::size_t i = 0; i < n * n; ++i) {
@@ -252,7 +263,7 @@ void fade_edges(FogState& state, std::uint64_t n, std::uint64_t words) {
   for (const Disc& d : state.discs) {
     const std::int64_t c0 = texel_index(d.c0), c1 = texel_index(d.c1);
     for (std::int64_t k = texel_index(d.k0); k <= texel_index(d.k1); ++k) {
-      const std::uint64_t* clear = state.clear_bits.data() + k * static_cast<std::int64_t>(words);
+      std::uint64_t* clear = state.clear_bits.data() + k * static_cast<std::int64_t>(words);
       if (all_set(clear, c0, c1)) continue;
       std::int64_t lo, hi;
       float dz2;
@@ -263,10 +274,10 @@ void fade_edges(FogState& state, std::uint64_t n, std::uint64_t words) {
         std::uint64_t open = ~clear[w] & bit_range(std::max(lo - 64 * w, std::int64_t{0}),
                                                    std::min(hi - 64 * w, std::int64_t{63}));
         while (open != 0) {
-          const std::int64_t c = 64 * w + std::countr_zero(open);
+          const int bit = std::countr_zero(open);
+          const std::int64_t c = 64 * w + bit;
           open &= open - 1;
           float& seen = row[c];
-          if (seen >= 1.0f) continue;
           const float dx = static_cast<float>(c) + 0.5f - d.px;
           const float d2 = dx * dx + dz2;
           if (d2 >= d.reach2 && d.reach > 0.0f) continue;
@@ -274,6 +285,8 @@ void fade_edges(FogState& state, std::uint64_t n, std::uint64_t words) {
           const float q = (dist + (2.0f * noise[c] - 1.0f) * d.s7 - d.inner) / d.s4;
           const float v = 1.0f - smoothstep(q);
           if (v > seen) seen = v;
+          // Clear all the same: the discs after this one pass it over.
+          if (v >= 1.0f) clear[w] |= std::uint64_t{1} << bit;
         }
       }
     }
@@ -313,8 +326,7 @@ void clear_discs(FogState& state, const sim::GameRes& game, std::uint64_t n, flo
 }
 
 // The four bytes of a texel of visibility v, explored value e, noise n and stripe band.
-std::uint32_t fog_pixel(const std::array<float, 256>& gamma, float v, float e, float n,
-                        float band) {
+std::uint32_t fog_pixel(const GammaLookup& gamma, float v, float e, float n, float band) {
   const float b = 0.35f + 1.4f * n;
   const float m = std::max(0.0f, 1.0f - 2.0f * std::abs(v - 0.5f));
   const float g = e * (m * m);
@@ -326,7 +338,7 @@ std::uint32_t fog_pixel(const std::array<float, 256>& gamma, float v, float e, f
   const float blue = rim * 1.0f + keep * (fog * 0.10f + e * 0.095f);
   const float alpha = std::max((1.0f - v) * (0.96f * (1.0f - e) + e * band), 0.6f * g);
   const std::uint8_t bytes[4] = {
-      fast_gamma(gamma, red), fast_gamma(gamma, green), fast_gamma(gamma, blue),
+      gamma(red), gamma(green), gamma(blue),
       util::sat_cast<std::uint8_t>(std::min(textures::clamp01(alpha) * 255.0f, 255.0f))};
   return std::bit_cast<std::uint32_t>(bytes);
 }
@@ -334,7 +346,7 @@ std::uint32_t fog_pixel(const std::array<float, 256>& gamma, float v, float e, f
 }  // namespace
 
 std::uint8_t fog_channel_byte(float linear) {
-  return fast_gamma(gamma_thresholds(), linear);
+  return gamma_lookup()(linear);
 }
 
 bool fog_active(const sim::GameRes& game, sim::Phase phase) {
@@ -368,7 +380,7 @@ void paint_fog(FogState& state, const sim::GameRes& game, std::span<std::uint8_t
     build_steady(state, n);
     state.noise_built = false;
   }
-  const std::array<float, 256>& gamma = gamma_thresholds();
+  const GammaLookup& gamma = gamma_lookup();
   for (std::size_t i = 0; i < texels; ++i) {
     const float v = state.visible[i];
     float& explored = state.explored[i];
