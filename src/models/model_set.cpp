@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
 namespace models {
 namespace {
@@ -141,8 +142,15 @@ engine::Mesh mesh_from_prim(const geom::TriMesh& prim) {
 ModelMeshes make_model_meshes(const ModelImports& imports) {
   geom::PrimLibrary library;
   ModelMeshes made{designs::build_designs(library, imports.models), {}};
-  made.meshes.reserve(library.meshes.size());
-  for (const geom::TriMesh& prim : library.meshes) made.meshes.push_back(mesh_from_prim(prim));
+  // Each mesh depends on its own triangles alone: two threads take every other one.
+  const std::size_t n = library.meshes.size();
+  made.meshes.resize(n);
+  const auto convert = [&](std::size_t first) {
+    for (std::size_t i = first; i < n; i += 2) made.meshes[i] = mesh_from_prim(library.meshes[i]);
+  };
+  std::future<void> odd = std::async(std::launch::async | std::launch::deferred, convert, 1);
+  convert(0);
+  odd.get();
   return made;
 }
 
