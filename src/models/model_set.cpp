@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
 namespace models {
 namespace {
@@ -138,15 +139,30 @@ engine::Mesh mesh_from_prim(const geom::TriMesh& prim) {
   return mesh;
 }
 
-ModelAssets build_model_assets(engine::Assets<engine::Mesh>& meshes, const ModelImports& imports) {
+ModelMeshes make_model_meshes(const ModelImports& imports) {
   geom::PrimLibrary library;
-  designs::DesignCatalogue catalogue = designs::build_designs(library, imports.models);
+  ModelMeshes made{designs::build_designs(library, imports.models), {}};
+  // Each mesh depends on its own triangles alone: two threads take every other one.
+  const std::size_t n = library.meshes.size();
+  made.meshes.resize(n);
+  const auto convert = [&](std::size_t first) {
+    for (std::size_t i = first; i < n; i += 2) made.meshes[i] = mesh_from_prim(library.meshes[i]);
+  };
+  std::future<void> odd = std::async(std::launch::async | std::launch::deferred, convert, 1);
+  convert(0);
+  odd.get();
+  return made;
+}
 
+ModelAssets build_model_assets(engine::Assets<engine::Mesh>& meshes, const ModelImports& imports) {
+  return add_model_assets(meshes, make_model_meshes(imports));
+}
+
+ModelAssets add_model_assets(engine::Assets<engine::Mesh>& meshes, ModelMeshes made) {
+  const designs::DesignCatalogue& catalogue = made.catalogue;
   std::vector<engine::Handle<engine::Mesh>> handles;
-  handles.reserve(library.meshes.size());
-  for (const geom::TriMesh& prim : library.meshes) {
-    handles.push_back(meshes.add(mesh_from_prim(prim)));
-  }
+  handles.reserve(made.meshes.size());
+  for (engine::Mesh& mesh : made.meshes) handles.push_back(meshes.add(std::move(mesh)));
 
   const auto at = [&](geom::MeshIndex index) -> const engine::Handle<engine::Mesh>& {
     if (index >= handles.size()) broken("Grundform außerhalb der Bibliothek");
@@ -164,7 +180,7 @@ ModelAssets build_model_assets(engine::Assets<engine::Mesh>& meshes, const Model
   out.prims.cone = at(t.cone);
   out.prims.cyl8 = at(t.cyl8);
 
-  for (auto& [key, design] : catalogue.designs) {
+  for (const auto& [key, design] : catalogue.designs) {
     out.set.models.insert_or_assign(key, model_from_design(design, handles));
   }
   return out;

@@ -85,8 +85,19 @@ struct ModelAssets {
 
 // Builds every design (with the imports in place of their designs) and adds one mesh asset per
 // library mesh and one quad to `meshes`. Meshes that no returned handle refers to are released
-// by the store's next collect().
+// by the store's next collect(). The same as add_model_assets(meshes, make_model_meshes(imports)).
 ModelAssets build_model_assets(engine::Assets<engine::Mesh>& meshes, const ModelImports& imports);
+
+// The work of build_model_assets that touches no store, so that it may run on another thread
+// while the caller goes on: the designs and the renderable copy of every library mesh.
+struct ModelMeshes {
+  designs::DesignCatalogue catalogue;
+  std::vector<engine::Mesh> meshes;  // indexed like the library
+};
+ModelMeshes make_model_meshes(const ModelImports& imports);
+
+// The rest of it: adds the meshes in library order, then the quad, and makes the models.
+ModelAssets add_model_assets(engine::Assets<engine::Mesh>& meshes, ModelMeshes made);
 
 // The model of one design: unit rotations, pivot axes of unit length (or zero), order values
 // for the parts that have one, part meshes from `meshes` (indexed like the library).

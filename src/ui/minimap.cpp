@@ -99,6 +99,13 @@ void paint_minimap_into(const sim::MatchState& game, const MinimapView& view,
   const float n = util::sin_f(view.yaw);
   const Mapping map{e, s, c, n};
   const std::uint64_t local = hud_player(game);
+  // Without fog the whole map counts as seen, whatever the fog grid last recorded: the
+  // editor's preview computes its grid before it switches the fog off, so the grid there
+  // still holds the start bases' sight alone.
+  const bool show_all = game.fog_off || game.model_show;
+  const auto fog_at = [&](float x, float z) {
+    return show_all ? sim::kFogVisible : sim::fog_at(game.fog, x, z);
+  };
 
   // Ground, border and fog.
   const Rgba8 border = rgba8(faction_color(game.players[local].faction));
@@ -115,7 +122,7 @@ void paint_minimap_into(const sim::MatchState& game, const MinimapView& view,
         put(px, j, i, border);
         continue;
       }
-      switch (sim::fog_at(game.fog, x, z)) {
+      switch (fog_at(x, z)) {
         case sim::kFogUnexplored:
           put(px, j, i, {3, 3, 5, 250});
           break;
@@ -144,7 +151,7 @@ void paint_minimap_into(const sim::MatchState& game, const MinimapView& view,
 
   // Resource fields seen at least once.
   for (const sim::ResourceField& f : game.fields) {
-    if (!f.active || sim::fog_at(game.fog, f.pos.x, f.pos.z) == sim::kFogUnexplored) continue;
+    if (!f.active || fog_at(f.pos.x, f.pos.z) == sim::kFogUnexplored) continue;
     stamp(px, map.pixel(f.pos.x, f.pos.z), 1.25f, {255, 198, 90, 255});
   }
 
@@ -152,7 +159,7 @@ void paint_minimap_into(const sim::MatchState& game, const MinimapView& view,
   const PlayerColours colours(game);
   for (const sim::SimObject& o : game.objects) {
     if (!o.alive || o.carrier) continue;
-    if (o.owner != local && !o.visible) continue;
+    if (o.owner != local && !o.visible && !show_all) continue;
     const Rgba8 colour =
         o.owner == local && o.selected ? Rgba8{255, 255, 255, 255} : rgba8(colours.of(o.owner));
     float size = 2.5f;

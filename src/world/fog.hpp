@@ -15,6 +15,19 @@ namespace world {
 inline constexpr std::uint64_t kFogTexelsPerCell = 6;
 inline constexpr float kFogRefresh = 0.1f;
 
+// One seeing object's disc in texels: the square of rows and columns it may touch, the circle
+// of its full reach, and inside that the circle that no noise can keep from being clear.
+struct FogDisc {
+  float px, pz;  // centre
+  float s4, s7;  // 4 and 7 world units in texels
+  float inner;   // where the fade starts before the noise: r - 4 units
+  float reach;   // r + 7 units
+  float reach2;
+  float full;   // r - 11.5 units: the radius of the sure circle when positive
+  float full2;  // full², or -1 when there is no such circle
+  float c0, c1, k0, k1;
+};
+
 // The fog display's memory between refreshes.
 struct FogState {
   float timer = 0.0f;
@@ -29,6 +42,10 @@ struct FogState {
   std::vector<std::uint32_t> dark;
   std::vector<std::uint32_t> veil;
   bool noise_built = false;  // the kept pixels wait for new noise
+  // Scratch of a refresh, kept for its memory: the discs of the seeing objects and a bit
+  // per texel that some disc surely clears.
+  std::vector<FogDisc> discs;
+  std::vector<std::uint64_t> clear_bits;
 };
 
 // Whether the fog is shown: in a match (not the menu), outside the model show, with fog on.

@@ -121,6 +121,12 @@ void setup_world(engine::World& world) {
   std::future<engine::Image> panorama_job = std::async(kSideBySide, panorama_image);
   std::future<std::pair<engine::Image, engine::Image>> planet_job =
       std::async(kSideBySide, [] { return std::pair(planet_image(), ring_image()); });
+  // So are the model meshes, the longest job: only adding them to the store waits for step 9.
+  // The imported models are read first (the status text is the settings screen's, not ours).
+  models::ModelImports imports;
+  if (import_models) imports.models = stl::import_stl().imports;
+  std::future<models::ModelMeshes> models_job =
+      std::async(kSideBySide, [&imports] { return models::make_model_meshes(imports); });
 
   // 1. Renderer-wide settings.
   cmd.insert_resource(engine::ClearColor{{0.0f, 0.0f, 0.0f, 1.0f}});
@@ -228,10 +234,8 @@ void setup_world(engine::World& world) {
             MapScaled{});
   cmd.insert_resource(std::move(fog));
 
-  // 9. Imported models (the status text is the settings screen's, not ours), model meshes.
-  models::ModelImports imports;
-  if (import_models) imports.models = stl::import_stl().imports;
-  models::ModelAssets assets = models::build_model_assets(meshes, imports);
+  // 9. Imported models, model meshes.
+  models::ModelAssets assets = models::add_model_assets(meshes, models_job.get());
   cmd.insert_resource(std::move(imports));
 
   // 10. Material palette.

@@ -86,6 +86,18 @@ TEST(EditorScreen, PanelOverThePreviewOfTheEditedMap) {
     varied = std::abs(c[0] - a[0]) + std::abs(c[1] - a[1]) + std::abs(c[2] - a[2]) > 30;
   }
   EXPECT_TRUE(varied);
+
+  // The preview has no fog: the minimap (its 200-pixel image at (10, 670)) shows the whole
+  // map square as seen ground, not the dark of unexplored space.
+  int lit = 0, samples = 0;
+  for (int y = 712; y < 830; y += 3) {
+    for (int x = 52; x < 170; x += 3) {
+      const auto c = px(x, y);
+      ++samples;
+      if (c[0] + c[1] + c[2] > 60) ++lit;
+    }
+  }
+  EXPECT_GT(lit, samples * 9 / 10) << lit << " of " << samples;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "hud/hud_world.hpp"
+#include "sim/fog.hpp"
 #include "sim/setup.hpp"
 #include "ui/hud.hpp"
 
@@ -103,6 +104,39 @@ TEST(Minimap, WallsFieldsObjectsAndColours) {
   sim::spawn_ship(g, 0, 0, sim::kKindInterceptor, 5000.0f, 0.0f);
   const auto edge = ui::paint_minimap(g, quiet());
   EXPECT_EQ(at(edge, 0, 100), (Pixel{79, 255, 137, 255}));
+}
+
+// A match shown without fog (the editor's preview, the model show) paints the whole map as
+// seen, even when its fog grid was computed while the fog was still on: the preview's grid
+// holds only the sight of the first team's bases.
+TEST(Minimap, WithoutFogTheWholeMapIsSeen) {
+  for (const bool model_show : {false, true}) {
+    SCOPED_TRACE(model_show ? "model show" : "fog off");
+    sim::GameRes g = empty_map();
+    g.players.resize(4);
+    g.players[2].team = 2;
+    g.players[3].team = 3;
+    sim::ResourceField field;
+    field.active = true;
+    field.pos = {150.0f, 150.0f};
+    g.fields = {field};
+    const float starts[4][2] = {
+        {-200.0f, -200.0f}, {200.0f, 200.0f}, {-200.0f, 200.0f}, {200.0f, -200.0f}};
+    for (std::uint64_t p = 0; p < 4; ++p) {
+      sim::spawn_structure(g, p, 0, sim::kKindMainBase, starts[p][0], starts[p][1], true);
+    }
+    sim::update_fog(g);  // with the fog still on, as the preview does it
+    (model_show ? g.model_show : g.fog_off) = true;
+    const auto px = ui::paint_minimap(g, quiet());
+
+    sim::GameRes revealed = g;
+    sim::update_fog(revealed);
+    EXPECT_TRUE(px == ui::paint_minimap(revealed, quiet()));
+    const auto col = [](float x) { return static_cast<int>(100.0f + x * 200.0f / 870.0f); };
+    EXPECT_EQ(at(px, col(0), col(0)), (Pixel{44, 72, 115, 245}));
+    EXPECT_EQ(at(px, col(150), col(150)), (Pixel{255, 198, 90, 255}));
+    EXPECT_EQ(at(px, col(200), col(200)), (Pixel{255, 63, 63, 255}));  // a foreign base
+  }
 }
 
 TEST(Minimap, ViewFrameFromTheCameraAndTheFocusFallback) {

@@ -267,6 +267,20 @@ TEST_F(BuiltIn, PrimsInFieldOrderAndQuadMadeAfterTheLibrary) {
   EXPECT_EQ(rock->tangents.size(), rock->positions.size());
 }
 
+// The meshes are made on two threads: each lands at its own library index, as made alone.
+TEST_F(BuiltIn, EveryStoreMeshIsItsLibraryMeshMadeAlone) {
+  std::size_t compared = 0;
+  store->for_each([&](engine::AssetId id, const engine::Mesh& stored) {
+    if (id.index >= library->meshes.size()) return;  // the quad
+    const engine::Mesh alone = models::mesh_from_prim(library->meshes[id.index]);
+    EXPECT_TRUE(stored.positions == alone.positions && stored.normals == alone.normals &&
+                stored.uvs == alone.uvs && stored.tangents == alone.tangents)
+        << "mesh " << id.index;
+    ++compared;
+  });
+  EXPECT_EQ(compared, library->meshes.size());
+}
+
 // Kept last in this suite: it releases what nothing refers to.
 TEST_F(BuiltIn, UnreferencedMeshesAreReleasedByCollect) {
   std::set<engine::AssetId> used;
