@@ -29,7 +29,8 @@ constexpr int kChatTolerance = 24;
 constexpr std::size_t kMinEffectPixels = 100;
 constexpr float kEffectLuminance = 0.93f;
 constexpr std::size_t kMinDialogAccent = 2000;  // a dialog gives about 25000
-constexpr double kMinDifference = 1.0;
+constexpr int kChangeThreshold = 24;
+constexpr double kMinChangedShare = 0.002;  // about 2900 pixels
 
 Area clipped(const Picture& p, Area a) {
   a.x0 = std::clamp(a.x0, 0, static_cast<int>(p.width));
@@ -138,15 +139,19 @@ std::size_t bright_pixels(const Picture& p, Area a, float threshold) {
   return n;
 }
 
-double mean_difference(const Picture& a, const Picture& b) {
-  if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size()) return 255.0;
-  double sum = 0.0;
-  std::size_t n = 0;
+double changed_share(const Picture& a, const Picture& b, int threshold) {
+  if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size()) return 1.0;
+  std::size_t changed = 0;
   for (std::size_t i = 0; i < a.rgba.size(); i += 4) {
-    for (std::size_t c = 0; c < 3; ++c) sum += std::abs(a.rgba[i + c] - b.rgba[i + c]);
-    n += 3;
+    for (std::size_t c = 0; c < 3; ++c) {
+      if (std::abs(a.rgba[i + c] - b.rgba[i + c]) > threshold) {
+        ++changed;
+        break;
+      }
+    }
   }
-  return n == 0 ? 0.0 : sum / static_cast<double>(n);
+  const std::size_t n = a.rgba.size() / 4;
+  return n == 0 ? 0.0 : static_cast<double>(changed) / static_cast<double>(n);
 }
 
 ::testing::AssertionResult full_window(const Picture& p) {
@@ -220,10 +225,11 @@ double mean_difference(const Picture& a, const Picture& b) {
 }
 
 ::testing::AssertionResult differ(const Picture& a, const Picture& b) {
-  const double d = mean_difference(a, b);
-  if (d >= kMinDifference) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "pictures nearly equal: mean difference " << d
-                                       << " (at least " << kMinDifference << ")";
+  const double share = changed_share(a, b, kChangeThreshold);
+  if (share >= kMinChangedShare) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "pictures nearly equal: " << share * 100.0 << " % of the pixels changed (at least "
+         << kMinChangedShare * 100.0 << " %)";
 }
 
 }  // namespace vq_devscenes

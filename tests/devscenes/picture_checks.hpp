@@ -56,8 +56,9 @@ float luminance_deviation(const Picture& p, Area a);
 std::size_t pixels_near(const Picture& p, Area a, Rgb colour, int tolerance);
 // Pixels of luminance above `threshold`.
 std::size_t bright_pixels(const Picture& p, Area a, float threshold);
-// Mean absolute difference per channel (0 … 255) of two pictures of the same size.
-double mean_difference(const Picture& a, const Picture& b);
+// The share (0 … 1) of pixels where some channel differs by more than `threshold` between two
+// pictures of the same size; 1 when the sizes differ.
+double changed_share(const Picture& a, const Picture& b, int threshold);
 
 // --- The checks, each a verdict with the figures that failed it.
 
@@ -75,6 +76,8 @@ double mean_difference(const Picture& a, const Picture& b);
 ::testing::AssertionResult bright_effects(const Picture& p);
 // A dialog's panel: accent border pixels in the middle of the screen over a darkened menu.
 ::testing::AssertionResult dialog_look(const Picture& p);
+// Clearly different pictures: a map's fields or a new camera pose change thousands of pixels,
+// the same view a few.
 ::testing::AssertionResult differ(const Picture& a, const Picture& b);
 
 }  // namespace vq_devscenes
