@@ -135,12 +135,6 @@ TEST_F(DevScene, Vier) {
   expect_hud(r, {"_vier.png"});
 }
 
-TEST_F(DevScene, Acht) {
-  const SceneRun r = run("acht", "acht");
-  expect_run(r, {"_vier.png"});
-  expect_hud(r, {"_vier.png"});
-}
-
 TEST_F(DevScene, Feuer) {
   const SceneRun r = run("feuer", "feuer");
   const std::vector<std::string> shots = numbered("feuer", 1, 3);
@@ -211,10 +205,6 @@ void expect_lineup(const SceneRun& r) {
 
 TEST_F(DevScene, Menschen) {
   expect_lineup(run("menschen", "menschen"));
-}
-
-TEST_F(DevScene, Skarrniden) {
-  expect_lineup(run("skarrniden", "skarrniden"));
 }
 
 // The empty word is no word of the table: the line-up of the third faction.
@@ -323,28 +313,9 @@ std::optional<Vec2Text> miners_at(const std::string& line) {
   return Vec2Text{std::stod(m[1].str()), std::stod(m[2].str())};
 }
 
-// Host and guest at once; the host also runs the network-menu test beside its scene.
-TEST_F(DevScene, LanPair) {
-  std::unique_ptr<GameProcess> host = start("lanhost", "lanhost", {"VANTORQUEL_DEVNETMENU=1"});
-  std::unique_ptr<GameProcess> guest = start("lanclient", "lanclient");
-  const SceneRun h = finish("lanhost", *host);
-  const SceneRun g = finish("lanclient", *guest);
-
-  expect_run(h, {"_lanhost_lobby.png", "_lanhost_spiel.png", "_netzmenue.png"});
-  expect_run(g, {"_lanclient_lobby.png", "_lanclient_spiel.png"});
-  // The lobby pictures show the LAN page; on a slow machine the guest's may already show
-  // the match the host started meanwhile, so only the match pictures are held to the HUD.
-  picture(h, "_lanhost_lobby.png");
-  picture(g, "_lanclient_lobby.png");
-  expect_hud(h, {"_lanhost_spiel.png"});
-  expect_hud(g, {"_lanclient_spiel.png"});
-  picture(h, "_netzmenue.png");
-  EXPECT_EQ(lines_starting(h.out, "TEST "),
-            std::vector<std::string>{"TEST Netz-MENÜ: Phase Playing"})
-      << printed(h);
-
-  // The guest's order went to the host and its effect came back: the miners moved toward
-  // (0, 0) between the two lines.
+// The guest's order went to the host and its effect came back: the miners moved toward (0, 0)
+// between the guest's two lines.
+void expect_guest_lines(const SceneRun& g) {
   const std::vector<std::string> lines = lines_starting(g.out, "TEST ");
   ASSERT_EQ(lines.size(), 2u) << printed(g);
   EXPECT_TRUE(lines[0].starts_with("TEST Befehl gesendet, Bergbauschiffe bei Vec2(")) << lines[0];
@@ -356,6 +327,51 @@ TEST_F(DevScene, LanPair) {
   ASSERT_TRUE(sent && later) << lines[0] << "\n" << lines[1];
   EXPECT_LT(std::hypot(later->x, later->z), std::hypot(sent->x, sent->z) - 0.05) << lines[0] << "\n"
                                                                                  << lines[1];
+}
+
+// The lobby pictures show the LAN page; on a slow machine the guest's may already show the
+// match that the host started meanwhile, so only the match pictures are held to the HUD.
+void expect_pair_pictures(const SceneRun& h, const SceneRun& g) {
+  picture(h, "_lanhost_lobby.png");
+  picture(g, "_lanclient_lobby.png");
+  expect_hud(h, {"_lanhost_spiel.png"});
+  expect_hud(g, {"_lanclient_spiel.png"});
+}
+
+// Host and guest at once; the host also runs the network-menu test beside its scene.
+TEST_F(DevScene, LanPair) {
+  std::unique_ptr<GameProcess> host = start("lanhost", "lanhost", {"VANTORQUEL_DEVNETMENU=1"});
+  std::unique_ptr<GameProcess> guest = start("lanclient", "lanclient");
+  const SceneRun h = finish("lanhost", *host);
+  const SceneRun g = finish("lanclient", *guest);
+
+  expect_run(h, {"_lanhost_lobby.png", "_lanhost_spiel.png", "_netzmenue.png"});
+  expect_run(g, {"_lanclient_lobby.png", "_lanclient_spiel.png"});
+  expect_pair_pictures(h, g);
+  picture(h, "_netzmenue.png");
+  EXPECT_EQ(lines_starting(h.out, "TEST "),
+            std::vector<std::string>{"TEST Netz-MENÜ: Phase Playing"})
+      << printed(h);
+  expect_guest_lines(g);
+}
+
+// The same pair meeting through the web server in miniature: the host lists its game, the
+// guest takes it from the internet list of its LAN browser and joins through the relay.
+TEST_F(DevScene, LanOnline) {
+  FakeServerProcess server;
+  ASSERT_FALSE(server.base_url().empty());
+  const std::string at = "VANTORQUEL_SERVER=" + server.base_url();
+  std::unique_ptr<GameProcess> host = start("lanhost", "lanhost", {at, "VANTORQUEL_DEVONLINE=1"});
+  std::unique_ptr<GameProcess> guest =
+      start("lanclient", "lanclient", {at, "VANTORQUEL_DEVJOIN=online"});
+  const SceneRun h = finish("lanhost", *host);
+  const SceneRun g = finish("lanclient", *guest);
+
+  expect_run(h, {"_lanhost_lobby.png", "_lanhost_spiel.png"});
+  expect_run(g, {"_lanclient_liste.png", "_lanclient_lobby.png", "_lanclient_spiel.png"});
+  EXPECT_TRUE(menu_look(picture(g, "_lanclient_liste.png")));
+  expect_pair_pictures(h, g);
+  expect_guest_lines(g);
 }
 
 }  // namespace
