@@ -26,6 +26,8 @@ using std::chrono::seconds;
 // Far beyond a scene's own length: the software renderer under the sanitizers draws a frame
 // in seconds, and a busy machine slows the start most.
 constexpr seconds kLimit{420};
+// "karten" needs two frames per map and draws whole maps: 400 s on a busy machine.
+constexpr seconds kMapsLimit{900};
 
 struct SceneRun {
   GameFolder folder;
@@ -47,8 +49,8 @@ class DevScene : public ::testing::Test {
     return std::make_unique<GameProcess>(folders_[name], word, env);
   }
 
-  SceneRun finish(const std::string& name, GameProcess& game) {
-    SceneRun run{folders_[name], game.wait(kLimit), {}, {}};
+  SceneRun finish(const std::string& name, GameProcess& game, seconds limit = kLimit) {
+    SceneRun run{folders_[name], game.wait(limit), {}, {}};
     run.out = read_text(run.folder.out());
     run.err = read_text(run.folder.err());
     std::cout << "[ Szene   ] " << name << ": " << run.finished.seconds << " s\n";
@@ -59,9 +61,9 @@ class DevScene : public ::testing::Test {
   }
 
   SceneRun run(const std::string& name, std::optional<std::string> word,
-               std::vector<std::string> env = {}) {
+               std::vector<std::string> env = {}, seconds limit = kLimit) {
     std::unique_ptr<GameProcess> game = start(name, std::move(word), std::move(env));
-    return finish(name, *game);
+    return finish(name, *game, limit);
   }
 
   vq_test::TempDir temp_;
@@ -230,7 +232,7 @@ TEST_F(DevScene, Gas) {
 
 // Every built-in map once, each picture its own.
 TEST_F(DevScene, Karten) {
-  const SceneRun r = run("karten", "karten");
+  const SceneRun r = run("karten", "karten", {}, kMapsLimit);
   std::vector<std::string> shots;
   for (int i = 1; i <= 22; ++i)
     shots.push_back((i < 10 ? "_k0" : "_k") + std::to_string(i) + ".png");
