@@ -5,13 +5,8 @@
 #include <string>
 
 #include "ai/ai.hpp"
-#include "chat/chat.hpp"
+#include "devshot/devshot_fixture.hpp"
 #include "devshot/scenes.hpp"
-#include "engine/app/app.hpp"
-#include "engine/render/components.hpp"
-#include "input/state.hpp"
-#include "settings/settings.hpp"
-#include "sim/setup.hpp"
 
 namespace {
 
@@ -19,22 +14,12 @@ void set_up_frame(benchmark::State& state, const std::string& word) {
   ai::install_ai();
   for (auto _ : state) {
     state.PauseTiming();
-    engine::World world;
-    world.insert_resource(sim::new_game_state());
-    world.insert_resource(sim::Phase::Menu);
-    world.init_resource<sim::Paused>();
-    world.init_resource<input::CamState>();
-    world.init_resource<input::InputState>();
-    world.insert_resource(settings::default_settings());
-    world.init_resource<chat::ChatState>();
-    world.init_resource<engine::AppExit>();
-    world.init_resource<engine::Screenshots>();
-    devshot::DevState dev;
-    dev.timer = 1.5f;
+    devshot_test::SceneWorld scene;
+    scene.dev.timer = 1.5f;
     state.ResumeTiming();
-    devshot::run_scene(world, dev, "x", word);
-    benchmark::DoNotOptimize(world.resource<sim::GameRes>().objects.size());
-    state.counters["objects"] = static_cast<double>(world.resource<sim::GameRes>().objects.size());
+    devshot::run_scene(scene.world, scene.dev, "x", word);
+    benchmark::DoNotOptimize(scene.game().objects.size());
+    state.counters["objects"] = static_cast<double>(scene.game().objects.size());
   }
 }
 
