@@ -38,3 +38,13 @@ inline std::string random_client_id() {
 }
 
 }  // namespace online
+
+namespace online {
+inline engine::platform::HttpAgent lobby_chat_http_agent() {
+  engine::platform::HttpConfig config;
+  config.connect_timeout_ms = 5000;
+  config.overall_timeout_ms = 10000;
+  config.user_agent = "Vantorquel/0.14.2";
+  return engine::platform::HttpAgent(config);
+}
+}  // namespace online

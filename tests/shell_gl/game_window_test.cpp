@@ -108,7 +108,8 @@ TEST(GameProcess, RunsUntilTerminatedThenEndsWithZeroAndWritesNothing) {
   const fs::path appdata = temp.path() / "appdata";
   fs::create_directories(appdata);
   std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "LIBGL_ALWAYS_SOFTWARE=1",
-                                  "ASAN_OPTIONS=detect_leaks=0", "APPDATA=" + appdata.string()};
+                                  "ASAN_OPTIONS=detect_leaks=0", "APPDATA=" + appdata.string(),
+                                  "VANTORQUEL_SERVER=http://127.0.0.1:1"};
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
