@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "engine/platform/env.hpp"
-#include "online/lobby.hpp"
+#include "online/web.hpp"
 
 namespace lobbychat {
 
@@ -80,8 +80,8 @@ struct Handle {
       if (line.id <= chat.last_id) continue;
       chat.last_id = line.id;
       // Other players wrote these: stored as the screen shows them, and bounded.
-      chat.lines.push_back({online::clean_server_text(line.name, kNameChars),
-                            online::clean_server_text(line.text, kTextChars), line.id});
+      chat.lines.push_back({online::shown_text(line.name, online::kMaxShownName),
+                            online::shown_text(line.text, online::kMaxShownText), line.id});
     }
     if (chat.lines.size() > kKeptLines) {
       chat.lines.erase(
@@ -96,7 +96,7 @@ struct Handle {
   }
   void operator()(LobbyMsg::Error& m) const {
     chat.reading = false;
-    chat.error_text = online::clean_server_text(m.text, kTextChars);
+    chat.error_text = online::shown_text(m.text, online::kMaxShownText);
   }
 };
 

@@ -44,8 +44,6 @@ struct LobbyChat {
 inline constexpr std::size_t kKeptLines = 50;
 inline constexpr std::size_t kShownLines = 7;
 inline constexpr std::size_t kInputChars = 200;
-inline constexpr std::size_t kNameChars = 32;
-inline constexpr std::size_t kTextChars = 500;
 inline constexpr float kPingSeconds = 60.0f;
 inline constexpr float kPollSeconds = 2.5f;
 

@@ -9,7 +9,7 @@
 #include "engine/window/input.hpp"
 #include "lobbychat/lobbychat.hpp"
 #include "net/state.hpp"
-#include "online/pending_conventions.hpp"
+#include "online/web.hpp"
 #include "settings/screen.hpp"
 #include "settings/settings.hpp"
 #include "sim/game_res.hpp"

@@ -2,7 +2,6 @@
 
 #include "engine/platform/http.hpp"
 #include "online/lobby.hpp"
-#include "online/pending_conventions.hpp"
 #include "online/web.hpp"
 #include "util/parse.hpp"
 #include "util/unicode.hpp"
@@ -55,7 +54,7 @@ std::string treff_url(std::string_view query) {
 }
 
 std::string body_or_empty(const pf::HttpResponse& response) {
-  return pf::body_text(response.body, online::kMaxTextBody).value_or("");
+  return online::text_body(response.body).value_or("");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "online/pending_conventions.hpp"
 #include "online/web.hpp"
 #include "util/parse.hpp"
 #include "util/unicode.hpp"
@@ -11,18 +10,6 @@
 namespace online {
 
 namespace pf = engine::platform;
-
-std::string clean_server_text(std::string_view text, std::size_t max_chars) {
-  std::string out;
-  std::size_t pos = 0, count = 0;
-  while (pos < text.size() && count < max_chars) {
-    char32_t cp = util::next_code_point(text, pos);
-    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) cp = U' ';
-    util::append_utf8(out, cp);
-    ++count;
-  }
-  return out;
-}
 
 std::optional<std::string_view> ReplyLines::next() {
   if (pos >= text.size()) return std::nullopt;
@@ -57,11 +44,11 @@ std::optional<InternetGame> parse_tab_record(ReplyLines& lines) {
     if (fields.size() < 7 || fields[1].size() != kRoomBytes) continue;
     InternetGame game;
     game.room = std::string(fields[1]);
-    game.name = clean_server_text(fields[2], kNameChars);
-    game.map = clean_server_text(fields[3], kTextChars);
+    game.name = shown_text(fields[2], kMaxShownName);
+    game.map = shown_text(fields[3], kMaxShownText);
     game.players = count_field(fields[4]);
     game.max = count_field(fields[5]);
-    game.version = clean_server_text(util::trim_white_space(fields[6]), kNameChars);
+    game.version = shown_text(util::trim_white_space(fields[6]), kMaxShownName);
     return game;
   }
   return std::nullopt;
@@ -80,10 +67,11 @@ std::vector<InternetGame> parse_lobby_list(std::string_view body) {
 
 LobbyListResult fetch_lobby_list(const std::string& base) {
   pf::HttpAgent agent = online_http_agent();
-  const pf::HttpResult reply = agent.get(base + "/api/lobby.php?a=list");
-  if (!reply.ok()) return {{}, list_failure_text(reply.error())};
-  const std::optional<std::string> body = pf::body_text(reply.value().body, kMaxTextBody);
-  if (!body) return {{}, std::string(kUnreadableBody)};
+  const std::string url = base + "/api/lobby.php?a=list";
+  const pf::HttpResult reply = agent.get(url);
+  if (!reply.ok()) return {{}, client_failure_text(url, reply.error())};
+  const std::optional<std::string> body = text_body(reply.value().body);
+  if (!body) return {{}, "Antwort ist kein gültiger UTF-8-Text"};
   return {parse_lobby_list(*body), std::nullopt};
 }
 
@@ -95,13 +83,13 @@ std::string listing_status_text(const pf::HttpResult& result) {
   if (result.ok()) return std::string(kListedText);
   const pf::HttpError& error = result.error();
   if (error.kind == pf::HttpError::Kind::Status) {
-    const std::string body = pf::body_text(error.body, kMaxTextBody).value_or("");
+    const std::string body = text_body(error.body).value_or("");
     std::string_view message = util::trim_white_space(body);
     while (message.starts_with("fehler=")) message.remove_prefix(7);
     return "Lobby lehnt ab (" + std::to_string(error.status) +
-           "): " + clean_server_text(message, kTextChars);
+           "): " + shown_text(message, kMaxShownText);
   }
-  return "Lobby nicht erreichbar: " + clean_server_text(error.text, kTextChars);
+  return "Lobby nicht erreichbar: " + shown_text(error.text, kMaxShownText);
 }
 
 namespace {

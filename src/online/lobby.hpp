@@ -35,12 +35,6 @@ struct InternetGame {
 inline constexpr std::size_t kRoomBytes = 16;
 // Other clients fill the list, so it is bounded in every dimension before it is shown.
 inline constexpr std::size_t kMaxListedGames = 100;
-inline constexpr std::size_t kNameChars = 32;
-inline constexpr std::size_t kTextChars = 500;
-
-// A text from the web server as it may be shown: malformed UTF-8 replaced, control characters
-// (C0 with tab and line ends, DEL, C1) turned into blanks, cut to `max_chars` code points.
-std::string clean_server_text(std::string_view text, std::size_t max_chars);
 
 // Walks a reply line by line: lines end at "\n", and a "\r" before it belongs to the line end.
 struct ReplyLines {

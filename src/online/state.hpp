@@ -68,6 +68,8 @@ struct OnlineState {
   // Present exactly while a download runs.
   std::optional<UpdateDownload> update_download;
   float lobby_poll_timer = 0.0f;  // seconds until the next lobby list request may start
+  // The "updates" developer scene waits this long before it starts a download again.
+  float download_retry_timer = 0.0f;
   bool startup_check_done = false;
 };
 

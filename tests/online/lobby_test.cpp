@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "online/web.hpp"
 #include "settings/test_env.hpp"
 #include "support/closed_port.hpp"
 #include "support/fake_web_server.hpp"
@@ -71,8 +72,8 @@ TEST(LobbyList, SkipsToTheNextGameAndCapsNamesTextsAndTheList) {
   }
   const std::vector<InternetGame> games = online::parse_lobby_list(many);
   ASSERT_EQ(games.size(), online::kMaxListedGames);
-  EXPECT_EQ(games.front().name, std::string(online::kNameChars, 'n'));
-  EXPECT_EQ(games.front().map, std::string(online::kTextChars, 'k'));
+  EXPECT_EQ(games.front().name, std::string(online::kMaxShownName, 'n'));
+  EXPECT_EQ(games.front().map, std::string(online::kMaxShownText, 'k'));
 }
 
 TEST(LobbyList, FetchGivesTheGamesOrTheClientsText) {
