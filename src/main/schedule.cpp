@@ -33,6 +33,7 @@
 #include "net/net_system.hpp"
 
 // online
+#include "online_system/online_system.hpp"
 
 // settings
 #include "settings_ui/settings_ui.hpp"
@@ -175,7 +176,7 @@ std::vector<SystemRow> system_table() {
       // A2: paints the selected map's preview
       {"ui::map_preview_system", Place::GroupA, 2, {}, "ui::ui_update", ui::map_preview_system},
       // A3: web-server workers and their status texts
-      {"online::online_system", Place::GroupA, 3, "ui::ui_update", {}, nullptr},
+      {"online::online_system", Place::GroupA, 3, "ui::ui_update", {}, online::online_system},
       // A4: renders the model thumbnails
       {"thumbs::thumbnail_system", Place::GroupA, 4, {}, {}, thumbs::thumbnail_system},
       // A5: developer mode started from the menu screens
