@@ -8,6 +8,7 @@
 #include "engine/app/app.hpp"
 #include "engine/platform/env.hpp"
 #include "net/state.hpp"
+#include "relay/pump.hpp"
 #include "settings/settings.hpp"
 #include "sim/game_res.hpp"
 #include "ui/state.hpp"
@@ -39,6 +40,23 @@ OnlineWorkers thread_workers() {
   w.update_check = updater::spawn_update_check;
   w.update_download = updater::spawn_update_download;
   w.lobby_list = [](pf::Sender<LobbyListResult> tx) { detach(lobby_list_thread, std::move(tx)); };
+  w.relay_host = [](pf::Sender<std::string> status, net::EventSender events,
+                    std::shared_ptr<relay::SharedRoom> room, StopFlag stop) {
+    detach(
+        [](pf::Sender<std::string> s, net::EventSender e, std::shared_ptr<relay::SharedRoom> r,
+           StopFlag f) {
+          relay::relay_host_thread(std::move(s), std::move(e), std::move(r), std::move(f));
+        },
+        std::move(status), std::move(events), std::move(room), std::move(stop));
+  };
+  w.listing = [](pf::Sender<std::string> status, StopFlag stop, RoomSource room,
+                 std::shared_ptr<ListingInfo> info) {
+    detach(
+        [](pf::Sender<std::string> s, StopFlag f, RoomSource r, std::shared_ptr<ListingInfo> i) {
+          lobby_listing_thread(std::move(s), std::move(f), std::move(r), std::move(i));
+        },
+        std::move(status), std::move(stop), std::move(room), std::move(info));
+  };
   return w;
 }
 
@@ -127,6 +145,89 @@ void internet_list(Frame& f) {
   f.net.online_status.clear();
 }
 
+StopFlag new_stop_flag() {
+  return std::make_shared<std::atomic<bool>>(false);
+}
+
+bool hosting(net::NetRole role) {
+  return role == net::NetRole::HostLobby || role == net::NetRole::HostMatch;
+}
+
+// Every text waiting now; the last one is the status line.
+void take_texts(pf::Receiver<std::string>& status, std::string& line) {
+  for (;;) {
+    pf::TryRecv<std::string> got = status.try_recv();
+    if (!got.value) return;
+    line = std::move(*got.value);
+  }
+}
+
+// 6: the relay room of a host with the internet lobby on, opened from the lobby and kept
+// through the match; stopped when the setting goes off or the host role ends.
+void relay_room(Frame& f) {
+  if (f.settings.lobby_listing && hosting(f.net.role)) {
+    if (f.net.role == net::NetRole::HostLobby && !f.net.relay_host && f.net.event_sender) {
+      StopFlag stop = new_stop_flag();
+      auto room = std::make_shared<relay::SharedRoom>();
+      auto [tx, rx] = pf::channel<std::string>();
+      f.workers.relay_host(std::move(tx), *f.net.event_sender, room, stop);
+      f.net.relay_host = net::RelayHostHandle{
+          stop, room, std::make_shared<net::Inbox<std::string>>(std::move(rx))};
+      f.net.online_status = kOpeningRoom;
+    }
+    if (f.net.relay_host && f.net.relay_host->status) {
+      for (std::string& text : f.net.relay_host->status->drain()) {
+        f.net.online_status = std::move(text);
+      }
+    }
+    return;
+  }
+  if (!f.net.relay_host) return;
+  if (f.net.relay_host->stop) f.net.relay_host->stop->store(true);
+  f.net.relay_host.reset();
+  f.net.online_status.clear();
+}
+
+ListingValues listing_values(const Frame& f) {
+  ListingValues v;
+  v.name = f.settings.name;
+  v.map = ui::selected_map(f.ui, f.maps).name;
+  std::uint32_t open = 0;
+  for (const net::LobbySlot& slot : f.ui.lobby_slots) {
+    if (net::occupied(slot)) ++v.players;
+    if (slot.kind == net::SlotKind::Open) ++open;
+  }
+  v.max = v.players + open;
+  return v;
+}
+
+// 7: the announcement of a host's lobby while its relay room is open; withdrawn when the
+// match starts or the lobby ends.
+void listing(Frame& f) {
+  if (f.net.role == net::NetRole::HostLobby && f.net.relay_host && f.net.relay_host->room) {
+    const ListingValues now = listing_values(f);
+    if (!f.state.listing) {
+      auto info = std::make_shared<ListingInfo>();
+      info->values = now;
+      StopFlag stop = new_stop_flag();
+      auto [tx, rx] = pf::channel<std::string>();
+      RoomSource room = [shared = f.net.relay_host->room] { return shared->get(); };
+      f.workers.listing(std::move(tx), stop, std::move(room), info);
+      f.state.listing = ListingHandle{std::move(info), std::move(stop), std::move(rx)};
+    } else {
+      std::lock_guard lock(f.state.listing->info->mutex);
+      if (f.state.listing->info->values != now) f.state.listing->info->values = now;
+    }
+    take_texts(f.state.listing->status, f.net.online_status);
+    return;
+  }
+  if (!f.state.listing) return;
+  f.state.listing->stop->store(true);
+  if (f.net.role == net::NetRole::HostMatch && f.net.relay_host)
+    f.net.online_status = kMatchRelayed;
+  f.state.listing.reset();
+}
+
 }  // namespace
 
 void online_system(World& world) {
@@ -146,6 +247,8 @@ void online_system(World& world) {
   updates_scene(f);
   update_results(f);
   internet_list(f);
+  relay_room(f);
+  listing(f);
 }
 
 }  // namespace online

@@ -13,6 +13,7 @@
 #include "net/transport.hpp"
 #include "online/lobby.hpp"
 #include "online/state.hpp"
+#include "relay/shared_room.hpp"
 
 namespace online {
 
@@ -22,6 +23,14 @@ struct OnlineWorkers {
   std::function<void(OnlineState&)> update_check;     // starts a check unless one runs
   std::function<void(OnlineState&)> update_download;  // starts the offer's download
   std::function<void(engine::platform::Sender<LobbyListResult>)> lobby_list;
+  // The relay host pump: its status texts, the network's events, its room and stop flag.
+  std::function<void(engine::platform::Sender<std::string>, net::EventSender,
+                     std::shared_ptr<relay::SharedRoom>, StopFlag)>
+      relay_host;
+  // The listing worker: its status texts, stop flag, the room to announce and the values.
+  std::function<void(engine::platform::Sender<std::string>, StopFlag, RoomSource,
+                     std::shared_ptr<ListingInfo>)>
+      listing;
 };
 OnlineWorkers thread_workers();
 

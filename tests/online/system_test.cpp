@@ -28,6 +28,19 @@ struct Started {
   int checks = 0;
   int downloads = 0;
   std::vector<pf::Sender<LobbyListResult>> lists;  // the open requests, oldest first
+  struct Relay {
+    pf::Sender<std::string> status;
+    std::shared_ptr<relay::SharedRoom> room;
+    online::StopFlag stop;
+  };
+  std::vector<Relay> relays;
+  struct Listing {
+    pf::Sender<std::string> status;
+    online::StopFlag stop;
+    online::RoomSource room;
+    std::shared_ptr<online::ListingInfo> info;
+  };
+  std::vector<Listing> listings;
 };
 
 // A headless world with the resources the system reads; workers are recorded, and their
@@ -53,6 +66,16 @@ struct OnlineWorld {
     workers.update_download = [s = started](OnlineState&) { ++s->downloads; };
     workers.lobby_list = [s = started](pf::Sender<LobbyListResult> tx) {
       s->lists.push_back(std::move(tx));
+    };
+    workers.relay_host = [s = started](pf::Sender<std::string> status, net::EventSender,
+                                       std::shared_ptr<relay::SharedRoom> room,
+                                       online::StopFlag stop) {
+      s->relays.push_back({std::move(status), std::move(room), std::move(stop)});
+    };
+    workers.listing = [s = started](pf::Sender<std::string> status, online::StopFlag stop,
+                                    online::RoomSource room,
+                                    std::shared_ptr<online::ListingInfo> info) {
+      s->listings.push_back({std::move(status), std::move(stop), std::move(room), std::move(info)});
     };
     w.insert_resource(std::move(workers));
   }
@@ -253,6 +276,122 @@ TEST(OnlineSystem, UpdatesSceneOpensTheDialogAndRetriesDownloadsAtMostEveryTwoSe
   ow.state().update_status = "Heruntergeladen und geprüft: x. Jetzt INSTALLIEREN drücken.";
   for (int i = 0; i < 50; ++i) ow.frame();
   EXPECT_EQ(ow.started->downloads, 2);
+}
+
+// A host's lobby as the menus keep it: the host, two computers, three open and two closed
+// places.
+void host_lobby(OnlineWorld& ow) {
+  ow.net().role = net::NetRole::HostLobby;
+  auto [tx, rx] = pf::channel<net::NetEvent>();
+  ow.net().event_sender = std::move(tx);
+  ow.net().events = std::make_shared<net::Inbox<net::NetEvent>>(std::move(rx));
+  std::vector<net::LobbySlot>& slots = ow.ui().lobby_slots;
+  slots.assign(8, net::LobbySlot{});
+  slots[0].kind = net::SlotKind::Player;
+  slots[1].kind = slots[2].kind = net::SlotKind::Computer;
+  slots[6].kind = slots[7].kind = net::SlotKind::Closed;
+  ow.settings().lobby_listing = true;
+  ow.settings().name = "Anna";
+}
+
+TEST(OnlineSystem, AHostInItsLobbyOpensARoomAndAnnouncesIt) {
+  OnlineWorld ow;
+  host_lobby(ow);
+  ow.frame();
+  ASSERT_EQ(ow.started->relays.size(), 1u);
+  ASSERT_TRUE(ow.net().relay_host);
+  EXPECT_EQ(ow.net().online_status, "Eröffne Raum auf dem Webserver …");
+  ASSERT_EQ(ow.started->listings.size(), 1u);
+  const auto& listing = ow.started->listings[0];
+  EXPECT_EQ(listing.info->values,
+            (online::ListingValues{
+                "Anna", ui::selected_map(ow.ui(), ow.w.resource<ui::MapList>()).name, 3, 6}));
+  // The listing announces the room the pump publishes, and nothing before.
+  EXPECT_EQ(listing.room(), std::nullopt);
+  ow.started->relays[0].room->set(kRoom);
+  EXPECT_EQ(listing.room(), kRoom);
+
+  // The last text of the pump, then of the listing, is the status line.
+  ow.started->relays[0].status.send("Raum offen");
+  ow.started->relays[0].status.send("Raum bereit");
+  ow.frame();
+  EXPECT_EQ(ow.net().online_status, "Raum bereit");
+  ow.started->listings[0].status.send("Lobby lehnt ab (403): nein");
+  ow.frame();
+  EXPECT_EQ(ow.net().online_status, "Lobby lehnt ab (403): nein");
+
+  // Changed slots or map reach the worker; one room and one listing all along.
+  ow.ui().lobby_slots[3].kind = net::SlotKind::Player;
+  ow.ui().map_index = 1;
+  ow.frame();
+  EXPECT_EQ(listing.info->values.players, 4u);
+  EXPECT_EQ(listing.info->values.max, 6u);
+  EXPECT_EQ(listing.info->values.map, ui::selected_map(ow.ui(), ow.w.resource<ui::MapList>()).name);
+  EXPECT_EQ(ow.started->relays.size(), 1u);
+  EXPECT_EQ(ow.started->listings.size(), 1u);
+
+  // The match starts: the listing is withdrawn, the room stays for the relayed guests.
+  ow.net().role = net::NetRole::HostMatch;
+  ow.frame();
+  EXPECT_TRUE(listing.stop->load());
+  EXPECT_FALSE(ow.state().listing);
+  EXPECT_FALSE(ow.started->relays[0].stop->load());
+  EXPECT_EQ(ow.net().online_status, "Partie läuft – Mitspieler über den Webserver verbunden.");
+  ow.started->relays[0].status.send("Verbindung zum Webserver verloren");
+  ow.frame();
+  EXPECT_EQ(ow.net().online_status, "Verbindung zum Webserver verloren");
+
+  // The host role ends: the room goes, and with it the status line.
+  ow.net().role = net::NetRole::Idle;
+  ow.frame();
+  EXPECT_TRUE(ow.started->relays[0].stop->load());
+  EXPECT_FALSE(ow.net().relay_host);
+  EXPECT_EQ(ow.net().online_status, "");
+}
+
+TEST(OnlineSystem, RoomsByRoleSettingAndEventSender) {
+  const struct {
+    net::NetRole role;
+    bool setting;
+    bool sender;
+    bool room;
+  } cases[] = {
+      {net::NetRole::HostLobby, true, true, true},
+      {net::NetRole::HostLobby, false, true, false},
+      {net::NetRole::HostLobby, true, false, false},
+      {net::NetRole::HostMatch, true, true, false},  // a room opens only from the lobby
+      {net::NetRole::GuestLobby, true, true, false},
+      {net::NetRole::Idle, true, true, false},
+  };
+  for (const auto& c : cases) {
+    OnlineWorld ow;
+    host_lobby(ow);
+    ow.net().role = c.role;
+    ow.settings().lobby_listing = c.setting;
+    if (!c.sender) ow.net().event_sender.reset();
+    ow.frame();
+    EXPECT_EQ(ow.started->relays.size(), c.room ? 1u : 0u) << static_cast<int>(c.role);
+    EXPECT_EQ(ow.started->listings.size(), c.room ? 1u : 0u) << static_cast<int>(c.role);
+  }
+}
+
+TEST(OnlineSystem, SwitchingTheSettingOffStopsRoomAndListingAndOnAgainOpensNewOnes) {
+  OnlineWorld ow;
+  host_lobby(ow);
+  ow.frame();
+  ow.net().online_status = "Im Internet gelistet";
+  ow.settings().lobby_listing = false;
+  ow.frame();
+  EXPECT_TRUE(ow.started->relays[0].stop->load());
+  EXPECT_TRUE(ow.started->listings[0].stop->load());
+  EXPECT_FALSE(ow.net().relay_host);
+  EXPECT_FALSE(ow.state().listing);
+  EXPECT_EQ(ow.net().online_status, "");
+  ow.settings().lobby_listing = true;
+  ow.frame();
+  EXPECT_EQ(ow.started->relays.size(), 2u);
+  EXPECT_EQ(ow.started->listings.size(), 2u);
+  EXPECT_NE(ow.started->relays[1].room, ow.started->relays[0].room);
 }
 
 }  // namespace
