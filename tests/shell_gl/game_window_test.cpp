@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -151,7 +152,14 @@ TEST(GameProcess, RunsUntilTerminatedThenEndsWithZeroAndWritesNothing) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(vq_test::read_text(out), "");
-  EXPECT_TRUE(fs::is_empty(appdata));
+  // The game writes nothing but the settings file, when the lobby chat gave the player an
+  // identity in its first frame.
+  for (const auto& entry : fs::recursive_directory_iterator(appdata)) {
+    if (entry.is_directory()) continue;
+    EXPECT_EQ(entry.path(), appdata / "Vantorquel" / "einstellungen.txt");
+    EXPECT_TRUE(std::regex_search(vq_test::read_text(entry.path()),
+                                  std::regex("(^|\n)online\\.id=[0-9a-f]{32}\n")));
+  }
 }
 
 }  // namespace
