@@ -90,7 +90,10 @@ void setup_lobby_chat(World& world) {
   lines.min_height = px(119);
   lines.overflow_x = Overflow::Clip;
   lines.overflow_y = Overflow::Clip;
-  child(world, root, world.spawn(Node(lines), text_of("", regular, 13, kLines), ChatLines{}));
+  // A line longer than the panel is cut at its edge instead of wrapping, so that seven lines
+  // from other players can never make the panel taller than the screen.
+  child(world, root,
+        world.spawn(Node(lines), text_of("", regular, 13, kLines, false), ChatLines{}));
 
   Style row;
   row.direction = FlexDirection::Row;
@@ -106,7 +109,7 @@ void setup_lobby_chat(World& world) {
   const Entity box = child(world, input_row,
                            world.spawn(Node(field), Button{}, BackgroundColor{kField},
                                        BorderColor{kAccentHalf}, ChatInputField{}));
-  // One line: a long entry is clipped by the field rather than making it taller.
+  // One line: a long entry is cut by the field rather than making it taller.
   child(world, box, world.spawn(Node(), text_of("", regular, 14, kWhite, false), ChatInputText{}));
 
   Style send;
