@@ -42,12 +42,11 @@ OnlineWorkers thread_workers() {
   w.lobby_list = [](pf::Sender<LobbyListResult> tx) { detach(lobby_list_thread, std::move(tx)); };
   w.relay_host = [](pf::Sender<std::string> status, net::EventSender events,
                     std::shared_ptr<relay::SharedRoom> room, StopFlag stop) {
-    detach(
-        [](pf::Sender<std::string> s, net::EventSender e, std::shared_ptr<relay::SharedRoom> r,
-           StopFlag f) {
-          relay::relay_host_thread(std::move(s), std::move(e), std::move(r), std::move(f));
-        },
-        std::move(status), std::move(events), std::move(room), std::move(stop));
+    if (!relay::spawn_relay_host(std::move(status), std::move(events), std::move(room),
+                                 std::move(stop))) {
+      std::fprintf(stderr, "online: no worker thread for the relay room\n");
+      std::abort();
+    }
   };
   w.listing = [](pf::Sender<std::string> status, StopFlag stop, RoomSource room,
                  std::shared_ptr<ListingInfo> info) {

@@ -41,6 +41,7 @@ TEST(LobbyChatScreenshot, PanelOnTheLanPage) {
   app.add_system("script",
                  [&](engine::World& w) {
                    ++frame;
+                   lobbychat::LobbyChat& chat = w.resource<lobbychat::LobbyChat>();
                    if (frame == 1) w.resource<ui::UiState>().menu_tab = 2;
                    // The replies come from worker threads: wait for them, but not into the frames
                    // in which the game starts drawing its model pictures.
