@@ -257,8 +257,10 @@ TEST(Listing, KeepsTheListedPaceAfterRefusalsAndSendsNewValues) {
   }
   // A refused announcement after the first acceptance keeps the short listed pace (the
   // unlisted one would not come back within the test) and still ends in a withdrawal.
-  ASSERT_TRUE(eventually([&] { return lobby.of("host").size() >= 3; }));
-  EXPECT_EQ(lobby.of("host").back().param("spieler"), "4");
+  ASSERT_TRUE(eventually([&] {
+    const auto hosts = lobby.of("host");
+    return hosts.size() >= 3 && hosts.back().param("spieler") == "4";
+  }));
   run.finish();
   EXPECT_EQ(lobby.of("close").size(), 1u);
 }
@@ -268,10 +270,11 @@ TEST(Listing, NeverListedSendsNoWithdrawalAndEachStartHasANewIdentity) {
   settings_test::ScopedEnv env("VANTORQUEL_SERVER", lobby.server.base_url());
   std::vector<std::string> ids;
   for (int i = 0; i < 2; ++i) {
+    const std::size_t before = lobby.of("host").size();
     ListingRun run({.unlisted = 10ms, .listed = 60s, .step = 5ms});
     run.open_room(kRoom);
-    ASSERT_TRUE(eventually([&] { return lobby.of("host").size() >= ids.size() + 1; }));
-    run.finish();
+    ASSERT_TRUE(eventually([&] { return lobby.of("host").size() > before; }));
+    run.finish();  // the earlier run has ended: the last announcement is this run's
     ids.push_back(lobby.of("host").back().param("id"));
   }
   EXPECT_NE(ids[0], ids[1]);
