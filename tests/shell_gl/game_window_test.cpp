@@ -43,6 +43,18 @@ bool table_holds(std::string_view name) {
   return false;
 }
 
+// The game writes nothing of the player's but the settings file, when the lobby chat gave the
+// player an identity in its first frame.
+void expect_only_identity_written(const fs::path& appdata) {
+  if (!fs::exists(appdata)) return;
+  for (const auto& entry : fs::recursive_directory_iterator(appdata)) {
+    if (entry.is_directory()) continue;
+    EXPECT_EQ(entry.path(), appdata / "Vantorquel" / "einstellungen.txt");
+    EXPECT_TRUE(std::regex_search(vq_test::read_text(entry.path()),
+                                  std::regex("(^|\n)online\\.id=[0-9a-f]{32}\n")));
+  }
+}
+
 TEST(GameWindow, OpensRunsThirtyFramesAndEndsOnAnExitRequest) {
   vq_test::TempDir temp;
   ::setenv("APPDATA", (temp.path() / "appdata").c_str(), 1);
@@ -96,8 +108,8 @@ TEST(GameWindow, OpensRunsThirtyFramesAndEndsOnAnExitRequest) {
     }
     EXPECT_TRUE(varied);
   }
-  // Nothing of the player's is written by a start and a close.
-  EXPECT_FALSE(fs::exists(temp.path() / "appdata"));
+  // Nothing of the player's is written by a start and a close but the lobby chat's identity.
+  expect_only_identity_written(temp.path() / "appdata");
   ::unsetenv("APPDATA");
   settings::reset_key_bindings();
 }
@@ -152,14 +164,7 @@ TEST(GameProcess, RunsUntilTerminatedThenEndsWithZeroAndWritesNothing) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(vq_test::read_text(out), "");
-  // The game writes nothing but the settings file, when the lobby chat gave the player an
-  // identity in its first frame.
-  for (const auto& entry : fs::recursive_directory_iterator(appdata)) {
-    if (entry.is_directory()) continue;
-    EXPECT_EQ(entry.path(), appdata / "Vantorquel" / "einstellungen.txt");
-    EXPECT_TRUE(std::regex_search(vq_test::read_text(entry.path()),
-                                  std::regex("(^|\n)online\\.id=[0-9a-f]{32}\n")));
-  }
+  expect_only_identity_written(appdata);
 }
 
 }  // namespace
