@@ -71,7 +71,10 @@ function(vq_tests area)
   target_include_directories(vq_tests_${area} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(vq_tests_${area} PRIVATE VQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                              VQ_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  set(env "VQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # Tests talk to loopback only: a game built whole would otherwise reach the game's own web
+  # server with its start-up update check and the lobby chat. Nothing listens on port 1, and
+  # tests with a server of their own set the variable themselves.
+  set(env "VQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VANTORQUEL_SERVER=http://127.0.0.1:1")
   set(labels ${area})
   if(ARG_GL)
     # Mesa's software renderer behind SDL's offscreen driver; Mesa keeps some allocations for

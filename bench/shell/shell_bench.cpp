@@ -20,6 +20,8 @@ void empty_data_folder() {
     return path.string();
   }();
   ::setenv("APPDATA", folder.c_str(), 1);
+  // The start-up update check and the lobby chat go to loopback, where nothing listens.
+  ::setenv("VANTORQUEL_SERVER", "http://127.0.0.1:1", 1);
 }
 
 void BM_BuildAndFirstFrame(benchmark::State& state) {

@@ -25,6 +25,7 @@
 #include "input/state.hpp"
 
 // lobbychat
+#include "lobbychat/lobbychat.hpp"
 
 // menu_bg
 #include "menu_bg/menu_bg.hpp"
@@ -130,6 +131,7 @@ void build_app(engine::App& app, const AppOptions& options) {
   app.init_resource<online::OnlineState>();
 
   // 19 lobbychat::LobbyChat
+  app.init_resource<lobbychat::LobbyChat>();
 
   // 20 to 22: start-up systems, chain B, chain C
   register_startup_and_chains(app, systems);

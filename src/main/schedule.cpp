@@ -24,6 +24,7 @@
 #include "input/orders.hpp"
 
 // lobbychat
+#include "lobbychat/lobbychat.hpp"
 
 // menu_bg
 #include "menu_bg/menu_bg.hpp"
@@ -32,6 +33,7 @@
 #include "net/net_system.hpp"
 
 // online
+#include "online_system/online_system.hpp"
 
 // settings
 #include "settings_ui/settings_ui.hpp"
@@ -174,15 +176,25 @@ std::vector<SystemRow> system_table() {
       // A2: paints the selected map's preview
       {"ui::map_preview_system", Place::GroupA, 2, {}, "ui::ui_update", ui::map_preview_system},
       // A3: web-server workers and their status texts
-      {"online::online_system", Place::GroupA, 3, "ui::ui_update", {}, nullptr},
+      {"online::online_system", Place::GroupA, 3, "ui::ui_update", {}, online::online_system},
       // A4: renders the model thumbnails
       {"thumbs::thumbnail_system", Place::GroupA, 4, {}, {}, thumbs::thumbnail_system},
       // A5: developer mode started from the menu screens
       {"devshot::devshot_resume", Place::GroupA, 5, "ui::ui_buttons", {}, devshot::devshot_resume},
       // A6: lobby-chat typing
-      {"lobbychat::lobby_chat_input", Place::GroupA, 6, "ui::ip_typing", {}, nullptr},
+      {"lobbychat::lobby_chat_input",
+       Place::GroupA,
+       6,
+       "ui::ip_typing",
+       {},
+       lobbychat::lobby_chat_input},
       // A6: lobby-chat polling and panel texts
-      {"lobbychat::lobby_chat_system", Place::GroupA, 6, "ui::ip_typing", {}, nullptr},
+      {"lobbychat::lobby_chat_system",
+       Place::GroupA,
+       6,
+       "ui::ip_typing",
+       {},
+       lobbychat::lobby_chat_system},
       // A7: model export and import on request
       {"world::model_io_system", Place::GroupA, 7, "world::sync_world",
        "settings::settings_buttons", world::model_io_system},
@@ -208,7 +220,7 @@ std::vector<SystemRow> system_table() {
       // start-up: the update dialog
       {"updater::setup_update_ui", Place::Startup, 0, {}, {}, updater::setup_update_ui},
       // start-up: the lobby-chat panel
-      {"lobbychat::setup_lobby_chat", Place::Startup, 0, {}, {}, nullptr},
+      {"lobbychat::setup_lobby_chat", Place::Startup, 0, {}, {}, lobbychat::setup_lobby_chat},
       // start-up: the line-drawing configuration
       {"setup_gizmos", Place::Startup, 0, {}, {}, setup_gizmos},
       // B1: keyboard of the settings window

@@ -17,6 +17,7 @@
 #include "net/lobby.hpp"
 #include "net/transport.hpp"
 #include "net_proto/messages.hpp"
+#include "relay/shared_room.hpp"
 #include "sim/game_res.hpp"
 
 namespace net {
@@ -64,10 +65,12 @@ struct OnlineGame {
   friend bool operator==(const OnlineGame&, const OnlineGame&) = default;
 };
 
-// The relay host thread as the online system keeps it; only its stop flag matters here.
+// The relay host pump as the online system keeps it: its stop flag, the room it publishes
+// (handed on to the internet listing) and its status texts.
 struct RelayHostHandle {
   StopFlag stop;
-  std::shared_ptr<void> shared;  // room and token, published by the thread
+  std::shared_ptr<relay::SharedRoom> room;
+  std::shared_ptr<Inbox<std::string>> status;
 };
 
 struct Net {

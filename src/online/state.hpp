@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/platform/channel.hpp"
+#include "online/lobby.hpp"
 
 namespace online {
 
@@ -44,14 +45,31 @@ struct UpdateDownload {
   engine::platform::Receiver<DownloadResult> result;
 };
 
+// The running listing worker of this host's game.
+struct ListingHandle {
+  std::shared_ptr<ListingInfo> info;
+  StopFlag stop;
+  engine::platform::Receiver<std::string> status;
+};
+
 struct OnlineState {
+  // Present exactly while a lobby list request runs.
+  std::optional<engine::platform::Receiver<LobbyListResult>> lobby_list;
   // Present exactly while an update check runs.
   std::optional<engine::platform::Receiver<UpdateCheckResult>> update_check;
   // The update dialog's online line; empty until the first check or download starts.
   std::string update_status;
   std::optional<UpdateOffer> update_offer;
+  // The version the main menu's UPDATES button names: set by an offer, cleared only when the
+  // server says there is nothing newer (a finished download keeps it).
+  std::optional<std::string> update_hint;
+  // Present exactly while this host's game is announced in the internet lobby.
+  std::optional<ListingHandle> listing;
   // Present exactly while a download runs.
   std::optional<UpdateDownload> update_download;
+  float lobby_poll_timer = 0.0f;  // seconds until the next lobby list request may start
+  // The "updates" developer scene waits this long before it starts a download again.
+  float download_retry_timer = 0.0f;
   bool startup_check_done = false;
 };
 

@@ -1,5 +1,6 @@
 // The host address typed on the LAN browser page.
 #include "engine/window/input.hpp"
+#include "lobbychat/lobbychat.hpp"
 #include "settings/screen.hpp"
 #include "sim/game_res.hpp"
 #include "ui/actions.hpp"
@@ -38,7 +39,9 @@ void ip_typing(engine::World& world) {
   if (world.resource<sim::Phase>() != sim::Phase::Menu) return;
   const settings::SettingsOpen* open = world.try_resource<settings::SettingsOpen>();
   if (open != nullptr && open->open) return;
-  // The lobby chat's line takes the keys while it is edited; that flag arrives with the chat.
+  // The lobby chat's line takes the keys while it is edited.
+  const lobbychat::LobbyChat* chat = world.try_resource<lobbychat::LobbyChat>();
+  if (chat != nullptr && chat->focused) return;
   UiState& state = world.resource<UiState>();
   if (state.net_page != 2) return;
   type_host_address(state, input->key_events);

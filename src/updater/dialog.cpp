@@ -81,6 +81,7 @@ void take_update_results(online::OnlineState& state, UpdateUi& dialog) {
           state.update_status =
               "Online: keine neuere Version als " + std::string(util::kProgramVersion) + ".";
           state.update_offer.reset();
+          state.update_hint.reset();
           break;
         case online::UpdateCheckResult::Kind::Failed:
           state.update_status = "Update-Server nicht erreichbar (" +
@@ -92,6 +93,7 @@ void take_update_results(online::OnlineState& state, UpdateUi& dialog) {
               util::fixed(static_cast<double>(r.offer.size) / 1e6, 1) + " MB)" +
               (r.offer.notes.empty() ? "" : " – " + util::screen_text(r.offer.notes));
           state.update_offer = r.offer;
+          state.update_hint = r.offer.version;
           break;
       }
     }

@@ -69,6 +69,10 @@ TEST(BuildApp, ResourcesAsTheGameStartsWithASettingsFile) {
   settings::Settings saved = settings::default_settings();
   saved.name = "Testerin";
   saved.speed = 1.5f;
+  // With an identity of its own and the start-up check switched off, the game leaves the
+  // file alone and starts no online request of its own.
+  saved.online_id = "0123456789abcdef0123456789abcdef";
+  saved.update_check = false;
   settings::set_key_binding({settings::KeyTag::Pause}, U'Q');
   const std::string text = settings::settings_text(saved);
   settings::reset_key_bindings();
@@ -101,7 +105,7 @@ TEST(BuildApp, ResourcesAsTheGameStartsWithASettingsFile) {
   EXPECT_FALSE(w.resource<online::OnlineState>().update_check);
 }
 
-TEST(BuildApp, WithoutASettingsFileNothingIsWritten) {
+TEST(BuildApp, WithoutASettingsFileOnlyTheChatIdentityIsWritten) {
   vq_test::TempDir temp;
   AppDataFolder appdata(temp.path());
   settings::set_key_binding({settings::KeyTag::Pause}, U'Q');  // left over from elsewhere
@@ -115,7 +119,14 @@ TEST(BuildApp, WithoutASettingsFileNothingIsWritten) {
             settings::default_key({settings::KeyTag::Pause}));
 
   app.run_frames(3, 0.02f);
-  EXPECT_TRUE(fs::is_empty(temp.path()));
+  // The lobby chat gives the player an identity in the first frame and saves it; everything
+  // else stays as the defaults have it.
+  const settings::Settings now = w.resource<settings::Settings>();
+  EXPECT_EQ(now.online_id.size(), 32u);
+  settings::Settings expected = settings::default_settings();
+  expected.online_id = now.online_id;
+  EXPECT_EQ(now, expected);
+  EXPECT_EQ(vq_test::read_text(settings::settings_file_path()), settings::settings_text(expected));
   // The start-up schedule has put the lines in front of the scene.
   const engine::gizmo::GizmoConfig& lines =
       w.resource<engine::gizmo::GizmoConfigStore>().default_group;

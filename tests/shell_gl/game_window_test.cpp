@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -40,6 +41,18 @@ bool table_holds(std::string_view name) {
     if (row.name == name) return static_cast<bool>(row.run);
   }
   return false;
+}
+
+// The game writes nothing of the player's but the settings file, when the lobby chat gave the
+// player an identity in its first frame.
+void expect_only_identity_written(const fs::path& appdata) {
+  if (!fs::exists(appdata)) return;
+  for (const auto& entry : fs::recursive_directory_iterator(appdata)) {
+    if (entry.is_directory()) continue;
+    EXPECT_EQ(entry.path(), appdata / "Vantorquel" / "einstellungen.txt");
+    EXPECT_TRUE(std::regex_search(vq_test::read_text(entry.path()),
+                                  std::regex("(^|\n)online\\.id=[0-9a-f]{32}\n")));
+  }
 }
 
 TEST(GameWindow, OpensRunsThirtyFramesAndEndsOnAnExitRequest) {
@@ -95,8 +108,8 @@ TEST(GameWindow, OpensRunsThirtyFramesAndEndsOnAnExitRequest) {
     }
     EXPECT_TRUE(varied);
   }
-  // Nothing of the player's is written by a start and a close.
-  EXPECT_FALSE(fs::exists(temp.path() / "appdata"));
+  // Nothing of the player's is written by a start and a close but the lobby chat's identity.
+  expect_only_identity_written(temp.path() / "appdata");
   ::unsetenv("APPDATA");
   settings::reset_key_bindings();
 }
@@ -108,7 +121,8 @@ TEST(GameProcess, RunsUntilTerminatedThenEndsWithZeroAndWritesNothing) {
   const fs::path appdata = temp.path() / "appdata";
   fs::create_directories(appdata);
   std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "LIBGL_ALWAYS_SOFTWARE=1",
-                                  "ASAN_OPTIONS=detect_leaks=0", "APPDATA=" + appdata.string()};
+                                  "ASAN_OPTIONS=detect_leaks=0", "APPDATA=" + appdata.string(),
+                                  "VANTORQUEL_SERVER=http://127.0.0.1:1"};
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -150,7 +164,7 @@ TEST(GameProcess, RunsUntilTerminatedThenEndsWithZeroAndWritesNothing) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(vq_test::read_text(out), "");
-  EXPECT_TRUE(fs::is_empty(appdata));
+  expect_only_identity_written(appdata);
 }
 
 }  // namespace

@@ -3,16 +3,23 @@
 // one machine prove that a guest's copy of the match follows the host's.
 //
 //   vq-lan host [--port P] [--map NAME] [--seed S] [--minutes M] [--pace X] [--computers K]
+//               [--online]
 //   vq-lan join ADDRESS [--port P] [--script NAME]
+//   vq-lan join-online [--script NAME]
 //   vq-lan junk ADDRESS [--port P]    (connections that send garbage, then end)
 //   vq-lan flood ADDRESS [--port P]   (a hundred connections, Hello spam, a bodiless header)
 //
 // Both print one line per snapshot sent or applied, "snapshot t={time} digest={16 hex}", the
-// digest being FNV-1a over the snapshot's peer-independent bytes. Not part of the game.
+// digest being FNV-1a over the snapshot's peer-independent bytes. With --online the host also
+// offers its lobby through the web server of VANTORQUEL_SERVER (a relay room announced in the
+// internet lobby), and join-online browses that lobby and joins its first game through the
+// relay; both print the online status line whenever it changes. Without these the tool makes
+// no web request. Not part of the game.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +28,7 @@
 
 #include "ai/ai.hpp"
 #include "engine/app/app.hpp"
+#include "engine/platform/env.hpp"
 #include "input/state.hpp"
 #include "main/app.hpp"
 #include "maps/builtin.hpp"
@@ -52,6 +60,7 @@ struct Options {
   double pace = 1.0;
   int computers = 0;
   std::string script = "standard";
+  bool online = false;
 };
 
 [[noreturn]] void finish(int code) {
@@ -76,11 +85,15 @@ std::optional<Options> parse(int argc, char** argv) {
     if (argc < 3) return std::nullopt;
     o.address = argv[2];
     i = 3;
-  } else if (o.mode != "host") {
+  } else if (o.mode != "host" && o.mode != "join-online") {
     return std::nullopt;
   }
   for (; i < argc; ++i) {
     const std::string_view a = argv[i];
+    if (a == "--online" && o.mode == "host") {
+      o.online = true;
+      continue;
+    }
     if (i + 1 >= argc) return std::nullopt;
     const char* v = argv[++i];
     char* end = nullptr;
@@ -164,6 +177,22 @@ void build(engine::App& app, const Options& o, const std::string& name) {
   settings::Settings& s = app.world().resource<settings::Settings>();
   s.name = name;
   s.speed = 1.0f;
+  // A tool reaches no web server of its own accord: no update check, no lobby chat.
+  s.update_check = false;
+  s.lobby_chat = false;
+}
+
+// The online modes talk to the server the caller names, never to the game's own.
+void require_server() {
+  if (!engine::platform::env_var("VANTORQUEL_SERVER")) fail("VANTORQUEL_SERVER ist nicht gesetzt");
+}
+
+// Prints the online status line when it changed since the last call.
+void report_online(const net::Net& net, std::string& shown) {
+  if (net.online_status == shown) return;
+  shown = net.online_status;
+  std::printf("online: %s\n", shown.c_str());
+  std::fflush(stdout);
 }
 
 // The world view takes the match's effects every frame; without it they would pile up.
@@ -178,9 +207,12 @@ void pace_sleep(std::chrono::steady_clock::time_point& next, double seconds) {
 }
 
 int run_host(const Options& o) {
+  if (o.online) require_server();
   engine::App app;
   build(app, o, "Testhost");
   engine::World& w = app.world();
+  // The online system opens a relay room for the lobby and announces it while it is open.
+  if (o.online) w.resource<settings::Settings>().lobby_listing = true;
   ui::UiState& lobby = w.resource<ui::UiState>();
   const ui::MapList& list = w.resource<ui::MapList>();
   if (!o.map.empty()) {
@@ -237,6 +269,7 @@ int run_host(const Options& o) {
   auto next = wall_start;
   std::optional<std::uint64_t> guest_player;
   bool printed_later = false;
+  std::string online_shown;
   for (;;) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
@@ -248,6 +281,7 @@ int run_host(const Options& o) {
     }
     app.update(kFrame);
     take_effects(app);
+    if (o.online) report_online(net, online_shown);
     const sim::GameRes& game = w.resource<sim::GameRes>();
     if (net.role == net::NetRole::HostMatch) {
       if (!guest_player) {
@@ -271,8 +305,8 @@ int run_host(const Options& o) {
   std::printf("ende t=%.2f ergebnis=%s\n", static_cast<double>(game.time),
               result_text(game).c_str());
   net::net_disconnect(net);
-  // The writers still deliver the Bye.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The writers still deliver the Bye, and a relay pump its last exchange and its leave.
+  std::this_thread::sleep_for(std::chrono::milliseconds(o.online ? 600 : 300));
   finish(0);
 }
 
@@ -339,9 +373,9 @@ void run_script(Script& s, const sim::MatchState& m, input::InputState& local) {
   }
 }
 
-int run_join(const Options& o) {
-  engine::App app;
-  build(app, o, "Testgast");
+// Plays the guest's side from a join until the match ends; `rejoin` tries again when a host
+// whose slots are full turned the guest away.
+int play_guest(engine::App& app, const Options& o, const std::function<void(net::Net&)>& rejoin) {
   engine::World& w = app.world();
   input::InputState& local = w.resource<input::InputState>();
   net::Net& net = w.resource<net::Net>();
@@ -356,7 +390,7 @@ int run_join(const Options& o) {
                       applied_any = true;
                     },
                     {}});
-  net::join_host(net, o.address, o.port);
+  rejoin(net);
   if (net.role != net::NetRole::GuestLobby) fail(net.status);
 
   Script script;
@@ -387,7 +421,7 @@ int run_join(const Options& o) {
       // A host whose connection slots are full closes a new connection at once; try again.
       if (wall > kWaitForPeer) fail(net.status);
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      net::join_host(net, o.address, o.port);
+      rejoin(net);
       if (net.role != net::NetRole::GuestLobby) fail(net.status);
     } else if (wall > kWaitForPeer) {
       fail("kein Spielstart innerhalb von 60 s: " + net.status);
@@ -396,7 +430,44 @@ int run_join(const Options& o) {
   const sim::GameRes& game = w.resource<sim::GameRes>();
   std::printf("ende t=%.2f ergebnis=%s\n", static_cast<double>(game.time),
               result_text(game).c_str());
+  net::net_disconnect(net);
+  // A relay pump still sends its leave.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   finish(0);
+}
+
+int run_join(const Options& o) {
+  engine::App app;
+  build(app, o, "Testgast");
+  return play_guest(app, o, [&o](net::Net& net) { net::join_host(net, o.address, o.port); });
+}
+
+// Browses the internet lobby as the LAN page does until a game is listed, then joins the first
+// one through the relay.
+int run_join_online(const Options& o) {
+  require_server();
+  engine::App app;
+  build(app, o, "Testgast");
+  engine::World& w = app.world();
+  ui::UiState& page = w.resource<ui::UiState>();
+  page.menu_tab = 2;
+  page.net_page = 2;
+  net::Net& net = w.resource<net::Net>();
+  const auto wall_start = std::chrono::steady_clock::now();
+  std::string online_shown;
+  while (net.found_online.empty()) {
+    if (std::chrono::steady_clock::now() - wall_start >
+        std::chrono::duration<double>(kWaitForPeer)) {
+      fail("kein Internet-Spiel innerhalb von 60 s: " + net.online_status);
+    }
+    app.update(kFrame);
+    take_effects(app);
+    report_online(net, online_shown);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const net::OnlineGame game = net.found_online.front();
+  std::printf("internet-spiel von %s auf %s\n", game.host.c_str(), game.map.c_str());
+  return play_guest(app, o, [room = game.room](net::Net& n) { net::join_via_webserver(n, room); });
 }
 
 engine::platform::SocketAddr target(const Options& o) {
@@ -474,7 +545,8 @@ int main(int argc, char** argv) {
   if (!o) {
     std::fputs(
         "Aufruf: vq-lan host [--port P] [--map NAME] [--seed S] [--minutes M] [--pace X] "
-        "[--computers K]\n       vq-lan join ADRESSE [--port P] [--script NAME]\n"
+        "[--computers K] [--online]\n       vq-lan join ADRESSE [--port P] [--script NAME]\n"
+        "       vq-lan join-online [--script NAME]\n"
         "       vq-lan junk|flood ADRESSE [--port P]\n",
         stderr);
     return 1;
@@ -482,5 +554,6 @@ int main(int argc, char** argv) {
   if (o->mode == "host") return run_host(*o);
   if (o->mode == "junk") return run_junk(*o);
   if (o->mode == "flood") return run_flood(*o);
+  if (o->mode == "join-online") return run_join_online(*o);
   return run_join(*o);
 }
