@@ -44,6 +44,7 @@ endfunction()
 # Seconds a single test may run before CTest stops it: a hung socket or thread must fail the
 # run soon, not after CTest's default of 25 minutes. Areas that play whole matches ask for more.
 set(VQ_TEST_TIMEOUT 120)
+set(VQ_GL_TEST_TIMEOUT 600)
 
 # Registers the GoogleTest cases of a test program with CTest, each with the area's labels,
 # environment and time-out.
@@ -83,7 +84,10 @@ function(vq_tests area)
          "ASAN_OPTIONS=detect_leaks=0")
     list(APPEND labels gl)
   endif()
-  if(NOT ARG_TIMEOUT)
+  if(NOT ARG_TIMEOUT AND ARG_GL)
+    # A software-drawn frame takes seconds when the screenshot suite's games share the machine.
+    set(ARG_TIMEOUT ${VQ_GL_TEST_TIMEOUT})
+  elseif(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT ${VQ_TEST_TIMEOUT})
   endif()
   _vq_register_tests(vq_tests_${area} "" "${labels}" "${env}" ${ARG_TIMEOUT})

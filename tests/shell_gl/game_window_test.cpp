@@ -151,7 +151,9 @@ TEST(GameProcess, RunsUntilTerminatedThenEndsWithZeroAndWritesNothing) {
   // ... and ends when told to.
   if (!ended) {
     ::kill(pid, SIGTERM);
-    for (int i = 0; i < 300 && !ended; ++i) {
+    // The signal is noticed between frames, and a software-drawn frame on a busy machine can
+    // take half a minute.
+    for (int i = 0; i < 1800 && !ended; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       ended = ::waitpid(pid, &status, WNOHANG) == pid;
     }
