@@ -40,10 +40,12 @@ struct RenderStores {
 
 struct RenderStats {
   std::uint32_t cameras = 0;
-  std::uint32_t draw_calls = 0;         // main passes, lines and overlay
-  std::uint32_t shadow_draw_calls = 0;  // shadow passes
-  std::uint32_t instances = 0;          // items drawn in the main passes
-  std::uint32_t culled = 0;             // items outside every camera's frustum
+  std::uint32_t draw_calls = 0;              // main passes, lines and overlay
+  std::uint32_t transparent_draw_calls = 0;  // of them: the transparent pass
+  std::uint32_t shadow_draw_calls = 0;       // shadow passes
+  std::uint32_t instances = 0;               // items drawn in the main passes
+  std::uint32_t culled = 0;                  // items outside every camera's frustum
+  std::uint32_t point_lights = 0;            // lights shaded, summed over the cameras
 };
 
 class Renderer {
