@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 #include "engine/render/camera_math.hpp"
 #include "engine/render/shaders.hpp"
@@ -127,6 +128,7 @@ struct Prepared {
   std::uint64_t key;  // material index, then mesh index
   AssetId mesh_id;
   AssetId material_id;
+  bool adds = false;  // only adds light to what lies behind: its order among such items is free
 };
 
 struct Batch {
@@ -260,6 +262,14 @@ struct Renderer::State {
   std::vector<std::pair<std::uint64_t, std::uint32_t>> sort_keys;
   std::vector<std::pair<float, std::uint32_t>> blend_keys;
   std::vector<std::pair<float, std::uint32_t>> light_keys;
+  struct RunInfo {
+    std::uint64_t key;
+    glm::vec4 rect;  // screen rectangle of its items, x0, y0, x1, y1 in device coordinates
+    bool adds;
+  };
+  std::vector<RunInfo> runs;
+  std::unordered_map<std::uint64_t, std::uint32_t> last_run;    // by key
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> run_of;  // (run, item)
   std::vector<std::uint32_t> order;
   std::vector<float> instance_data;
   std::vector<Batch> opaque, blend;
@@ -278,6 +288,8 @@ struct Renderer::State {
                                          float aspect);
   void build_batches(const std::vector<std::uint32_t>& idx, std::vector<Batch>& out,
                      bool sort_by_key);
+  void order_transparent(const glm::mat4& view, const Perspective& projection, float aspect,
+                         std::vector<std::uint32_t>& out);
   void draw_batches(const std::vector<Batch>& batches, const RenderStores& stores,
                     bool transparent_pass);
   void draw_instanced(const Batch& b);
@@ -753,6 +765,8 @@ void Renderer::State::prepare_items(const SceneFrame& f, const RenderStores& sto
     p.key = (std::uint64_t(it.material.index) << 32) | it.mesh.index;
     p.mesh_id = it.mesh;
     p.material_id = it.material;
+    p.adds = mat->alpha_mode == AlphaMode::Add || (mat->alpha_mode == AlphaMode::Premultiplied &&
+                                                   mat->base_color.a * it.color.a == 0.0f);
     if (!std::isfinite(p.center.x + p.center.y + p.center.z + p.radius)) continue;
     prepared.push_back(p);
   }
@@ -918,6 +932,64 @@ void Renderer::State::build_batches(const std::vector<std::uint32_t>& idx, std::
   glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_data.size() * sizeof(float)),
                instance_data.data(), GL_STREAM_DRAW);
+}
+
+// The transparent items in drawing order. Back to front is what blending needs, but only between
+// items that overlap on the screen and do not both merely add light: so an item joins the last
+// run of its (mesh, material) when nothing drawn after that run overlaps it (or everything
+// that does only adds, as it does). Runs become draws; their number follows the kinds of
+// transparent things rather than how they interleave in depth.
+void Renderer::State::order_transparent(const glm::mat4& view, const Perspective& projection,
+                                        float aspect, std::vector<std::uint32_t>& out) {
+  constexpr std::size_t kLookBack = 64;  // runs an item may pass
+  const float ty = std::tan(projection.fov_y * 0.5f);
+  const float tx = ty * aspect;
+  const glm::vec4 whole(-1e30f, -1e30f, 1e30f, 1e30f);
+  auto rect_of = [&](const Prepared& p) {
+    const glm::vec3 c = glm::vec3(view * glm::vec4(p.center, 1.0f));
+    const float d = -c.z;
+    const float r = p.radius;
+    if (d - r <= projection.near) return whole;
+    // Every point of the sphere has its coordinate within c ± r and its depth within d ± r.
+    const auto hi = [&](float n) { return n >= 0.0f ? n / (d - r) : n / (d + r); };
+    const auto lo = [&](float n) { return n <= 0.0f ? n / (d - r) : n / (d + r); };
+    return glm::vec4(lo(c.x - r) / tx, lo(c.y - r) / ty, hi(c.x + r) / tx, hi(c.y + r) / ty);
+  };
+  const auto overlap = [](const glm::vec4& a, const glm::vec4& b) {
+    return a.x <= b.z && b.x <= a.z && a.y <= b.w && b.y <= a.w;
+  };
+  runs.clear();
+  last_run.clear();
+  run_of.clear();
+  for (const auto& k : blend_keys) {
+    const Prepared& p = prepared[k.second];
+    const glm::vec4 rect = rect_of(p);
+    std::uint32_t run = UINT32_MAX;
+    if (const auto it = last_run.find(p.key); it != last_run.end()) {
+      const std::size_t after = runs.size() - it->second - 1;
+      bool free = after <= kLookBack;
+      for (std::size_t r = it->second + 1; free && r < runs.size(); ++r) {
+        free = (p.adds && runs[r].adds) || !overlap(rect, runs[r].rect);
+      }
+      if (free) run = it->second;
+    }
+    if (run == UINT32_MAX) {
+      run = static_cast<std::uint32_t>(runs.size());
+      runs.push_back({p.key, rect, p.adds});
+      last_run[p.key] = run;
+    } else {
+      RunInfo& r = runs[run];
+      r.rect = {std::min(r.rect.x, rect.x), std::min(r.rect.y, rect.y), std::max(r.rect.z, rect.z),
+                std::max(r.rect.w, rect.w)};
+      r.adds = r.adds && p.adds;
+    }
+    run_of.emplace_back(run, k.second);
+  }
+  std::stable_sort(run_of.begin(), run_of.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  out.clear();
+  out.reserve(run_of.size());
+  for (const auto& [run, item] : run_of) out.push_back(item);
 }
 
 // Uniforms, textures, culling and blending of a material.
@@ -1333,8 +1405,7 @@ void Renderer::render(const SceneFrame& f, const RenderStores& stores, glm::uvec
     // still share a draw.
     glDepthMask(GL_FALSE);
     std::vector<std::uint32_t> blend_idx;
-    blend_idx.reserve(s.blend_keys.size());
-    for (const auto& k : s.blend_keys) blend_idx.push_back(k.second);
+    s.order_transparent(view, cam.projection, aspect, blend_idx);
     s.build_batches(blend_idx, s.blend, false);
     s.draw_batches(s.blend, stores, true);
     glEnable(GL_BLEND);

@@ -82,6 +82,40 @@ TEST_F(Instances, PremultipliedCoversByAlphaAndAddsAtZero) {
   EXPECT_NEAR(luma(added, 4, c), linear_to_srgb(0.2f) * 255.0f, 4.0f);
 }
 
+// Covering items of two materials alternate in depth. Apart on the screen, each material
+// takes one draw; where they overlap, back to front still holds: the front one shows.
+TEST_F(Instances, TransparentItemsGroupUnlessTheyOverlap) {
+  StandardMaterial red;
+  red.unlit = true;
+  red.alpha_mode = AlphaMode::Blend;
+  red.base_color = {1.0f, 0.0f, 0.0f, 1.0f};
+  StandardMaterial green = red;
+  green.base_color = {0.0f, 1.0f, 0.0f, 1.0f};
+  const Handle<StandardMaterial> r = materials.add(red);
+  const Handle<StandardMaterial> g = materials.add(green);
+  const Handle<Mesh> quad = meshes.add(rectangle(0.5f, 0.5f));
+  auto frame = [&](float spread) {
+    SceneFrame f;
+    f.cameras.push_back(camera_at({0, 0, 6}, {0, 0, 0}));
+    f.cameras[0].tonemapping = Tonemapping::None;
+    // Back to front: red, green, red, green; the pairs of one colour apart by `spread`.
+    for (int i = 0; i < 4; ++i) {
+      const float x = (i < 2 ? -1.0f : 1.0f) * spread;
+      const float z = -0.2f * static_cast<float>(3 - i);
+      f.items.push_back(
+          {quad.id(), i % 2 == 0 ? r.id() : g.id(), glm::translate(glm::mat4(1.0f), {x, 0.0f, z})});
+    }
+    return f;
+  };
+  draw(frame(1.2f));
+  EXPECT_EQ(renderer->stats().transparent_draw_calls, 2u);
+  const RgbaPixels px = draw(frame(0.0f));
+  EXPECT_EQ(renderer->stats().transparent_draw_calls, 4u);
+  const std::uint8_t* c = at(px, kSize / 2, kSize / 2);
+  EXPECT_GT(c[1], 200);
+  EXPECT_LT(c[0], 10);
+}
+
 // With more point lights than the shader takes, the ones that light the view win, not the
 // first ones in the list.
 TEST_F(Instances, PointLightsThatLightTheViewWin) {
