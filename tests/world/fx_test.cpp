@@ -202,7 +202,7 @@ struct Deco {
     m.fallback = materials.add(engine::StandardMaterial{});
     w.insert_resource(std::move(m));
     auto img = [&] { return images.add(engine::Image{}); };
-    w.insert_resource(textures::FxTex{img(), img(), img(), img(), img()});
+    w.insert_resource(textures::FxTex{img(), img(), img(), img(), img(), img(), {}});
     w.insert_resource(engine::Time{0.01f, 1.0f, 1.0, 1});
   }
   Entity site(std::uint8_t faction, float progress, float x = 0.0f) {

@@ -43,7 +43,7 @@ struct Mirror {
     }
     w.insert_resource(std::move(m));
     auto img = [&] { return images.add(engine::Image{}); };
-    w.insert_resource(textures::FxTex{img(), img(), img(), img(), img()});
+    w.insert_resource(textures::FxTex{img(), img(), img(), img(), img(), img(), {}});
     models::ModelSet set;
     models::Model ship;
     models::PivotNode turret;
