@@ -109,18 +109,17 @@ void BM_FxSystem10k(benchmark::State& state) {
   engine::World& w = app.world();
   w.insert_resource(engine::Time{0.016f, 1.0f, 1.0, 1});
   w.init_resource<sim::Paused>();
-  auto& materials = w.resource<engine::Assets<engine::StandardMaterial>>();
-  const auto& tex = w.resource<textures::FxTex>();
-  std::vector<engine::Handle<engine::StandardMaterial>> groups;
+  std::vector<world::FxGroupRef> groups;
   for (int g = 0; g < 500; ++g) {
-    groups.push_back(world::effect_material(materials, glm::vec4(1), tex.smoke_sprite, g % 2));
+    groups.push_back(
+        world::fx_group(glm::vec4(1), g % 2 ? world::FxMode::Additive : world::FxMode::Blend));
   }
   const world::FxKind kinds[] = {
       world::fx::Blast{{1, 0, 0}, 1, 2}, world::fx::Smoke{{0, 1, 0}, 1, 3},
       world::fx::Trail{{1, 1, 0}, 1, 2}, world::fx::Flash{1},
       world::fx::Spark{{3, 1, 0}, 0.2f}, world::fx::Shockwave{1}};
   for (int i = 0; i < 10000; ++i) {
-    w.spawn(engine::Transform{},
+    w.spawn(engine::Transform{}, engine::InstanceColor{},
             world::FxLife{groups[i % groups.size()], kinds[i % 6], glm::vec4(1), 0.0f, 1e9f, 0.0f,
                           0.0f, 0.1f},
             world::MatchObj{});

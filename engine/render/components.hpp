@@ -56,6 +56,18 @@ struct MeshMaterial3d {
   Handle<StandardMaterial> material;
 };
 
+// Colour of one entity (linear RGBA), multiplying its material's base colour. It travels with
+// the instance, so items of one (mesh, material) in different colours still share a draw.
+struct InstanceColor {
+  glm::vec4 color{1.0f};
+};
+
+// The part of the material's textures that one entity shows (u0, v0, u1, v1): one image can
+// hold several pictures that items of one material pick from.
+struct InstanceUvRect {
+  glm::vec4 rect{0.0f, 0.0f, 1.0f, 1.0f};
+};
+
 struct Camera {
   int order = 0;
   bool active = true;

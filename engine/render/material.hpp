@@ -12,6 +12,10 @@ enum class AlphaMode : std::uint8_t {
   Opaque,
   Blend,  // ordinary transparency, drawn back to front after the opaque pass
   Add,    // the colour is added to what lies behind
+  // The colour comes already multiplied by its alpha and is blended with ONE and ONE - alpha:
+  // alpha 0 adds, alpha 1 covers, so additive and covering items share one material and keep
+  // their back-to-front order. A texture's straight alpha is multiplied in by the shader.
+  Premultiplied,
 };
 
 enum class CullMode : std::uint8_t { Back, None };

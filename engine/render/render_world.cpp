@@ -146,11 +146,15 @@ SceneFrame extract_scene(World& world) {
     if (!shown(vis)) continue;
     f.point_lights.push_back({light.color, light.intensity, light.range, g.translation()});
   }
-  for (auto [mesh, mat, g, vis] :
+  for (auto [mesh, mat, g, vis, color, uv] :
        world.query<const Mesh3d, const MeshMaterial3d, const GlobalTransform,
-                   Opt<const ComputedVisibility>>()) {
+                   Opt<const ComputedVisibility>, Opt<const InstanceColor>,
+                   Opt<const InstanceUvRect>>()) {
     if (!shown(vis)) continue;
-    f.items.push_back({mesh.mesh.id(), mat.material.id(), g.matrix});
+    DrawItem item{mesh.mesh.id(), mat.material.id(), g.matrix};
+    if (color) item.color = color->color;
+    if (uv) item.uv_rect = uv->rect;
+    f.items.push_back(item);
   }
   return f;
 }

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 #include "engine/render/camera_math.hpp"
 #include "engine/render/shaders.hpp"
@@ -26,7 +27,9 @@ constexpr int kMaxDirectional = 4;
 constexpr int kMaxShadowed = 2;
 constexpr int kMaxCascades = 4;
 constexpr int kMaxPoint = 16;
-constexpr int kFloatsPerInstance = 12;
+// Three rows of the transform, the colour and the texture rectangle.
+constexpr int kFloatsPerInstance = 20;
+constexpr GLuint kInstanceAttributes = 5;
 constexpr int kVertexFloats = 12;  // position 3, normal 3, uv 2, tangent 4
 
 [[noreturn]] void fail(const char* what, const std::string& detail) {
@@ -119,12 +122,13 @@ struct ViewTargets {
 struct Prepared {
   const MeshGpu* mesh;
   const StandardMaterial* material;
-  const glm::mat4* transform;
+  const DrawItem* item;
   glm::vec3 center;
   float radius;
   std::uint64_t key;  // material index, then mesh index
   AssetId mesh_id;
   AssetId material_id;
+  bool adds = false;  // only adds light to what lies behind: its order among such items is free
 };
 
 struct Batch {
@@ -176,13 +180,30 @@ bool sphere_visible(const std::array<glm::vec4, 6>& planes, glm::vec3 c, float r
   return true;
 }
 
-void push_rows(std::vector<float>& out, const glm::mat4& m) {
+void push_instance(std::vector<float>& out, const DrawItem& item) {
+  const glm::mat4& m = item.world_from_local;
   for (int row = 0; row < 3; ++row) {
     out.push_back(m[0][row]);
     out.push_back(m[1][row]);
     out.push_back(m[2][row]);
     out.push_back(m[3][row]);
   }
+  for (int i = 0; i < 4; ++i) out.push_back(item.color[i]);
+  for (int i = 0; i < 4; ++i) out.push_back(item.uv_rect[i]);
+}
+
+bool transparent(AlphaMode mode) {
+  return mode != AlphaMode::Opaque;
+}
+
+// How much a point light lights a view: its strength, reduced by the square of its distance
+// from the camera once the camera is outside its range (the share of the view it reaches).
+float light_weight(const PointLightView& l, glm::vec3 eye) {
+  const glm::vec3 d = l.position - eye;
+  const float range = std::max(l.range, 1e-3f);
+  const float strength = std::max(l.intensity, 0.0f) *
+                         (0.2126f * l.color.r + 0.7152f * l.color.g + 0.0722f * l.color.b);
+  return strength * range * range / std::max(glm::dot(d, d), range * range);
 }
 
 GLenum internal_format(ImageFormat f) {
@@ -240,6 +261,16 @@ struct Renderer::State {
   std::vector<Prepared> prepared;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> sort_keys;
   std::vector<std::pair<float, std::uint32_t>> blend_keys;
+  std::vector<std::pair<float, std::uint32_t>> light_keys;
+  struct RunInfo {
+    std::uint64_t key;
+    glm::vec4 rect;  // screen rectangle of its items, x0, y0, x1, y1 in device coordinates
+    bool adds;
+  };
+  std::vector<RunInfo> runs;
+  std::unordered_map<std::uint64_t, std::uint32_t> last_run;    // by key
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> run_of;  // (run, item)
+  std::vector<std::uint32_t> order;
   std::vector<float> instance_data;
   std::vector<Batch> opaque, blend;
   std::vector<float> overlay_data;
@@ -257,7 +288,10 @@ struct Renderer::State {
                                          float aspect);
   void build_batches(const std::vector<std::uint32_t>& idx, std::vector<Batch>& out,
                      bool sort_by_key);
-  void draw_batches(const std::vector<Batch>& batches, const RenderStores& stores);
+  void order_transparent(const glm::mat4& view, const Perspective& projection, float aspect,
+                         std::vector<std::uint32_t>& out);
+  void draw_batches(const std::vector<Batch>& batches, const RenderStores& stores,
+                    bool transparent_pass);
   void draw_instanced(const Batch& b);
   void bind_material(const StandardMaterial& m, const RenderStores& stores);
   void set_view_uniforms(const SceneFrame& frame, const CameraView& cam, const glm::mat4& vp,
@@ -465,7 +499,7 @@ const MeshGpu* Renderer::State::mesh_gpu(const Assets<Mesh>& store, AssetId id) 
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(24));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(32));
-    for (GLuint a = 4; a < 7; ++a) {
+    for (GLuint a = 4; a < 4 + kInstanceAttributes; ++a) {
       glEnableVertexAttribArray(a);
       glVertexAttribDivisor(a, 1);
     }
@@ -725,12 +759,14 @@ void Renderer::State::prepare_items(const SceneFrame& f, const RenderStores& sto
     Prepared p;
     p.mesh = mesh;
     p.material = mat;
-    p.transform = &m;
+    p.item = &it;
     p.center = glm::vec3(m * glm::vec4(mesh->bounds.center, 1.0f));
     p.radius = mesh->bounds.radius * std::max(sx, std::max(sy, sz));
     p.key = (std::uint64_t(it.material.index) << 32) | it.mesh.index;
     p.mesh_id = it.mesh;
     p.material_id = it.material;
+    p.adds = mat->alpha_mode == AlphaMode::Add || (mat->alpha_mode == AlphaMode::Premultiplied &&
+                                                   mat->base_color.a * it.color.a == 0.0f);
     if (!std::isfinite(p.center.x + p.center.y + p.center.z + p.radius)) continue;
     prepared.push_back(p);
   }
@@ -841,7 +877,7 @@ std::vector<ShadowSlot> Renderer::State::render_shadows(const SceneFrame& f, con
       const std::uint32_t candidates = receives(near_c, far_c) ? prepared.size() : 0;
       for (std::uint32_t i = 0; i < candidates; ++i) {
         const Prepared& p = prepared[i];
-        if (p.material->alpha_mode != AlphaMode::Opaque || p.mesh->mode != GL_TRIANGLES) continue;
+        if (transparent(p.material->alpha_mode) || p.mesh->mode != GL_TRIANGLES) continue;
         const glm::vec3 q = glm::vec3(light_view * glm::vec4(p.center, 1.0f));
         if (std::abs(q.x) > radius + p.radius || std::abs(q.y) > radius + p.radius) continue;
         if (q.z - p.radius > radius + reach || q.z + p.radius < -radius) continue;
@@ -874,7 +910,7 @@ void Renderer::State::build_batches(const std::vector<std::uint32_t>& idx, std::
                                     bool sort_by_key) {
   out.clear();
   instance_data.clear();
-  std::vector<std::uint32_t> order;
+  order.clear();
   if (sort_by_key) {
     sort_keys.clear();
     for (std::uint32_t i : idx) sort_keys.emplace_back(prepared[i].key, i);
@@ -882,7 +918,7 @@ void Renderer::State::build_batches(const std::vector<std::uint32_t>& idx, std::
     order.reserve(idx.size());
     for (const auto& k : sort_keys) order.push_back(k.second);
   } else {
-    order = idx;
+    order.assign(idx.begin(), idx.end());
   }
   instance_data.reserve(order.size() * kFloatsPerInstance);
   std::uint32_t n = 0;
@@ -890,12 +926,70 @@ void Renderer::State::build_batches(const std::vector<std::uint32_t>& idx, std::
     const Prepared& p = prepared[i];
     if (out.empty() || out.back().item->key != p.key) out.push_back(Batch{n, 0, &p});
     ++out.back().count;
-    push_rows(instance_data, *p.transform);
+    push_instance(instance_data, *p.item);
     ++n;
   }
   glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_data.size() * sizeof(float)),
                instance_data.data(), GL_STREAM_DRAW);
+}
+
+// The transparent items in drawing order. Back to front is what blending needs, but only between
+// items that overlap on the screen and do not both merely add light: so an item joins the last
+// run of its (mesh, material) when nothing drawn after that run overlaps it (or everything
+// that does only adds, as it does). Runs become draws; their number follows the kinds of
+// transparent things rather than how they interleave in depth.
+void Renderer::State::order_transparent(const glm::mat4& view, const Perspective& projection,
+                                        float aspect, std::vector<std::uint32_t>& out) {
+  constexpr std::size_t kLookBack = 64;  // runs an item may pass
+  const float ty = std::tan(projection.fov_y * 0.5f);
+  const float tx = ty * aspect;
+  const glm::vec4 whole(-1e30f, -1e30f, 1e30f, 1e30f);
+  auto rect_of = [&](const Prepared& p) {
+    const glm::vec3 c = glm::vec3(view * glm::vec4(p.center, 1.0f));
+    const float d = -c.z;
+    const float r = p.radius;
+    if (d - r <= projection.near) return whole;
+    // Every point of the sphere has its coordinate within c ± r and its depth within d ± r.
+    const auto hi = [&](float n) { return n >= 0.0f ? n / (d - r) : n / (d + r); };
+    const auto lo = [&](float n) { return n <= 0.0f ? n / (d - r) : n / (d + r); };
+    return glm::vec4(lo(c.x - r) / tx, lo(c.y - r) / ty, hi(c.x + r) / tx, hi(c.y + r) / ty);
+  };
+  const auto overlap = [](const glm::vec4& a, const glm::vec4& b) {
+    return a.x <= b.z && b.x <= a.z && a.y <= b.w && b.y <= a.w;
+  };
+  runs.clear();
+  last_run.clear();
+  run_of.clear();
+  for (const auto& k : blend_keys) {
+    const Prepared& p = prepared[k.second];
+    const glm::vec4 rect = rect_of(p);
+    std::uint32_t run = UINT32_MAX;
+    if (const auto it = last_run.find(p.key); it != last_run.end()) {
+      const std::size_t after = runs.size() - it->second - 1;
+      bool free = after <= kLookBack;
+      for (std::size_t r = it->second + 1; free && r < runs.size(); ++r) {
+        free = (p.adds && runs[r].adds) || !overlap(rect, runs[r].rect);
+      }
+      if (free) run = it->second;
+    }
+    if (run == UINT32_MAX) {
+      run = static_cast<std::uint32_t>(runs.size());
+      runs.push_back({p.key, rect, p.adds});
+      last_run[p.key] = run;
+    } else {
+      RunInfo& r = runs[run];
+      r.rect = {std::min(r.rect.x, rect.x), std::min(r.rect.y, rect.y), std::max(r.rect.z, rect.z),
+                std::max(r.rect.w, rect.w)};
+      r.adds = r.adds && p.adds;
+    }
+    run_of.emplace_back(run, k.second);
+  }
+  std::stable_sort(run_of.begin(), run_of.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  out.clear();
+  out.reserve(run_of.size());
+  for (const auto& [run, item] : run_of) out.push_back(item);
 }
 
 // Uniforms, textures, culling and blending of a material.
@@ -939,6 +1033,10 @@ void Renderer::State::bind_material(const StandardMaterial& m, const RenderStore
       glEnable(GL_BLEND);
       glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
       break;
+    case AlphaMode::Premultiplied:
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      break;
   }
   if (m.cull_mode == CullMode::Back && !m.double_sided) {
     glEnable(GL_CULL_FACE);
@@ -955,7 +1053,7 @@ void Renderer::State::draw_instanced(const Batch& b) {
   glBindVertexArray(m.vao);
   glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
   const auto base = static_cast<std::size_t>(b.first) * kFloatsPerInstance * sizeof(float);
-  for (GLuint a = 0; a < 3; ++a) {
+  for (GLuint a = 0; a < kInstanceAttributes; ++a) {
     glVertexAttribPointer(4 + a, 4, GL_FLOAT, GL_FALSE, kFloatsPerInstance * sizeof(float),
                           reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
   }
@@ -967,7 +1065,8 @@ void Renderer::State::draw_instanced(const Batch& b) {
   }
 }
 
-void Renderer::State::draw_batches(const std::vector<Batch>& batches, const RenderStores& stores) {
+void Renderer::State::draw_batches(const std::vector<Batch>& batches, const RenderStores& stores,
+                                   bool transparent_pass) {
   AssetId bound_material;
   for (const Batch& b : batches) {
     if (b.item->material_id != bound_material) {
@@ -976,6 +1075,7 @@ void Renderer::State::draw_batches(const std::vector<Batch>& batches, const Rend
     }
     draw_instanced(b);
     ++stats.draw_calls;
+    if (transparent_pass) ++stats.transparent_draw_calls;
     stats.instances += b.count;
   }
 }
@@ -1039,11 +1139,26 @@ void Renderer::State::set_view_uniforms(const SceneFrame& f, const CameraView& c
   glActiveTexture(GL_TEXTURE4);
   glBindTexture(GL_TEXTURE_2D_ARRAY, slots.empty() ? shadow_dummy : shadow_tex);
 
-  const int point_count = std::min<int>(kMaxPoint, static_cast<int>(f.point_lights.size()));
+  // Lights that reach into the view; when more of them exist than the shader takes, those that
+  // light the view most.
+  const auto planes = frustum_planes(vp);
+  light_keys.clear();
+  for (std::uint32_t i = 0; i < f.point_lights.size(); ++i) {
+    const PointLightView& p = f.point_lights[i];
+    if (!std::isfinite(p.position.x + p.position.y + p.position.z + p.range)) continue;
+    if (!sphere_visible(planes, p.position, std::max(p.range, 1e-3f))) continue;
+    light_keys.emplace_back(-light_weight(p, cam_pos), i);
+  }
+  if (light_keys.size() > static_cast<std::size_t>(kMaxPoint)) {
+    std::partial_sort(light_keys.begin(), light_keys.begin() + kMaxPoint, light_keys.end());
+    light_keys.resize(kMaxPoint);
+  }
+  const int point_count = static_cast<int>(light_keys.size());
+  stats.point_lights += static_cast<std::uint32_t>(point_count);
   glm::vec4 pos_range[kMaxPoint];
   glm::vec3 pcolor[kMaxPoint];
   for (int i = 0; i < point_count; ++i) {
-    const PointLightView& p = f.point_lights[i];
+    const PointLightView& p = f.point_lights[light_keys[static_cast<std::size_t>(i)].second];
     pos_range[i] = glm::vec4(p.position, std::max(p.range, 1e-3f));
     // Lumen to candela over the full sphere.
     pcolor[i] = p.color * (p.intensity / (4.0f * 3.14159265f) * kExposure);
@@ -1257,7 +1372,8 @@ void Renderer::render(const SceneFrame& f, const RenderStores& stores, glm::uvec
           opaque_idx.push_back(i);
           break;
         case AlphaMode::Add:
-        case AlphaMode::Blend: {
+        case AlphaMode::Blend:
+        case AlphaMode::Premultiplied: {
           const float depth = -(view * glm::vec4(p.center, 1.0f)).z;
           s.blend_keys.emplace_back(-depth, i);
           break;
@@ -1283,16 +1399,15 @@ void Renderer::render(const SceneFrame& f, const RenderStores& stores, glm::uvec
 
     s.set_view_uniforms(f, cam, vp, slots, stores);
     s.build_batches(opaque_idx, s.opaque, true);
-    s.draw_batches(s.opaque, stores);
+    s.draw_batches(s.opaque, stores, false);
 
     // Blended and additive items together, back to front; neighbours of one (mesh, material)
     // still share a draw.
     glDepthMask(GL_FALSE);
     std::vector<std::uint32_t> blend_idx;
-    blend_idx.reserve(s.blend_keys.size());
-    for (const auto& k : s.blend_keys) blend_idx.push_back(k.second);
+    s.order_transparent(view, cam.projection, aspect, blend_idx);
     s.build_batches(blend_idx, s.blend, false);
-    s.draw_batches(s.blend, stores);
+    s.draw_batches(s.blend, stores, true);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 

@@ -1,11 +1,13 @@
 #pragma once
 // The forward renderer on OpenGL 3.3 core. Per camera, in order: cascaded shadow maps of the
-// shadow-casting directional lights, the opaque pass, then the transparent pass (alpha-blended
-// and additive items together, back to front) into a floating-point buffer (4x multisampled on
-// request), the immediate lines, bloom, tone mapping into the camera's target. After every
-// camera the overlay (the user interface's quads) is drawn over the window. Draws are
-// instanced by (mesh, material), so their number follows the number of distinct pairs, not the
-// number of objects.
+// shadow-casting directional lights, the opaque pass, then the transparent pass (alpha-blended,
+// additive and premultiplied items together, back to front where they overlap) into a
+// floating-point buffer (4x multisampled on request), the immediate lines, bloom, tone mapping
+// into the camera's target. After every camera the overlay (the user interface's quads) is
+// drawn over the window. Draws are instanced by (mesh, material), with each item's colour and
+// texture rectangle in its instance data, so their number follows the number of distinct pairs,
+// not the number of objects. Of more than 16 point lights, those that light the camera's view
+// most are shaded.
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
@@ -40,10 +42,12 @@ struct RenderStores {
 
 struct RenderStats {
   std::uint32_t cameras = 0;
-  std::uint32_t draw_calls = 0;         // main passes, lines and overlay
-  std::uint32_t shadow_draw_calls = 0;  // shadow passes
-  std::uint32_t instances = 0;          // items drawn in the main passes
-  std::uint32_t culled = 0;             // items outside every camera's frustum
+  std::uint32_t draw_calls = 0;              // main passes, lines and overlay
+  std::uint32_t transparent_draw_calls = 0;  // of them: the transparent pass
+  std::uint32_t shadow_draw_calls = 0;       // shadow passes
+  std::uint32_t instances = 0;               // items drawn in the main passes
+  std::uint32_t culled = 0;                  // items outside every camera's frustum
+  std::uint32_t point_lights = 0;            // lights shaded, summed over the cameras
 };
 
 class Renderer {

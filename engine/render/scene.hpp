@@ -106,6 +106,8 @@ struct DrawItem {
   AssetId mesh;
   AssetId material;
   glm::mat4 world_from_local{1.0f};
+  glm::vec4 color{1.0f};                      // linear RGBA, multiplies the material's colour
+  glm::vec4 uv_rect{0.0f, 0.0f, 1.0f, 1.0f};  // u0, v0, u1, v1 of the material's textures
 };
 
 // An immediate line in world space, drawn in every camera that draws lines.

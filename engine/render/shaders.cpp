@@ -18,14 +18,19 @@ mat4 instance_matrix() {
 }
 )";
 
+// Besides its transform an instance carries a colour that multiplies the material's and the
+// rectangle of the textures that it shows.
 const char* const kMeshVertex = R"(
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_tangent;
+layout(location = 7) in vec4 i_color;
+layout(location = 8) in vec4 i_uv_rect;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_tangent;
+out vec4 v_color;
 void main() {
   mat4 m = instance_matrix();
   vec4 world = m * vec4(a_position, 1.0);
@@ -35,7 +40,8 @@ void main() {
   v_world = world.xyz;
   v_normal = cof * a_normal * handed;
   v_tangent = vec4(l * a_tangent.xyz, a_tangent.w * handed);
-  v_uv = a_uv;
+  v_uv = mix(i_uv_rect.xy, i_uv_rect.zw, a_uv);
+  v_color = i_color;
   gl_Position = u_clip_from_world * world;
 }
 )";
@@ -45,6 +51,7 @@ in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_tangent;
+in vec4 v_color;
 out vec4 o_color;
 
 const float PI = 3.14159265;
@@ -59,7 +66,7 @@ uniform float u_reflectance;
 uniform float u_clearcoat;
 uniform float u_clearcoat_roughness;
 uniform int u_flags;
-uniform int u_alpha_mode;  // 0 opaque, 1 blend, 2 add
+uniform int u_alpha_mode;  // 0 opaque, 1 blend, 2 add, 3 premultiplied
 uniform sampler2D u_base_tex;
 uniform sampler2D u_mr_tex;
 uniform sampler2D u_normal_tex;
@@ -158,8 +165,13 @@ vec3 lobe(vec3 n, vec3 v, vec3 l, vec3 f0, float a, vec3 diffuse, float cc, floa
 }
 
 void main() {
-  vec4 base = u_base_color;
-  if ((u_flags & F_BASE_TEX) != 0) base *= texture(u_base_tex, v_uv);
+  vec4 base = u_base_color * v_color;
+  if ((u_flags & F_BASE_TEX) != 0) {
+    vec4 tex = texture(u_base_tex, v_uv);
+    // A premultiplied colour takes the texture's straight alpha into its colour as well.
+    if (u_alpha_mode == 3) base *= vec4(tex.rgb * tex.a, tex.a);
+    else base *= tex;
+  }
   vec3 color;
   if ((u_flags & F_UNLIT) != 0) {
     color = base.rgb;
@@ -221,9 +233,14 @@ void main() {
   if (u_fog_on != 0 && (u_flags & F_FOG) != 0) {
     float dist = length(v_world - u_camera_pos);
     float f = clamp((dist - u_fog_range.x) / max(u_fog_range.y - u_fog_range.x, 1e-4), 0.0, 1.0);
-    color = mix(color, u_fog_color.rgb, f * u_fog_color.a);
+    // A premultiplied item fades towards the fog's colour at its own coverage: an additive
+    // one (alpha 0) fades out.
+    vec3 fog = u_alpha_mode == 3 ? u_fog_color.rgb * base.a : u_fog_color.rgb;
+    color = mix(color, fog, f * u_fog_color.a);
   }
-  if (u_alpha_mode == 2) {
+  if (u_alpha_mode == 3) {
+    o_color = vec4(color, base.a);
+  } else if (u_alpha_mode == 2) {
     o_color = vec4(color * base.a, 0.0);
   } else if (u_alpha_mode == 1) {
     o_color = vec4(color, base.a);

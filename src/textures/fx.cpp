@@ -1,6 +1,8 @@
 #include "textures/fx.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "textures/gamma.hpp"
@@ -85,14 +87,102 @@ FxImages make_fx_images() {
   return out;
 }
 
+namespace {
+
+constexpr std::uint32_t kCell = 256;
+
+// Level 0 of `img` as RGBA8 rows.
+const std::uint8_t* texel(const engine::Image& img, std::uint32_t x, std::uint32_t y) {
+  return img.data.data() + (std::size_t(y) * img.width + x) * 4;
+}
+
+// The next mip level of straight-alpha RGBA8 pixels: alpha is the box average, colour the
+// average weighted by alpha, so that the transparent margin does not darken the edges.
+std::vector<std::uint8_t> half_level(const std::uint8_t* src, std::uint32_t w, std::uint32_t h) {
+  const std::uint32_t hw = std::max(1u, w / 2);
+  const std::uint32_t hh = std::max(1u, h / 2);
+  std::vector<std::uint8_t> out(std::size_t(hw) * hh * 4);
+  for (std::uint32_t y = 0; y < hh; ++y) {
+    for (std::uint32_t x = 0; x < hw; ++x) {
+      unsigned a = 0;
+      unsigned rgb[3] = {0, 0, 0};
+      unsigned plain[3] = {0, 0, 0};
+      for (std::uint32_t dy = 0; dy < 2; ++dy) {
+        for (std::uint32_t dx = 0; dx < 2; ++dx) {
+          const std::uint32_t sx = std::min(2 * x + dx, w - 1);
+          const std::uint32_t sy = std::min(2 * y + dy, h - 1);
+          const std::uint8_t* p = src + (std::size_t(sy) * w + sx) * 4;
+          a += p[3];
+          for (int c = 0; c < 3; ++c) {
+            rgb[c] += unsigned(p[c]) * p[3];
+            plain[c] += p[c];
+          }
+        }
+      }
+      std::uint8_t* o = &out[(std::size_t(y) * hw + x) * 4];
+      for (int c = 0; c < 3; ++c) {
+        o[c] = static_cast<std::uint8_t>(a > 0 ? rgb[c] / a : plain[c] / 4);
+      }
+      o[3] = static_cast<std::uint8_t>(a / 4);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+FxAtlas make_fx_atlas(const FxImages& sprites) {
+  const engine::Image* order[kFxSprites] = {&sprites.glow, &sprites.smoke, &sprites.cloud,
+                                            &sprites.ring, &sprites.streak};
+  FxAtlas out;
+  engine::Image& img = out.image;
+  img.width = kCell * kFxSprites;
+  img.height = kCell;
+  img.format = engine::ImageFormat::Rgba8Srgb;
+  img.sampler.linear = true;
+  img.sampler.address = engine::AddressMode::ClampToEdge;
+  // White and transparent: the colour of the margin never shows, not even at the edges.
+  img.data.assign(std::size_t(img.width) * img.height * 4, 255);
+  for (std::size_t i = 3; i < img.data.size(); i += 4) img.data[i] = 0;
+  const float w = static_cast<float>(img.width);
+  const float h = static_cast<float>(img.height);
+  for (std::size_t k = 0; k < kFxSprites; ++k) {
+    const engine::Image& s = *order[k];
+    const std::uint32_t x0 = static_cast<std::uint32_t>(k) * kCell + (kCell - s.width) / 2;
+    const std::uint32_t y0 = (kCell - s.height) / 2;
+    for (std::uint32_t y = 0; y < s.height; ++y) {
+      std::copy_n(texel(s, 0, y), std::size_t(s.width) * 4,
+                  img.data.begin() + (std::ptrdiff_t(y0 + y) * img.width + x0) * 4);
+    }
+    out.rects[k] = {static_cast<float>(x0) / w, static_cast<float>(y0) / h,
+                    static_cast<float>(x0 + s.width) / w, static_cast<float>(y0 + s.height) / h};
+  }
+  std::uint32_t lw = img.width;
+  std::uint32_t lh = img.height;
+  std::size_t offset = 0;
+  img.mip_levels = 1;
+  while (lw > 1 || lh > 1) {
+    std::vector<std::uint8_t> next = half_level(img.data.data() + offset, lw, lh);
+    offset = img.data.size();
+    img.data.insert(img.data.end(), next.begin(), next.end());
+    lw = std::max(1u, lw / 2);
+    lh = std::max(1u, lh / 2);
+    ++img.mip_levels;
+  }
+  return out;
+}
+
 FxTex build_fx_textures(engine::Assets<engine::Image>& images) {
   FxImages made = make_fx_images();
   FxTex fx;
+  FxAtlas atlas = make_fx_atlas(made);
   fx.glow_sprite = images.add(std::move(made.glow));
   fx.smoke_sprite = images.add(std::move(made.smoke));
   fx.ring_sprite = images.add(std::move(made.ring));
   fx.streak_sprite = images.add(std::move(made.streak));
   fx.cloud_sprite = images.add(std::move(made.cloud));
+  fx.atlas = images.add(std::move(atlas.image));
+  fx.rects = atlas.rects;
   return fx;
 }
 

@@ -66,28 +66,30 @@ void set_up_cloud(FxContext& cx, engine::Entity site, const BuildSite& s, glm::v
   }
   for (int j = 0; j < static_cast<int>(puffs.size()); ++j) {
     const PuffSpec& d = puffs[static_cast<std::size_t>(j)];
-    const auto material = effect_material(
-        cx.materials, d.color, d.bright ? cx.tex.glow_sprite : cx.tex.smoke_sprite, d.bright);
+    // Each puff keeps its own colour: the shared sprite material takes it from the instance.
+    const FxMode mode = d.bright ? FxMode::Additive : FxMode::Blend;
+    const auto sprite = d.bright ? textures::FxSprite::Glow : textures::FxSprite::Smoke;
     engine::Transform t = engine::Transform::from_xyz(0.0f, h, 0.0f);
     t.scale = glm::vec3(0.0f);
     const engine::Entity e =
-        cx.commands.spawn(engine::Mesh3d{cx.prims.quad}, engine::MeshMaterial3d{material}, t,
-                          BuildDeco{site, kDecoPuff},
+        cx.commands.spawn(engine::Mesh3d{cx.prims.quad}, engine::MeshMaterial3d{cx.fxm.sprite}, t,
+                          engine::InstanceColor{premultiplied(d.color, mode)},
+                          engine::InstanceUvRect{cx.tex.rect(sprite)}, BuildDeco{site, kDecoPuff},
                           CloudPuff{kTau * hh(j, 623.4f), d.orbit, d.lift, d.size, d.speed,
                                     10.0f * hh(j, 2181.9f), d.bright});
     cx.commands.set_parent(e, site);
   }
   const glm::vec4 flash(1.8f, 2.91f, 3.0f, 1.0f);
-  world_entity_helper(cx, p + glm::vec3(0, h, 0), 0.5f,
-                      effect_material(cx.materials, flash, cx.tex.glow_sprite, true), flash, 0.7f,
-                      0.0f, fx::Flash{0.7f * big_r});
+  world_entity_helper(cx, p + glm::vec3(0, h, 0), 0.5f, fx_group(flash, FxMode::Additive),
+                      textures::FxSprite::Glow, flash, 0.7f, 0.0f, fx::Flash{0.7f * big_r});
 }
 
 void set_up_shell(FxContext& cx, engine::Entity site, const BuildSite& s, glm::vec3 p) {
   const float big_r = s.radius;
   if (s.progress < 0.08f) {
     const glm::vec4 col(0.48f, 3.0f, 1.35f, 1.0f);
-    const auto material = effect_material(cx.materials, col, cx.tex.glow_sprite, true);
+    const FxGroupRef group = fx_group(col, FxMode::Additive);
+    constexpr auto glow = textures::FxSprite::Glow;
     const glm::vec3 c = p + glm::vec3(0, 1, 0);
     for (int i = 0; i < 18; ++i) {
       const float a = kTau * static_cast<float>(i) / 18.0f;
@@ -96,10 +98,10 @@ void set_up_shell(FxContext& cx, engine::Entity site, const BuildSite& s, glm::v
       const float r3 = sim::rng_f32(cx.rng);
       const glm::vec3 start(p.x + (big_r + 4.0f) * std::cos(a), p.y + 1.5f + 2.0f * r1,
                             p.z + (big_r + 4.0f) * std::sin(a));
-      world_entity_helper(cx, start, 0.9f, material, col, 0.6f + 0.3f * r2, 0.25f * r3,
+      world_entity_helper(cx, start, 0.9f, group, glow, col, 0.6f + 0.3f * r2, 0.25f * r3,
                           fx::Trail{1.6f * (c - start), 0.9f, 0.2f});
     }
-    world_entity_helper(cx, c, 0.5f, material, col, 0.5f, 0.45f, fx::Flash{0.8f * big_r});
+    world_entity_helper(cx, c, 0.5f, group, glow, col, 0.5f, 0.45f, fx::Flash{0.8f * big_r});
   }
   engine::Transform t = engine::Transform::from_xyz(0.0f, 0.5f, 0.0f);
   t.scale = glm::vec3(0.0f);
@@ -121,18 +123,18 @@ float site_hash(int i, float k, float x, float z) {
 }
 
 void build_deco_system(engine::World& world) {
+  const FxMaterials* fxm = fx_materials(world);
   const models::Prims* prims = world.try_resource<models::Prims>();
   const models::Mats* mats = world.try_resource<models::Mats>();
   const textures::FxTex* tex = world.try_resource<textures::FxTex>();
-  auto* materials = world.try_resource<engine::Assets<engine::StandardMaterial>>();
-  if (!prims || !mats || !tex || !materials) return;
+  if (!prims || !mats || !tex || !fxm) return;
   const engine::Time& clock = world.resource<engine::Time>();
   const float t = clock.elapsed;
   const float dt = clock.delta;
   const sim::Paused* paused = world.try_resource<sim::Paused>();
   const bool hold = paused != nullptr && paused->paused;
   engine::Commands commands = world.commands();
-  FxContext cx{commands, *materials, *prims, *mats, *tex, world.init_resource<VisualRng>().rng};
+  FxContext cx{commands, *fxm, *prims, *mats, *tex, world.init_resource<VisualRng>().rng};
   for ([[maybe_unused]] engine::Entity e : world.query<engine::Entity, engine::With<FxLife>>()) {
     ++cx.live;
   }
@@ -158,9 +160,8 @@ void build_deco_system(engine::World& world) {
                            p.z + std::sin(a) * site.radius * 0.4f * r4);
         const glm::vec4 col(0.06f, 0.03f, 0.14f, 0.55f);
         if (!cx.full()) {
-          world_entity_helper(cx, at, 1.4f,
-                              effect_material(cx.materials, col, tex->smoke_sprite, false), col,
-                              1.6f, 0.0f, fx::Smoke{{0, -0.45f * h, 0}, 1.4f, 3.0f});
+          world_entity_helper(cx, at, 1.4f, fx_group(col, FxMode::Blend), textures::FxSprite::Smoke,
+                              col, 1.6f, 0.0f, fx::Smoke{{0, -0.45f * h, 0}, 1.4f, 3.0f});
         }
       }
     }
@@ -191,9 +192,8 @@ void build_deco_system(engine::World& world) {
       if (puff != nullptr && puff->bright && puff->phase < 1.2f) {
         const glm::vec4 col(2.4f, 3.88f, 4.0f, 1.0f);
         if (!cx.full()) {
-          world_entity_helper(cx, p + glm::vec3(0, h, 0), 0.5f,
-                              effect_material(cx.materials, col, tex->glow_sprite, true), col,
-                              0.45f, 0.0f, fx::Flash{big_r});
+          world_entity_helper(cx, p + glm::vec3(0, h, 0), 0.5f, fx_group(col, FxMode::Additive),
+                              textures::FxSprite::Glow, col, 0.45f, 0.0f, fx::Flash{big_r});
         }
       } else if (puff != nullptr && !puff->bright && !cx.full()) {
         const glm::vec2 flat(tr.translation.x, tr.translation.z);
@@ -202,9 +202,8 @@ void build_deco_system(engine::World& world) {
         const float k = 4.0f + 4.0f * sim::rng_f32(cx.rng);
         const float life = 1.4f + sim::rng_f32(cx.rng);
         const glm::vec4 col(0.08f, 0.04f, 0.16f, 0.7f);
-        world_entity_helper(cx, p + tr.translation, puff->size,
-                            effect_material(cx.materials, col, tex->smoke_sprite, false), col, life,
-                            0.0f,
+        world_entity_helper(cx, p + tr.translation, puff->size, fx_group(col, FxMode::Blend),
+                            textures::FxSprite::Smoke, col, life, 0.0f,
                             fx::Smoke{{d.x * k, 1.5f, d.y * k}, puff->size, 1.8f * puff->size});
       }
       commands.despawn_recursive(e);

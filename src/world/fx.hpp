@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <glm/glm.hpp>
-#include <optional>
+#include <memory>
 #include <variant>
 
 #include "engine/ecs/world.hpp"
@@ -63,10 +63,41 @@ struct Ring {};
 using FxKind = std::variant<fx::Blast, fx::Smoke, fx::Trail, fx::Flash, fx::Shockwave, fx::Spark,
                             fx::Debris, fx::Light, fx::Beam, fx::Ring>;
 
-// One effect entity. `material` is the effect's own material (shared by the sprites of one
-// recipe call), whose colour the system rewrites; none for debris and lights.
+// How the sprites of a group blend: added to what lies behind, or covering it by their alpha.
+enum class FxMode : std::uint8_t { Additive, Blend };
+
+// The colour of one recipe call's sprites, which fade together and independently of every other
+// call. All effect quads share one material; each carries the group's colour, premultiplied,
+// in its engine::InstanceColor.
+struct FxGroup {
+  glm::vec4 color{1.0f};  // linear RGBA as the fade leaves it
+  FxMode mode = FxMode::Additive;
+  std::uint64_t written = 0;  // the fx_system run that wrote `color` last
+};
+using FxGroupRef = std::shared_ptr<FxGroup>;
+
+// The instance colour of a group colour: blended sprites carry it multiplied by its alpha,
+// additive ones with alpha 0, so that the premultiplied blend adds them.
+glm::vec4 premultiplied(glm::vec4 color, FxMode mode);
+
+// The materials that every effect shares: the sprite material (the atlas, premultiplied, unlit,
+// double-sided, fog-free) of every effect quad and cloud puff, the beams' and the order
+// markers'. Made once from textures::FxTex.
+struct FxMaterials {
+  engine::Handle<engine::StandardMaterial> sprite;
+  engine::Handle<engine::StandardMaterial> beam;
+  engine::Handle<engine::StandardMaterial> marker;
+};
+FxMaterials make_fx_materials(engine::Assets<engine::StandardMaterial>& materials,
+                              const textures::FxTex& tex);
+// The resource, made on first use when the scene's set-up has not made it (nothing without a
+// material store or textures::FxTex).
+const FxMaterials* fx_materials(engine::World& world);
+
+// One effect entity. `group` carries the colour that the system fades (shared by the sprites
+// of one recipe call); none for debris and lights.
 struct FxLife {
-  std::optional<engine::Handle<engine::StandardMaterial>> material;
+  FxGroupRef group;
   FxKind kind;
   glm::vec4 color{1.0f};  // linear; above 1 shines brighter than white
   float age = 0.0f;
@@ -86,7 +117,7 @@ inline constexpr std::size_t kMaxLiveEffects = 20000;
 // What the recipes need; `live` counts the effect entities alive (plus those queued).
 struct FxContext {
   engine::Commands commands;
-  engine::Assets<engine::StandardMaterial>& materials;
+  const FxMaterials& fxm;
   const models::Prims& prims;
   const models::Mats& mats;
   const textures::FxTex& tex;
@@ -95,15 +126,14 @@ struct FxContext {
   bool full() const { return live >= kMaxLiveEffects; }
 };
 
-// A material for the sprites of one recipe call: unlit, double-sided, fog-free, the given sprite.
-engine::Handle<engine::StandardMaterial> effect_material(
-    engine::Assets<engine::StandardMaterial>& materials, glm::vec4 color,
-    const engine::Handle<engine::Image>& sprite, bool additive);
+// A new group for one recipe call.
+FxGroupRef fx_group(glm::vec4 color, FxMode mode);
 
-// One camera-facing quad; scale 0 while delayed. Draws two numbers (spin, spin rate).
-void world_entity_helper(FxContext& cx, glm::vec3 position, float size,
-                         const engine::Handle<engine::StandardMaterial>& material, glm::vec4 color,
-                         float life, float delay, const FxKind& kind);
+// One camera-facing quad of the sprite material showing `sprite`; scale 0 while delayed. Draws
+// two numbers (spin, spin rate).
+void world_entity_helper(FxContext& cx, glm::vec3 position, float size, const FxGroupRef& group,
+                         textures::FxSprite sprite, glm::vec4 color, float life, float delay,
+                         const FxKind& kind);
 // One tumbling debris piece with a shared material that is never faded.
 void spawn_fx_entity(FxContext& cx, const engine::Handle<engine::Mesh>& mesh,
                      const engine::Handle<engine::StandardMaterial>& material, glm::vec3 position,

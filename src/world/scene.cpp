@@ -11,6 +11,7 @@
 #include "stl/stl.hpp"
 #include "textures/fx.hpp"
 #include "util/mathf.hpp"
+#include "world/fx.hpp"
 #include "world/markers.hpp"
 #include "world/sky.hpp"
 
@@ -241,8 +242,10 @@ void setup_world(engine::World& world) {
   // 10. Material palette.
   models::Mats mats = models::build_model_materials(materials, images);
 
-  // 11. Effect sprites.
-  cmd.insert_resource(textures::build_fx_textures(images));
+  // 11. Effect sprites and the materials that every effect shares.
+  textures::FxTex fx_tex = textures::build_fx_textures(images);
+  cmd.insert_resource(make_fx_materials(materials, fx_tex));
+  cmd.insert_resource(std::move(fx_tex));
 
   // 12. Decoration rocks, drawn from the world's own generator, which is kept as they leave it.
   VisualRng visual;

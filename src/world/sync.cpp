@@ -477,12 +477,12 @@ void preview_step(Frame& f) {
 }  // namespace
 
 void sync_world(engine::World& world) {
+  const FxMaterials* fxm = fx_materials(world);
   sim::GameRes* game = world.try_resource<sim::GameRes>();
   const models::Mats* mats = world.try_resource<models::Mats>();
   const models::Prims* prims = world.try_resource<models::Prims>();
   const textures::FxTex* tex = world.try_resource<textures::FxTex>();
-  auto* materials = world.try_resource<engine::Assets<engine::StandardMaterial>>();
-  if (!game || !mats || !prims || !tex || !materials) return;
+  if (!game || !mats || !prims || !tex || !fxm) return;
   Visuals& vis = world.init_resource<Visuals>();
   engine::Commands commands = world.commands();
   if (game->match_counter != vis.match_counter) {
@@ -496,8 +496,7 @@ void sync_world(engine::World& world) {
   if (vis.fields.size() < game->fields.size()) vis.fields.resize(game->fields.size());
   std::size_t live = 0;
   for ([[maybe_unused]] const Entity e : world.query<Entity, engine::With<FxLife>>()) ++live;
-  FxContext fx{commands, *materials, *prims, *mats, *tex, world.init_resource<VisualRng>().rng,
-               live};
+  FxContext fx{commands, *fxm, *prims, *mats, *tex, world.init_resource<VisualRng>().rng, live};
   const engine::Time& clock = world.resource<engine::Time>();
   const sim::Paused* paused = world.try_resource<sim::Paused>();
   Frame f{world,

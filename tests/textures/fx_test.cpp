@@ -49,5 +49,57 @@ TEST(FxSprites, CornersClearAndShapes) {
   for (const std::uint32_t col : {20u, 43u}) EXPECT_LE(alpha(fx.streak, 31, col), 2) << col;
 }
 
+// Each sprite sits in the atlas texel for texel where its rectangle says, and every mip level
+// keeps a transparent seam between neighbouring sprites.
+TEST(FxSprites, AtlasHoldsTheFiveWithTransparentSeams) {
+  const textures::FxImages fx = textures::make_fx_images();
+  const textures::FxAtlas atlas = textures::make_fx_atlas(fx);
+  const engine::Image& img = atlas.image;
+  const engine::Image* order[] = {&fx.glow, &fx.smoke, &fx.cloud, &fx.ring, &fx.streak};
+  for (std::size_t k = 0; k < textures::kFxSprites; ++k) {
+    const glm::vec4 r = atlas.rects[k];
+    const auto x0 = static_cast<std::uint32_t>(r.x * static_cast<float>(img.width) + 0.5f);
+    const auto y0 = static_cast<std::uint32_t>(r.y * static_cast<float>(img.height) + 0.5f);
+    const auto x1 = static_cast<std::uint32_t>(r.z * static_cast<float>(img.width) + 0.5f);
+    EXPECT_EQ(x1 - x0, order[k]->width) << k;
+    for (std::uint32_t row : {0u, order[k]->width / 2, order[k]->width - 1}) {
+      for (std::uint32_t col : {0u, order[k]->width / 3, order[k]->width - 1}) {
+        for (int c = 0; c < 4; ++c) {
+          EXPECT_EQ(img.data[((std::size_t(y0) + row) * img.width + x0 + col) * 4 + c],
+                    order[k]->data[(std::size_t(row) * order[k]->width + col) * 4 + c])
+              << k << " " << row << " " << col;
+        }
+      }
+    }
+  }
+  // Down to 8 × 8 texels per cell, the columns at the cell borders stay clear in every level.
+  std::size_t offset = 0;
+  std::uint32_t w = img.width;
+  std::uint32_t h = img.height;
+  for (std::uint32_t level = 0; level < img.mip_levels && w >= 5 * 8; ++level) {
+    const std::uint32_t cell = w / 5;
+    for (std::uint32_t k = 0; k < 5; ++k) {
+      for (std::uint32_t col : {k * cell, k * cell + cell - 1}) {
+        for (std::uint32_t row = 0; row < h; ++row) {
+          ASSERT_EQ(img.data[offset + (std::size_t(row) * w + col) * 4 + 3], 0)
+              << "level " << level << " column " << col;
+        }
+      }
+    }
+    offset += std::size_t(w) * h * 4;
+    w /= 2;
+    h /= 2;
+  }
+  EXPECT_EQ(
+      img.data.size(), offset + [&] {
+        std::size_t rest = 0;
+        for (std::uint32_t lw = w, lh = h;; lw = std::max(1u, lw / 2), lh = std::max(1u, lh / 2)) {
+          rest += std::size_t(lw) * lh * 4;
+          if (lw == 1 && lh == 1) break;
+        }
+        return rest;
+      }());
+}
+
 }  // namespace
 }  // namespace textures_test

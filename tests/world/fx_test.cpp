@@ -15,18 +15,14 @@ using engine::Transform;
 
 struct Fx {
   engine::World w;
-  engine::Assets<engine::StandardMaterial>& materials;
-  Fx() : materials(w.insert_resource(engine::Assets<engine::StandardMaterial>{})) {
+  Fx() {
     w.insert_resource(engine::Time{0.1f, 1.0f, 1.0, 1});
     w.insert_resource(sim::Paused{});
     w.spawn(Transform{}, MainCam{});
   }
-  engine::Handle<engine::StandardMaterial> material(engine::AlphaMode mode) {
-    engine::StandardMaterial m;
-    m.alpha_mode = mode;
-    return materials.add(m);
+  Entity effect(FxLife life) {
+    return w.spawn(Transform{}, engine::InstanceColor{}, std::move(life), MatchObj{});
   }
-  Entity effect(FxLife life) { return w.spawn(Transform{}, std::move(life), MatchObj{}); }
   void frame() {
     fx_system(w);
     w.apply_commands();
@@ -35,8 +31,8 @@ struct Fx {
 
 TEST(FxSystem, DelayAgeLifeZeroAndPause) {
   Fx f;
-  const Entity delayed = f.effect(FxLife{std::nullopt, fx::Flash{1.0f}, glm::vec4(1), 0, 1, 0.25f});
-  const Entity instant = f.effect(FxLife{std::nullopt, fx::Flash{1.0f}, glm::vec4(1), 0, 0, 0});
+  const Entity delayed = f.effect(FxLife{nullptr, fx::Flash{1.0f}, glm::vec4(1), 0, 1, 0.25f});
+  const Entity instant = f.effect(FxLife{nullptr, fx::Flash{1.0f}, glm::vec4(1), 0, 0, 0});
   f.frame();
   EXPECT_FALSE(f.w.is_alive(instant));  // removed in its first active frame, after its update
   for (int i = 0; i < 3; ++i) {
@@ -47,7 +43,7 @@ TEST(FxSystem, DelayAgeLifeZeroAndPause) {
 
   engine::PointLight light;
   const Entity flash = f.w.spawn(Transform{}, light,
-                                 FxLife{std::nullopt, fx::Light{100.0f}, glm::vec4(1), 0, 0.5f, 0});
+                                 FxLife{nullptr, fx::Light{100.0f}, glm::vec4(1), 0, 0.5f, 0});
   f.frame();
   const float lit = f.w.get<engine::PointLight>(flash)->intensity;
   EXPECT_NEAR(lit, 100.0f * 0.8f * 0.8f, 1e-3f);
@@ -59,26 +55,40 @@ TEST(FxSystem, DelayAgeLifeZeroAndPause) {
   EXPECT_FALSE(f.w.is_alive(flash));
 }
 
-TEST(FxSystem, TheFirstEffectOfAMaterialSetsItsColourAdditiveByColourBlendByAlpha) {
+// The first effect of a group in query order sets the group's colour in each frame; every
+// effect of the group carries it premultiplied, so that sprites of one call fade together.
+TEST(FxSystem, TheFirstEffectOfAGroupSetsItsColourAdditiveByColourBlendByAlpha) {
   Fx f;
-  const auto add = f.material(engine::AlphaMode::Add);
-  const auto blend = f.material(engine::AlphaMode::Blend);
+  const FxGroupRef add = fx_group(glm::vec4(1.0f), FxMode::Additive);
+  const FxGroupRef blend = fx_group(glm::vec4(1.0f), FxMode::Blend);
   // Flash fades as (1 - t)^2: the first at t = 0.5 gives 0.25, the second at 0.1 would give 0.81.
-  f.effect(FxLife{add, fx::Flash{1}, glm::vec4(2, 2, 2, 1), 0.0f, 0.2f, 0});
-  f.effect(FxLife{add, fx::Flash{1}, glm::vec4(9, 9, 9, 1), 0.0f, 1.0f, 0});
-  f.effect(FxLife{blend, fx::Flash{1}, glm::vec4(0.5f, 0.5f, 0.5f, 0.8f), 0.0f, 0.2f, 0});
+  const Entity a1 = f.effect(FxLife{add, fx::Flash{1}, glm::vec4(2, 2, 2, 1), 0.0f, 0.2f, 0});
+  const Entity a2 = f.effect(FxLife{add, fx::Flash{1}, glm::vec4(9, 9, 9, 1), 0.0f, 1.0f, 0});
+  const Entity b1 =
+      f.effect(FxLife{blend, fx::Flash{1}, glm::vec4(0.5f, 0.5f, 0.5f, 0.8f), 0.0f, 0.2f, 0});
   f.frame();
-  EXPECT_EQ(f.materials.get(add)->base_color, glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
-  const glm::vec4 b = f.materials.get(blend)->base_color;
-  EXPECT_EQ(glm::vec3(b), glm::vec3(0.5f));
-  EXPECT_NEAR(b.a, 0.8f * 0.25f, 1e-6f);
+  EXPECT_EQ(add->color, glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
+  EXPECT_EQ(glm::vec3(blend->color), glm::vec3(0.5f));
+  EXPECT_NEAR(blend->color.a, 0.8f * 0.25f, 1e-6f);
+  for (const Entity e : {a1, a2}) {
+    EXPECT_EQ(f.w.get<engine::InstanceColor>(e)->color, glm::vec4(0.5f, 0.5f, 0.5f, 0.0f));
+  }
+  const glm::vec4 b = f.w.get<engine::InstanceColor>(b1)->color;
+  EXPECT_NEAR(b.r, 0.5f * 0.2f, 1e-6f);
+  EXPECT_NEAR(b.a, 0.2f, 1e-6f);
+  // The next frame writes the group again: the first effect is at t = 1 now, and gone after it.
+  f.frame();
+  EXPECT_EQ(add->color, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+  EXPECT_FALSE(f.w.is_alive(a1));
+  f.frame();
+  EXPECT_NEAR(add->color.r, 9.0f * 0.7f * 0.7f, 1e-4f);
 }
 
 TEST(FxSystem, KindsMoveAndScaleAtTheirEdges) {
   Fx f;
-  const Entity spark = f.effect(FxLife{std::nullopt, fx::Spark{{}, 0.5f}, glm::vec4(1), 0, 1, 0});
+  const Entity spark = f.effect(FxLife{nullptr, fx::Spark{{}, 0.5f}, glm::vec4(1), 0, 1, 0});
   const Entity debris =
-      f.effect(FxLife{std::nullopt, fx::Debris{{}, {}, 2.0f}, glm::vec4(1), 0, 0.1f, 0});
+      f.effect(FxLife{nullptr, fx::Debris{{}, {}, 2.0f}, glm::vec4(1), 0, 0.1f, 0});
   Transform turned;
   turned.rotation = glm::normalize(glm::quat(1, 1, 0, 0));
   *f.w.get<Transform>(debris) = turned;
@@ -192,7 +202,7 @@ struct Deco {
     m.fallback = materials.add(engine::StandardMaterial{});
     w.insert_resource(std::move(m));
     auto img = [&] { return images.add(engine::Image{}); };
-    w.insert_resource(textures::FxTex{img(), img(), img(), img(), img()});
+    w.insert_resource(textures::FxTex{img(), img(), img(), img(), img(), img(), {}});
     w.insert_resource(engine::Time{0.01f, 1.0f, 1.0, 1});
   }
   Entity site(std::uint8_t faction, float progress, float x = 0.0f) {

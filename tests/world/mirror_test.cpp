@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "engine/app/app.hpp"
 #include "engine/render/components.hpp"
@@ -41,7 +43,7 @@ struct Mirror {
     }
     w.insert_resource(std::move(m));
     auto img = [&] { return images.add(engine::Image{}); };
-    w.insert_resource(textures::FxTex{img(), img(), img(), img(), img()});
+    w.insert_resource(textures::FxTex{img(), img(), img(), img(), img(), img(), {}});
     models::ModelSet set;
     models::Model ship;
     models::PivotNode turret;
@@ -340,6 +342,58 @@ TEST(Mirror, EffectRecordsSpawnTheirCountsAndBadOnesNothing) {
   EXPECT_EQ(m.count_fx(), 1u);
   m.frame();
   EXPECT_EQ(m.count_fx(), 1u);  // the hidden explosion was not kept
+}
+
+// Every effect quad shares one sprite material and picks its picture by its rectangle; beams
+// and markers have one material each. What sets one call's sprites apart is their group: an
+// explosion's six parts fade in six groups, and no two calls share one.
+TEST(Mirror, EffectsShareThreeMaterialsAndFadeByCall) {
+  Mirror m;
+  m.game().effects.push_back(sim::effect::Explosion{{}, 1.0f, {1, 0.5f, 0.2f}});
+  m.game().effects.push_back(sim::effect::Explosion{{5, 0, 0}, 1.0f, {1, 0.5f, 0.2f}});
+  m.game().effects.push_back(sim::effect::Tag1{{}, 0.5f, {1, 1, 1}});
+  m.game().effects.push_back(sim::effect::Beam{{}, {4, 0, 0}, 0.3f, {1, 0, 0}});
+  m.game().effects.push_back(sim::effect::Marker{{}, {0, 1, 0}});
+  m.frame();
+  const FxMaterials& fxm = m.w.resource<FxMaterials>();
+  const textures::FxTex& tex = m.w.resource<textures::FxTex>();
+  std::set<const FxGroup*> groups;
+  std::size_t sprites = 0;
+  for (auto [life, mat, uv] : m.w.query<const FxLife, const engine::MeshMaterial3d,
+                                        engine::Opt<const engine::InstanceUvRect>>()) {
+    ASSERT_NE(life.group, nullptr);
+    groups.insert(life.group.get());
+    if (mat.material == fxm.sprite) {
+      ++sprites;
+      ASSERT_NE(uv, nullptr);
+      EXPECT_NE(std::find(tex.rects.begin(), tex.rects.end(), uv->rect), tex.rects.end());
+    } else {
+      EXPECT_TRUE(mat.material == fxm.beam || mat.material == fxm.marker);
+    }
+  }
+  EXPECT_EQ(sprites, 2u * 54u + 4u);  // lights have no mesh, beam and marker no sprite
+  EXPECT_EQ(groups.size(), 2u * 6u + 2u + 1u + 1u);
+}
+
+// A beam is judged by its end point: shown when that is visible, whatever its start.
+TEST(Mirror, BeamsAreShownByTheirEndPoint) {
+  for (const bool end_visible : {true, false}) {
+    Mirror m;
+    sim::GameRes& g = m.game();
+    g.fog_off = false;
+    g.fog.cells.assign(g.fog.side * g.fog.side, sim::kFogUnexplored);
+    const glm::vec3 end(100.0f, 0.0f, 100.0f);
+    const auto cell = [&](float x, float z) {
+      const float n = static_cast<float>(g.fog.side);
+      const auto col = static_cast<std::size_t>((x + g.fog.extent) / (2 * g.fog.extent) * n);
+      const auto row = static_cast<std::size_t>((z + g.fog.extent) / (2 * g.fog.extent) * n);
+      return row * g.fog.side + col;
+    };
+    g.fog.cells[cell(end_visible ? end.x : 0.0f, end_visible ? end.z : 0.0f)] = sim::kFogVisible;
+    g.effects.push_back(sim::effect::Beam{{}, {end.x, end.y, end.z}, 0.3f, {1, 0, 0}});
+    m.frame();
+    EXPECT_EQ(m.count_fx(), end_visible ? 1u : 0u);
+  }
 }
 
 TEST(Mirror, TooManyRecordsAreDroppedAndTheListEmptied) {

@@ -3,10 +3,12 @@
 //   vq-scene [--karte NAME] [--spieler N] [--minuten M] [--modellreihe] [--frames K]
 //            [--bilder DIR]
 //
-// Builds a match of N computer players on the map, plays it headless for M simulated minutes,
-// then opens a 1280 × 720 window (SDL_VIDEODRIVER=offscreen works), builds the scene and runs
-// the world's systems for K frames while the match is being played and mirrored (ships,
-// structures, fields, shots, tethers, effects, build sites). --modellreihe puts all 60
+// Builds a match of N computer players on the map, plays it headless for M simulated minutes
+// (keeping the liveliest moment of the second half: shots, build sites, tethers and gas geysers
+// close together), then opens a 1280 × 720 window (SDL_VIDEODRIVER=offscreen works), builds the
+// scene and runs the world's systems for K frames while the match is being played and mirrored
+// (ships, structures, fields, shots, tethers, effects, build sites), the camera on the liveliest
+// place. --modellreihe puts all 60
 // models in rows in front of the camera. After the last frame it writes DIR/szene.png (the main
 // camera), DIR/thumb_<faction>_<kind>.png for every thumbnail and DIR/himmel.png (the sky
 // panorama), and prints the entity count,
@@ -22,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "ai/ai.hpp"
@@ -34,6 +37,7 @@
 #include "models/model_set.hpp"
 #include "settings/settings.hpp"
 #include "sim/game_res.hpp"
+#include "sim/kinds.hpp"
 #include "sim/setup.hpp"
 #include "sim/step.hpp"
 #include "thumbs/thumbs.hpp"
@@ -162,30 +166,85 @@ void spawn_model_rows(engine::World& world, Run& run) {
   }
 }
 
-// The main camera looks at the busiest fight once the match runs: the shot with the most other
-// shots within 40 units, seen from the south-east above.
-void focus_on_battle(engine::World& world, Run& run) {
-  if (run.focused || run.options.model_rows) return;
-  const sim::GameRes& game = world.resource<sim::GameRes>();
-  if (game.shots.empty()) return;
-  std::size_t best = 0;
-  std::size_t best_count = 0;
-  for (std::size_t i = 0; i < game.shots.size(); ++i) {
-    std::size_t n = 0;
-    for (const sim::Shot& s : game.shots) {
-      const float dx = s.pos.x - game.shots[i].pos.x;
-      const float dz = s.pos.z - game.shots[i].pos.z;
-      if (dx * dx + dz * dz < 1600.0f) ++n;
-    }
-    if (n > best_count) {
-      best_count = n;
-      best = i;
+// What a view around (x, z) would show of the match's life: ships fighting (with a target),
+// shots, build sites, tethers (mining and constructing ships) and gas geysers, each counted
+// within 40 units.
+struct Sights {
+  std::size_t fighters = 0;
+  std::size_t shots = 0;
+  std::size_t sites = 0;
+  std::size_t tethers = 0;
+  std::size_t geysers = 0;
+  // Every kind seen counts most; then how much of each.
+  float score() const {
+    const auto seen = [](std::size_t n) { return n > 0 ? 10.0f : 0.0f; };
+    return seen(fighters) + seen(shots) + seen(sites) + seen(tethers) + seen(geysers) +
+           static_cast<float>(std::min<std::size_t>(fighters, 30)) * 0.5f +
+           static_cast<float>(std::min<std::size_t>(shots, 40)) * 0.25f +
+           2.0f * static_cast<float>(std::min<std::size_t>(sites, 4)) +
+           static_cast<float>(std::min<std::size_t>(tethers, 6)) +
+           2.0f * static_cast<float>(std::min<std::size_t>(geysers, 3));
+  }
+};
+
+Sights sights_around(const sim::GameRes& game, float x, float z) {
+  constexpr float kReach2 = 40.0f * 40.0f;
+  const auto near = [&](float px, float pz) {
+    return (px - x) * (px - x) + (pz - z) * (pz - z) < kReach2;
+  };
+  Sights s;
+  for (const sim::Shot& shot : game.shots) s.shots += near(shot.pos.x, shot.pos.z) ? 1 : 0;
+  for (const sim::SimObject& o : game.objects) {
+    if (!o.alive || !near(o.pos.x, o.pos.z)) continue;
+    if (sim::is_structure(o.kind) && !o.finished) ++s.sites;
+    if (sim::is_ship(o.kind) && o.target) ++s.fighters;
+    if (const auto* mine = std::get_if<sim::order::Mine>(&o.order)) {
+      s.tethers += mine->state == sim::order::kMineMining ? 1 : 0;
+    } else if (std::holds_alternative<sim::order::Construct>(o.order)) {
+      ++s.tethers;
     }
   }
-  const glm::vec3 at(game.shots[best].pos.x, 0.0f, game.shots[best].pos.z);
+  for (const sim::ResourceField& f : game.fields) {
+    s.geysers += f.active && f.gas && near(f.pos.x, f.pos.z) ? 1 : 0;
+  }
+  return s;
+}
+
+// The best place to look at: among the fighting ships, the shots, the build sites and the
+// geysers, the one whose surroundings show the most kinds of life.
+std::optional<glm::vec3> liveliest_place(const sim::GameRes& game) {
+  std::vector<glm::vec2> candidates;
+  for (const sim::Shot& shot : game.shots) candidates.emplace_back(shot.pos.x, shot.pos.z);
+  for (const sim::SimObject& o : game.objects) {
+    if (o.alive &&
+        ((sim::is_structure(o.kind) && !o.finished) || (sim::is_ship(o.kind) && o.target))) {
+      candidates.emplace_back(o.pos.x, o.pos.z);
+    }
+  }
+  for (const sim::ResourceField& f : game.fields) {
+    if (f.active && f.gas) candidates.emplace_back(f.pos.x, f.pos.z);
+  }
+  std::optional<glm::vec3> best;
+  float best_score = -1.0f;
+  for (const glm::vec2 c : candidates) {
+    const float score = sights_around(game, c.x, c.y).score();
+    if (score > best_score) {
+      best_score = score;
+      best = glm::vec3(c.x, 0.0f, c.y);
+    }
+  }
+  return best;
+}
+
+// The main camera looks at the liveliest place once the match runs, seen from the south-east
+// above.
+void focus_on_battle(engine::World& world, Run& run) {
+  if (run.focused || run.options.model_rows) return;
+  const std::optional<glm::vec3> at = liveliest_place(world.resource<sim::GameRes>());
+  if (!at) return;
   for (engine::Transform& t : world.query<engine::Transform, engine::With<world::MainCam>>()) {
-    t = engine::Transform::from_xyz(at.x + 30.0f, 55.0f, at.z + 60.0f)
-            .looking_at(at, {0.0f, 1.0f, 0.0f});
+    t = engine::Transform::from_xyz(at->x + 30.0f, 55.0f, at->z + 60.0f)
+            .looking_at(*at, {0.0f, 1.0f, 0.0f});
     run.focused = true;  // the camera exists from the second frame on
   }
 }
@@ -239,19 +298,45 @@ int main(int argc, char** argv) {
   sim::GameRes game =
       sim::new_game(players, settings::ai_preset(settings::AiPreset::Normal), 1, *map);
   const std::uint64_t steps = std::uint64_t{options->minutes} * 1200;
-  // A match decided before the time is up shows no fight any more: then the picture is taken
-  // from the busiest moment of the second half (most shots in flight, sampled every 30 s).
-  std::optional<sim::GameRes> busiest;
-  for (std::uint64_t s = 0; s < steps && !game.result; ++s) {
-    if (s % 600 == 0 && 2 * s >= steps &&
-        (!busiest || game.shots.size() >= busiest->shots.size())) {
-      busiest = game;
+  // The picture is taken from the liveliest moment of the match's second half, sampled every
+  // 5 s: the match is played once to learn where it ends (a match decided before the time is
+  // up shows no fight any more), then again, the same, up to its end.
+  const auto step = [](sim::GameRes& g) {
+    sim::sim_step(g, sim::kMaxStep);
+    g.effects.clear();
+    g.messages.clear();
+  };
+  std::uint64_t end = 0;
+  {
+    sim::GameRes probe = game;
+    while (end < steps && !probe.result) {
+      step(probe);
+      ++end;
     }
-    sim::sim_step(game, sim::kMaxStep);
-    game.effects.clear();
-    game.messages.clear();
   }
-  if (game.result && busiest) game = std::move(*busiest);
+  std::optional<sim::GameRes> liveliest;
+  float best_score = -1.0f;
+  Sights best_sights;
+  for (std::uint64_t s = 0; s <= end; ++s) {
+    if ((s % 100 == 0 && 2 * s >= end) || s == end) {
+      const std::optional<glm::vec3> at = liveliest_place(game);
+      const Sights seen = at ? sights_around(game, at->x, at->z) : Sights{};
+      if (seen.score() >= best_score) {
+        best_score = seen.score();
+        best_sights = seen;
+        liveliest = game;
+      }
+    }
+    if (s < end) step(game);
+  }
+  if (liveliest) {
+    game = std::move(*liveliest);
+    std::printf(
+        "moment %.0f s: %zu ships fighting, %zu shots, %zu build sites, %zu tethers, %zu gas "
+        "geysers in view\n",
+        game.time, best_sights.fighters, best_sights.shots, best_sights.sites, best_sights.tethers,
+        best_sights.geysers);
+  }
   game.match_counter = 1;
   // The tool shows the whole battle, not what player 1 happens to see.
   game.fog_off = true;
