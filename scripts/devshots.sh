@@ -11,8 +11,9 @@ scripts/install-deps.sh
 build="${DEVSHOTS_BUILD:-build/release}"
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target vantorquel vq-fake-server
-game="$PWD/$build/bin/vantorquel"
-fake_server="$PWD/$build/bin/vq-fake-server"
+build="$(cd "$build" && pwd)"
+game="$build/bin/vantorquel"
+fake_server="$build/bin/vq-fake-server"
 out="$PWD/build/devshots"
 rm -rf "$out"
 mkdir -p "$out"

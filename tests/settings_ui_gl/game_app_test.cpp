@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "engine/platform/files.hpp"
@@ -24,6 +25,8 @@ TEST(SettingsInTheGame, SettingTheFlagShowsTheWindow) {
   shell::build_app(app, {.seed = 5, .window = true});
   bool hidden_before = false, shown_after = false;
   int frame = 0;
+  // The lobby chat stores its identity in the first frame; what the file holds then must stay.
+  std::optional<std::string> before_opening;
   app.add_system("script", [&](engine::World& w) {
     ++frame;
     engine::Entity root;
@@ -32,6 +35,7 @@ TEST(SettingsInTheGame, SettingTheFlagShowsTheWindow) {
     }
     const auto* node = w.get<engine::ui::ComputedNode>(root);
     if (frame == 2) {
+      before_opening = engine::platform::read_file(appdata.file()).bytes;
       hidden_before = node && !node->displayed;
       w.resource<settings::SettingsOpen>().open = true;
     }
@@ -57,7 +61,7 @@ TEST(SettingsInTheGame, SettingTheFlagShowsTheWindow) {
   }
   EXPECT_GT(orange, 4000);
   // Opening alone writes nothing; the file is written when the window closes.
-  EXPECT_FALSE(std::filesystem::exists(appdata.file()));
+  EXPECT_EQ(engine::platform::read_file(appdata.file()).bytes, before_opening);
   settings::reset_key_bindings();
 }
 
