@@ -23,11 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-// Far beyond a scene's own length: the software renderer under the sanitizers draws a frame
-// in seconds, and a busy machine slows the start most.
-constexpr seconds kLimit{420};
-// "karten" needs two frames per map and draws whole maps: 400 s on a busy machine.
-constexpr seconds kMapsLimit{900};
+// Far beyond a scene's own length (up to a minute with the Release game on a busy machine);
+// twice the limit fits into the CTest time-out, for the second run after a stall.
+constexpr seconds kLimit{240};
+// "karten" needs two frames per map and draws whole maps: 160 s on a busy machine.
+constexpr seconds kMapsLimit{420};
 
 struct SceneRun {
   GameFolder folder;
@@ -62,8 +62,17 @@ class DevScene : public ::testing::Test {
 
   SceneRun run(const std::string& name, std::optional<std::string> word,
                std::vector<std::string> env = {}, seconds limit = kLimit) {
-    std::unique_ptr<GameProcess> game = start(name, std::move(word), std::move(env));
-    return finish(name, *game, limit);
+    std::unique_ptr<GameProcess> game = start(name, word, env);
+    SceneRun first = finish(name, *game, limit);
+    if (first.finished.exited) return first;
+    // Now and then the software renderer spends minutes on a single frame (seen in different
+    // scenes, one run in many, on a loaded machine); a second run in a fresh folder tells such a
+    // stall from a scene that never ends. The stall stays visible in the test's output.
+    std::cout << "[ Szene   ] " << name << ": no end after " << first.finished.seconds
+              << " s, started once more\n";
+    const std::string again = name + "-again";
+    game = start(again, std::move(word), std::move(env));
+    return finish(again, *game, limit);
   }
 
   vq_test::TempDir temp_;
