@@ -39,14 +39,14 @@ int main(int argc, char** argv) {
       }
       server.set_latest(bytes);
     } else if (arg == "--file" && i + 1 < argc) {
-      const std::string spec = argv[++i];
-      const std::size_t eq = spec.find('=');
-      if (eq == std::string::npos || !read_whole(spec.substr(eq + 1), bytes)) {
+      const std::string entry = argv[++i];
+      const std::size_t eq = entry.find('=');
+      if (eq == std::string::npos || !read_whole(entry.substr(eq + 1), bytes)) {
         std::fprintf(stderr, "vq-fake-server: --file NAME=PFAD erwartet, %s nicht lesbar\n",
-                     spec.c_str());
+                     entry.c_str());
         return 1;
       }
-      server.set_file(spec.substr(0, eq), bytes);
+      server.set_file(entry.substr(0, eq), bytes);
     } else {
       std::fprintf(stderr, "Aufruf: vq-fake-server [--latest DATEI] [--file NAME=PFAD]...\n");
       return 1;
