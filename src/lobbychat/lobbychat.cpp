@@ -3,13 +3,10 @@
 #include "lobbychat/lobbychat.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <system_error>
-#include <thread>
 
 #include "engine/platform/env.hpp"
 #include "online/web.hpp"
+#include "online/worker.hpp"
 
 namespace lobbychat {
 
@@ -24,28 +21,13 @@ LobbySender lobby_chat_sender(LobbyChat& chat) {
   return *chat.sender;
 }
 
-namespace {
-
-// A worker that cannot start is a broken machine, not a network failure.
-template <class F, class... Args>
-void detach(F body, Args&&... args) {
-  try {
-    std::thread(body, std::forward<Args>(args)...).detach();
-  } catch (const std::system_error& e) {
-    std::fprintf(stderr, "lobby chat: no worker thread: %s\n", e.what());
-    std::abort();
-  }
-}
-
-}  // namespace
-
 void spawn_lobby_chat_send(LobbyChat& chat, std::string id, std::string name, std::string line) {
   LobbySender sender = lobby_chat_sender(chat);
   if (chat.workers.send) {
     chat.workers.send(std::move(sender), std::move(id), std::move(name), std::move(line));
   } else {
-    detach(lobby_chat_send_thread, std::move(sender), std::move(id), std::move(name),
-           std::move(line));
+    online::detach_worker("lobby chat", lobby_chat_send_thread, std::move(sender), std::move(id),
+                          std::move(name), std::move(line));
   }
 }
 
@@ -54,8 +36,8 @@ void start_ping(LobbyChat& chat, std::string id, std::string name, std::string o
   if (chat.workers.ping) {
     chat.workers.ping(std::move(sender), std::move(id), std::move(name), std::move(ort));
   } else {
-    detach(lobby_chat_ping_thread, std::move(sender), std::move(id), std::move(name),
-           std::move(ort));
+    online::detach_worker("lobby chat", lobby_chat_ping_thread, std::move(sender), std::move(id),
+                          std::move(name), std::move(ort));
   }
 }
 
@@ -64,7 +46,7 @@ void start_read(LobbyChat& chat, std::uint64_t seit) {
   if (chat.workers.read) {
     chat.workers.read(std::move(sender), seit);
   } else {
-    detach(lobby_chat_read_thread, std::move(sender), seit);
+    online::detach_worker("lobby chat", lobby_chat_read_thread, std::move(sender), seit);
   }
 }
 

@@ -2,12 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <system_error>
-#include <thread>
 
 #include "engine/app/app.hpp"
 #include "engine/platform/env.hpp"
 #include "net/state.hpp"
+#include "online/worker.hpp"
 #include "relay/pump.hpp"
 #include "settings/settings.hpp"
 #include "sim/game_res.hpp"
@@ -20,26 +19,13 @@ namespace online {
 namespace pf = engine::platform;
 using engine::World;
 
-namespace {
-
-// A worker that cannot start is a broken machine, not a network failure.
-template <class F, class... Args>
-void detach(F body, Args&&... args) {
-  try {
-    std::thread(body, std::forward<Args>(args)...).detach();
-  } catch (const std::system_error& e) {
-    std::fprintf(stderr, "online: no worker thread: %s\n", e.what());
-    std::abort();
-  }
-}
-
-}  // namespace
-
 OnlineWorkers thread_workers() {
   OnlineWorkers w;
   w.update_check = updater::spawn_update_check;
   w.update_download = updater::spawn_update_download;
-  w.lobby_list = [](pf::Sender<LobbyListResult> tx) { detach(lobby_list_thread, std::move(tx)); };
+  w.lobby_list = [](pf::Sender<LobbyListResult> tx) {
+    online::detach_worker("online", lobby_list_thread, std::move(tx));
+  };
   w.relay_host = [](pf::Sender<std::string> status, net::EventSender events,
                     std::shared_ptr<relay::SharedRoom> room, StopFlag stop) {
     if (!relay::spawn_relay_host(std::move(status), std::move(events), std::move(room),
@@ -50,7 +36,8 @@ OnlineWorkers thread_workers() {
   };
   w.listing = [](pf::Sender<std::string> status, StopFlag stop, RoomSource room,
                  std::shared_ptr<ListingInfo> info) {
-    detach(
+    online::detach_worker(
+        "online",
         [](pf::Sender<std::string> s, StopFlag f, RoomSource r, std::shared_ptr<ListingInfo> i) {
           lobby_listing_thread(std::move(s), std::move(f), std::move(r), std::move(i));
         },
