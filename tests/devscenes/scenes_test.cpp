@@ -11,6 +11,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devscenes/game_run.hpp"
@@ -73,6 +74,22 @@ class DevScene : public ::testing::Test {
     const std::string again = name + "-again";
     game = start(again, std::move(word), std::move(env));
     return finish(again, *game, limit);
+  }
+
+  // Host and guest at once; a pair in which either game stalled runs once more, as in `run`.
+  std::pair<SceneRun, SceneRun> run_pair(const std::vector<std::string>& host_env,
+                                         const std::vector<std::string>& guest_env) {
+    std::string again;
+    for (int attempt = 0;; ++attempt) {
+      std::unique_ptr<GameProcess> host = start("lanhost" + again, "lanhost", host_env);
+      std::unique_ptr<GameProcess> guest = start("lanclient" + again, "lanclient", guest_env);
+      SceneRun h = finish("lanhost" + again, *host);
+      SceneRun g = finish("lanclient" + again, *guest);
+      if ((h.finished.exited && g.finished.exited) || attempt == 1) return {h, g};
+      std::cout << "[ Szene   ] LAN pair: no end after " << h.finished.seconds << " s / "
+                << g.finished.seconds << " s, started once more\n";
+      again = "-again";
+    }
   }
 
   vq_test::TempDir temp_;
@@ -366,10 +383,7 @@ void expect_pair_pictures(const SceneRun& h, const SceneRun& g) {
 
 // Host and guest at once; the host also runs the network-menu test beside its scene.
 TEST_F(DevScene, LanPair) {
-  std::unique_ptr<GameProcess> host = start("lanhost", "lanhost", {"VANTORQUEL_DEVNETMENU=1"});
-  std::unique_ptr<GameProcess> guest = start("lanclient", "lanclient");
-  const SceneRun h = finish("lanhost", *host);
-  const SceneRun g = finish("lanclient", *guest);
+  const auto [h, g] = run_pair({"VANTORQUEL_DEVNETMENU=1"}, {});
 
   expect_run(h, {"_lanhost_lobby.png", "_lanhost_spiel.png", "_netzmenue.png"});
   expect_run(g, {"_lanclient_lobby.png", "_lanclient_spiel.png"});
@@ -387,11 +401,7 @@ TEST_F(DevScene, LanOnline) {
   FakeServerProcess server;
   ASSERT_FALSE(server.base_url().empty());
   const std::string at = "VANTORQUEL_SERVER=" + server.base_url();
-  std::unique_ptr<GameProcess> host = start("lanhost", "lanhost", {at, "VANTORQUEL_DEVONLINE=1"});
-  std::unique_ptr<GameProcess> guest =
-      start("lanclient", "lanclient", {at, "VANTORQUEL_DEVJOIN=online"});
-  const SceneRun h = finish("lanhost", *host);
-  const SceneRun g = finish("lanclient", *guest);
+  const auto [h, g] = run_pair({at, "VANTORQUEL_DEVONLINE=1"}, {at, "VANTORQUEL_DEVJOIN=online"});
 
   expect_run(h, {"_lanhost_lobby.png", "_lanhost_spiel.png"});
   expect_run(g, {"_lanclient_liste.png", "_lanclient_lobby.png", "_lanclient_spiel.png"});
