@@ -425,10 +425,17 @@ std::unique_ptr<Renderer> Renderer::create(std::string* error) {
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
 
-  s.anisotropy = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
-                 epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+  const auto* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  s.anisotropy = (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                  epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) &&
+                 anisotropy_usable(gl_renderer ? gl_renderer : "");
   if (s.anisotropy) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &s.max_anisotropy);
   return r;
+}
+
+bool anisotropy_usable(std::string_view gl_renderer) {
+  return gl_renderer.find("llvmpipe") == std::string_view::npos &&
+         gl_renderer.find("softpipe") == std::string_view::npos;
 }
 
 Renderer::~Renderer() {

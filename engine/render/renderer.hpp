@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/render/assets.hpp"
@@ -49,6 +50,12 @@ struct RenderStats {
   std::uint32_t culled = 0;                  // items outside every camera's frustum
   std::uint32_t point_lights = 0;            // lights shaded, summed over the cameras
 };
+
+// Whether textures may be filtered anisotropically on the named OpenGL renderer (GL_RENDERER).
+// Mesa's software rasterisers filter anisotropically with an elliptical average whose footprint
+// grows with the texture-coordinate derivatives without bound: a single grazing or degenerate
+// fragment has kept one rasteriser thread busy for minutes. They filter trilinearly.
+bool anisotropy_usable(std::string_view gl_renderer);
 
 class Renderer {
  public:
