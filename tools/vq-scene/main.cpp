@@ -3,22 +3,31 @@
 //   vq-scene [--karte NAME] [--spieler N] [--minuten M] [--modellreihe] [--frames K]
 //            [--bilder DIR]
 //
-// Builds a match of N computer players on the map, plays it headless for M simulated minutes
-// (keeping the liveliest moment of the second half: shots, build sites, tethers and gas geysers
-// close together), then opens a 1280 × 720 window (SDL_VIDEODRIVER=offscreen works), builds the
-// scene and runs the world's systems for K frames while the match is being played and mirrored
-// (ships, structures, fields, shots, tethers, effects, build sites), the camera on the liveliest
-// place. --modellreihe puts all 60
-// models in rows in front of the camera. After the last frame it writes DIR/szene.png (the main
-// camera), DIR/thumb_<faction>_<kind>.png for every thumbnail and DIR/himmel.png (the sky
-// panorama), and prints the entity count,
-// the draw calls and the distinct (mesh, material) pairs of the last frame and the times of
-// frames 20 to 50, while the thumbnail cameras render.
+// Builds a match of N computer players on the map and plays it headless for M simulated minutes
+// (or to its end), scoring every 2 s of the match the cameras around its fights, build sites,
+// tethers and shots by what they would show: ships, structures, asteroid fields with shards,
+// gas geysers, shots, explosions and their smoke, tethers and build sites of each faction. It
+// keeps the best view of the match's second half as the battle picture and, for each faction,
+// the best close view of one of its build sites from the whole match (the later the better),
+// since a view of the battle cannot hold three bases' build sites near enough to tell their
+// styles apart. Then it opens a 1280 × 720 window (SDL_VIDEODRIVER=offscreen works),
+// builds the scene and, for each picture, puts the match back K steps before the chosen moment
+// and plays and mirrors it for K frames of 0.05 s (ships, structures, fields, shots, tethers,
+// effects, build sites), so that every effect in the picture comes from the match itself;
+// only the picture's last frame is drawn by the main camera. Pictures: DIR/szene.png (the
+// battle) and DIR/baustelle_<faction>.png (build sites). --modellreihe puts all 60 models in
+// rows in front of the camera and writes DIR/szene.png after K frames instead. At the end it
+// writes DIR/thumb_<faction>_<kind>.png for every thumbnail and DIR/himmel.png (the sky
+// panorama), and prints what each picture shows, the entity count, the draw calls and the
+// distinct (mesh, material) pairs of the last frame and the times of frames 20 to 50, while
+// the thumbnail cameras render.
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -42,6 +51,7 @@
 #include "sim/step.hpp"
 #include "thumbs/thumbs.hpp"
 #include "util/parse.hpp"
+#include "vq-scene/view.hpp"
 #include "world/sky.hpp"
 #include "world/world.hpp"
 
@@ -104,15 +114,36 @@ std::optional<Options> parse(int argc, char** argv, const char*& error) {
   return o;
 }
 
+// The picture's frames run on the match's clock, not the wall clock: the software renderer
+// takes seconds a frame, and effects would age by that while the match moves 0.05 s.
+constexpr float kFrameSeconds = sim::kMaxStep;
+// Moments are scored every 2 s of the match.
+constexpr std::uint64_t kSampleSteps = 40;
+
+// One picture to take: the match K steps before the chosen moment and the camera.
+struct Picture {
+  std::string file;
+  std::string what;
+  sim::GameRes start;
+  std::uint64_t step = 0;  // the chosen moment, in steps of the match
+  vq_scene::CameraPose cam;
+  vq_scene::Sights expected;
+};
+
 // What the tool keeps between its frames.
 struct Run {
   Options options;
   std::uint32_t frame = 0;
   bool rows_spawned = false;
-  bool focused = false;
   std::vector<double> frame_ms;  // by frame, from the second on
   std::chrono::steady_clock::time_point last;
   std::vector<std::pair<std::filesystem::path, std::string>> thumbs;  // file, key text
+  double clock = 0.0;
+  std::vector<Picture> pictures;  // none with --modellreihe
+  std::size_t current = 0;
+  std::uint32_t picture_frame = 0;  // frames of the current picture so far
+  std::uint64_t match_step = 0;     // steps of the shown match
+  std::vector<vq_scene::Blast> blasts;
 };
 
 // What the settings system does in the game with its defaults: shadows on the bright lights.
@@ -136,11 +167,49 @@ void sky_on_camera(engine::World& world) {
   }
 }
 
+void match_clock(engine::World& world) {
+  Run& run = world.resource<Run>();
+  if (run.pictures.empty()) return;
+  run.clock += kFrameSeconds;
+  engine::Time& time = world.resource<engine::Time>();
+  time.delta = kFrameSeconds;
+  time.elapsed_exact = run.clock;
+  time.elapsed = static_cast<float>(run.clock);
+}
+
+// At the first frame of a picture the match is put back to the picture's start (the mirror
+// starts afresh, as with any replaced match); the camera keeps the picture's place and draws
+// only its last frame.
+void stage(engine::World& world) {
+  Run& run = world.resource<Run>();
+  if (run.current >= run.pictures.size()) return;
+  Picture& p = run.pictures[run.current];
+  if (run.picture_frame == 0) {
+    sim::replace_match(world.resource<sim::GameRes>(),
+                       std::move(static_cast<sim::MatchState&>(p.start)));
+    run.match_step = p.step - run.options.frames;
+    run.blasts.clear();
+  }
+  ++run.picture_frame;
+  const bool last = run.picture_frame >= run.options.frames;
+  for (auto [t, cam] :
+       world.query<engine::Transform, engine::Camera, engine::With<world::MainCam>>()) {
+    t = engine::Transform::from_xyz(p.cam.eye.x, p.cam.eye.y, p.cam.eye.z)
+            .looking_at(p.cam.at, {0.0f, 1.0f, 0.0f});
+    cam.active = last;
+  }
+}
+
 // Plays the match on, as the game's simulation system would.
 void play(engine::World& world) {
+  Run& run = world.resource<Run>();
   sim::GameRes& game = world.resource<sim::GameRes>();
   const float dt = std::min(world.resource<engine::Time>().delta, 0.1f);
-  if (dt > 0.0f && !game.result) sim::sim_step(game, std::min(dt, sim::kMaxStep));
+  if (dt > 0.0f && !game.result) {
+    sim::sim_step(game, std::min(dt, sim::kMaxStep));
+    ++run.match_step;
+    vq_scene::collect_blasts(game, run.match_step, run.blasts);
+  }
   game.messages.clear();
 }
 
@@ -166,86 +235,16 @@ void spawn_model_rows(engine::World& world, Run& run) {
   }
 }
 
-// What a view around (x, z) would show of the match's life: ships fighting (with a target),
-// shots, build sites, tethers (mining and constructing ships) and gas geysers, each counted
-// within 40 units.
-struct Sights {
-  std::size_t fighters = 0;
-  std::size_t shots = 0;
-  std::size_t sites = 0;
-  std::size_t tethers = 0;
-  std::size_t geysers = 0;
-  // Every kind seen counts most; then how much of each.
-  float score() const {
-    const auto seen = [](std::size_t n) { return n > 0 ? 10.0f : 0.0f; };
-    return seen(fighters) + seen(shots) + seen(sites) + seen(tethers) + seen(geysers) +
-           static_cast<float>(std::min<std::size_t>(fighters, 30)) * 0.5f +
-           static_cast<float>(std::min<std::size_t>(shots, 40)) * 0.25f +
-           2.0f * static_cast<float>(std::min<std::size_t>(sites, 4)) +
-           static_cast<float>(std::min<std::size_t>(tethers, 6)) +
-           2.0f * static_cast<float>(std::min<std::size_t>(geysers, 3));
-  }
-};
-
-Sights sights_around(const sim::GameRes& game, float x, float z) {
-  constexpr float kReach2 = 40.0f * 40.0f;
-  const auto near = [&](float px, float pz) {
-    return (px - x) * (px - x) + (pz - z) * (pz - z) < kReach2;
-  };
-  Sights s;
-  for (const sim::Shot& shot : game.shots) s.shots += near(shot.pos.x, shot.pos.z) ? 1 : 0;
-  for (const sim::SimObject& o : game.objects) {
-    if (!o.alive || !near(o.pos.x, o.pos.z)) continue;
-    if (sim::is_structure(o.kind) && !o.finished) ++s.sites;
-    if (sim::is_ship(o.kind) && o.target) ++s.fighters;
-    if (const auto* mine = std::get_if<sim::order::Mine>(&o.order)) {
-      s.tethers += mine->state == sim::order::kMineMining ? 1 : 0;
-    } else if (std::holds_alternative<sim::order::Construct>(o.order)) {
-      ++s.tethers;
+void request_thumbnails(engine::World& world, const Run& run) {
+  auto& shots = world.resource<engine::Screenshots>();
+  if (const icons::Icons* icons = world.try_resource<icons::Icons>()) {
+    for (const auto& [faction, kind] : thumbs::thumbnail_sequence()) {
+      const engine::Handle<engine::Image> image =
+          icons::icon(*icons, icons::IconKey::Thumb(faction, kind));
+      if (!image) continue;
+      const std::string name = "thumb_" + std::to_string(faction) + "_" + std::to_string(kind);
+      shots.pending.push_back({run.options.folder / (name + ".png"), image});
     }
-  }
-  for (const sim::ResourceField& f : game.fields) {
-    s.geysers += f.active && f.gas && near(f.pos.x, f.pos.z) ? 1 : 0;
-  }
-  return s;
-}
-
-// The best place to look at: among the fighting ships, the shots, the build sites and the
-// geysers, the one whose surroundings show the most kinds of life.
-std::optional<glm::vec3> liveliest_place(const sim::GameRes& game) {
-  std::vector<glm::vec2> candidates;
-  for (const sim::Shot& shot : game.shots) candidates.emplace_back(shot.pos.x, shot.pos.z);
-  for (const sim::SimObject& o : game.objects) {
-    if (o.alive &&
-        ((sim::is_structure(o.kind) && !o.finished) || (sim::is_ship(o.kind) && o.target))) {
-      candidates.emplace_back(o.pos.x, o.pos.z);
-    }
-  }
-  for (const sim::ResourceField& f : game.fields) {
-    if (f.active && f.gas) candidates.emplace_back(f.pos.x, f.pos.z);
-  }
-  std::optional<glm::vec3> best;
-  float best_score = -1.0f;
-  for (const glm::vec2 c : candidates) {
-    const float score = sights_around(game, c.x, c.y).score();
-    if (score > best_score) {
-      best_score = score;
-      best = glm::vec3(c.x, 0.0f, c.y);
-    }
-  }
-  return best;
-}
-
-// The main camera looks at the liveliest place once the match runs, seen from the south-east
-// above.
-void focus_on_battle(engine::World& world, Run& run) {
-  if (run.focused || run.options.model_rows) return;
-  const std::optional<glm::vec3> at = liveliest_place(world.resource<sim::GameRes>());
-  if (!at) return;
-  for (engine::Transform& t : world.query<engine::Transform, engine::With<world::MainCam>>()) {
-    t = engine::Transform::from_xyz(at->x + 30.0f, 55.0f, at->z + 60.0f)
-            .looking_at(*at, {0.0f, 1.0f, 0.0f});
-    run.focused = true;  // the camera exists from the second frame on
   }
 }
 
@@ -258,20 +257,124 @@ void frame(engine::World& world) {
   run.last = now;
   ++run.frame;
   spawn_model_rows(world, run);
-  focus_on_battle(world, run);
-  if (run.frame < run.options.frames) return;
   auto& shots = world.resource<engine::Screenshots>();
-  shots.pending.push_back({run.options.folder / "szene.png", {}});
-  if (const icons::Icons* icons = world.try_resource<icons::Icons>()) {
-    for (const auto& [faction, kind] : thumbs::thumbnail_sequence()) {
-      const engine::Handle<engine::Image> image =
-          icons::icon(*icons, icons::IconKey::Thumb(faction, kind));
-      if (!image) continue;
-      const std::string name = "thumb_" + std::to_string(faction) + "_" + std::to_string(kind);
-      shots.pending.push_back({run.options.folder / (name + ".png"), image});
-    }
+  if (run.pictures.empty()) {
+    if (run.frame < run.options.frames) return;
+    shots.pending.push_back({run.options.folder / "szene.png", {}});
+    request_thumbnails(world, run);
+    engine::request_exit(world);
+    return;
   }
+  if (run.current >= run.pictures.size() || run.picture_frame < run.options.frames) return;
+  const Picture& p = run.pictures[run.current];
+  // What the drawn frame holds, counted from the match being shown: the same as chosen unless
+  // the replayed match went another way.
+  const sim::GameRes& game = world.resource<sim::GameRes>();
+  std::vector<vq_scene::Mark> marks;
+  const vq_scene::Sights seen = vq_scene::sights(
+      game, run.blasts, run.match_step - run.options.frames, run.match_step, p.cam, &marks);
+  std::printf("%s (%s): %.1f s, camera (%.0f, %.0f, %.0f) looking at (%.0f, %.0f, %.0f)\n  %s\n",
+              p.file.c_str(), p.what.c_str(), static_cast<double>(game.time),
+              static_cast<double>(p.cam.eye.x), static_cast<double>(p.cam.eye.y),
+              static_cast<double>(p.cam.eye.z), static_cast<double>(p.cam.at.x),
+              static_cast<double>(p.cam.at.y), static_cast<double>(p.cam.at.z),
+              seen.text().c_str());
+  // Where the rarer sights are, at most four of each kind.
+  std::string where;
+  std::map<std::string_view, int> shown;
+  for (const vq_scene::Mark& m : marks) {
+    if (++shown[m.what] > 4) continue;
+    where += std::string(where.empty() ? "" : ", ") + m.what + " (" + std::to_string(m.x) + ", " +
+             std::to_string(m.y) + ")";
+  }
+  if (!where.empty()) std::printf("  at pixels: %s\n", where.c_str());
+  if (run.match_step != p.step || seen.text() != p.expected.text()) {
+    std::printf("  (chosen for: step %" PRIu64 ", %s)\n", p.step, p.expected.text().c_str());
+  }
+  shots.pending.push_back({run.options.folder / p.file, {}});
+  ++run.current;
+  run.picture_frame = 0;
+  if (run.current < run.pictures.size()) return;
+  request_thumbnails(world, run);
   engine::request_exit(world);
+}
+
+// The best (moment, camera) found so far for one picture.
+struct Best {
+  float score = -1.0f;
+  std::optional<sim::GameRes> start;
+  std::uint64_t step = 0;
+  vq_scene::CameraPose cam;
+  vq_scene::Sights seen;
+};
+
+// Replays the match (already played once to learn its `end`) and picks the pictures: every
+// kSampleSteps the cameras around the life of the match are scored by what they show, the
+// battle picture from the second half, a build-site picture per faction from the whole match
+// (the later the better). `game` ends at the match's end.
+std::vector<Picture> choose_pictures(sim::GameRes& game, std::uint64_t end, std::uint32_t frames) {
+  const std::uint64_t lead = frames;
+  Best battle;
+  std::array<Best, 3> sites;
+  std::deque<std::pair<std::uint64_t, sim::GameRes>> starts;
+  std::vector<vq_scene::Blast> blasts;
+  for (std::uint64_t s = 0; s <= end; ++s) {
+    if ((s + lead) % kSampleSteps == 0) starts.emplace_back(s, game);
+    if (s % kSampleSteps == 0 && s >= lead) {
+      while (!starts.empty() && starts.front().first < s - lead) starts.pop_front();
+      std::erase_if(blasts, [&](const vq_scene::Blast& b) { return b.step + lead <= s; });
+      if (!starts.empty() && starts.front().first == s - lead) {
+        const bool late = 2 * s >= end;
+        const auto consider = [&](Best& best, const vq_scene::CameraPose& cam,
+                                  const vq_scene::Sights& seen, float score) {
+          if (score <= best.score) return;
+          best.score = score;
+          best.cam = cam;
+          best.seen = seen;
+          if (best.step != s || !best.start) best.start = starts.front().second;
+          best.step = s;
+        };
+        if (late) {
+          for (const vq_scene::CameraPose& cam : vq_scene::camera_candidates(game, blasts, s)) {
+            const vq_scene::Sights seen = vq_scene::sights(game, blasts, s - lead, s, cam);
+            consider(battle, cam, seen, seen.score());
+          }
+        }
+        for (int f = 0; f < 3; ++f) {
+          for (const vq_scene::CameraPose& cam : vq_scene::camera_candidates(game, blasts, s, f)) {
+            const vq_scene::Sights seen = vq_scene::sights(game, blasts, s - lead, s, cam);
+            if (seen.sites[f] == 0) continue;
+            consider(sites[f], cam, seen, seen.score() + (late ? 300.0f : 0.0f));
+          }
+        }
+      }
+    }
+    if (s == end) break;
+    sim::sim_step(game, sim::kMaxStep);
+    vq_scene::collect_blasts(game, s + 1, blasts);
+    game.effects.clear();
+    game.messages.clear();
+  }
+  std::vector<Picture> pictures;
+  const auto add = [&](Best& best, std::string file, std::string what) {
+    pictures.push_back(
+        {std::move(file), std::move(what), std::move(*best.start), best.step, best.cam, best.seen});
+  };
+  if (battle.start) add(battle, "szene.png", "the battle");
+  // A view of the battle cannot hold the build sites of three factions' bases close enough to
+  // tell their styles apart, so each style has a picture of its own.
+  for (std::size_t f = 0; f < 3; ++f) {
+    if (!sites[f].start) {
+      std::printf("faction %zu: no build site seen in the whole match\n", f);
+      continue;
+    }
+    add(sites[f], "baustelle_" + std::to_string(f) + ".png",
+        "build sites of faction " + std::to_string(f));
+  }
+  if (!pictures.empty() && pictures.front().file != "szene.png") {
+    std::printf("no battle picture: the match ends before the picture's frames\n");
+  }
+  return pictures;
 }
 
 }  // namespace
@@ -297,49 +400,36 @@ int main(int argc, char** argv) {
   ai::install_ai();
   sim::GameRes game =
       sim::new_game(players, settings::ai_preset(settings::AiPreset::Normal), 1, *map);
+  // The tool shows the whole match, not what player 1 happens to see; set before the first
+  // step, so that the replays of the pictures go exactly as the match that was scored.
+  game.fog_off = true;
   const std::uint64_t steps = std::uint64_t{options->minutes} * 1200;
-  // The picture is taken from the liveliest moment of the match's second half, sampled every
-  // 5 s: the match is played once to learn where it ends (a match decided before the time is
-  // up shows no fight any more), then again, the same, up to its end.
-  const auto step = [](sim::GameRes& g) {
-    sim::sim_step(g, sim::kMaxStep);
-    g.effects.clear();
-    g.messages.clear();
-  };
+  // The match is played once to learn where it ends (a match decided before the time is up
+  // shows no fight any more), then again, the same, up to its end while the pictures are
+  // chosen.
   std::uint64_t end = 0;
   {
     sim::GameRes probe = game;
     while (end < steps && !probe.result) {
-      step(probe);
+      sim::sim_step(probe, sim::kMaxStep);
+      probe.effects.clear();
+      probe.messages.clear();
       ++end;
     }
+    if (options->model_rows) game = std::move(probe);
   }
-  std::optional<sim::GameRes> liveliest;
-  float best_score = -1.0f;
-  Sights best_sights;
-  for (std::uint64_t s = 0; s <= end; ++s) {
-    if ((s % 100 == 0 && 2 * s >= end) || s == end) {
-      const std::optional<glm::vec3> at = liveliest_place(game);
-      const Sights seen = at ? sights_around(game, at->x, at->z) : Sights{};
-      if (seen.score() >= best_score) {
-        best_score = seen.score();
-        best_sights = seen;
-        liveliest = game;
-      }
+  std::vector<Picture> pictures;
+  if (!options->model_rows) {
+    pictures = choose_pictures(game, end, options->frames);
+    if (pictures.empty()) {
+      std::fprintf(stderr, "vq-scene: the match is too short for a picture of %u frames\n",
+                   options->frames);
+      return 1;
     }
-    if (s < end) step(game);
-  }
-  if (liveliest) {
-    game = std::move(*liveliest);
-    std::printf(
-        "moment %.0f s: %zu ships fighting, %zu shots, %zu build sites, %zu tethers, %zu gas "
-        "geysers in view\n",
-        game.time, best_sights.fighters, best_sights.shots, best_sights.sites, best_sights.tethers,
-        best_sights.geysers);
+    // The first picture's match is put in place by its first frame.
+    game = pictures.front().start;
   }
   game.match_counter = 1;
-  // The tool shows the whole battle, not what player 1 happens to see.
-  game.fog_off = true;
 
   engine::App app;
   app.add_plugin(engine::render_plugin);
@@ -357,9 +447,12 @@ int main(int argc, char** argv) {
   app.insert_resource(std::move(s));
   Run start;
   start.options = *options;
+  start.pictures = std::move(pictures);
   app.insert_resource(std::move(start));
   app.add_startup_system("world::setup_world", world::setup_world);
-  app.add_chain({{"vq_scene::shadows", shadows_as_by_default},
+  app.add_chain({{"vq_scene::match_clock", match_clock},
+                 {"vq_scene::stage", stage},
+                 {"vq_scene::shadows", shadows_as_by_default},
                  {"vq_scene::sky_on_camera", sky_on_camera},
                  {"vq_scene::play", play},
                  {"world::sync_world", world::sync_world},
