@@ -337,7 +337,8 @@ std::vector<Picture> choose_pictures(sim::GameRes& game, std::uint64_t end, std:
         if (late) {
           for (const vq_scene::CameraPose& cam : vq_scene::camera_candidates(game, blasts, s)) {
             const vq_scene::Sights seen = vq_scene::sights(game, blasts, s - lead, s, cam);
-            consider(battle, cam, seen, seen.score());
+            // The build sites have pictures of their own: here the fight counts most.
+            consider(battle, cam, seen, seen.score(20.0f));
           }
         }
         for (int f = 0; f < 3; ++f) {
@@ -366,6 +367,12 @@ std::vector<Picture> choose_pictures(sim::GameRes& game, std::uint64_t end, std:
   for (std::size_t f = 0; f < 3; ++f) {
     if (!sites[f].start) {
       std::printf("faction %zu: no build site seen in the whole match\n", f);
+      continue;
+    }
+    if (battle.start && sites[f].step == battle.step && sites[f].cam.eye == battle.cam.eye &&
+        sites[f].cam.at == battle.cam.at) {
+      std::printf("baustelle_%zu.png: the battle picture is the best view of these build sites\n",
+                  f);
       continue;
     }
     add(sites[f], "baustelle_" + std::to_string(f) + ".png",

@@ -109,14 +109,17 @@ std::size_t Sights::kinds() const {
   return n;
 }
 
-float Sights::score() const {
+float Sights::score(float site_style) const {
   const auto some = [](std::size_t n, std::size_t cap, float each) {
     return static_cast<float>(std::min(n, cap)) * each;
   };
-  return 100.0f * static_cast<float>(kinds()) + some(explosions, 6, 10.0f) + some(smoke, 6, 4.0f) +
-         some(shots, 15, 2.0f) + some(tethers, 6, 5.0f) + some(ships, 30, 0.3f) +
-         some(impacts, 10, 0.5f) + some(structures, 6, 0.5f) + some(geysers, 3, 2.0f) +
-         some(rock_fields, 4, 1.0f) + some(sites[0] + sites[1] + sites[2], 4, 10.0f);
+  std::size_t styles = 0;
+  for (const std::size_t n : sites) styles += n > 0 ? 1 : 0;
+  return 100.0f * static_cast<float>(kinds() - styles) + site_style * static_cast<float>(styles) +
+         some(explosions, 6, 10.0f) + some(smoke, 6, 4.0f) + some(shots, 15, 2.0f) +
+         some(tethers, 6, 5.0f) + some(ships, 30, 0.3f) + some(impacts, 10, 0.5f) +
+         some(structures, 6, 0.5f) + some(geysers, 3, 2.0f) + some(rock_fields, 4, 1.0f) +
+         some(sites[0] + sites[1] + sites[2], 4, 10.0f);
 }
 
 std::string Sights::text() const {
@@ -190,7 +193,7 @@ Sights sights(const sim::GameRes& game, std::span<const Blast> blasts, std::uint
       continue;
     }
     const float r = 3.0f * std::max(b.size, 0.3f);
-    if (!view.sees(b.pos, r, 8.0f)) continue;
+    if (!view.sees(b.pos, r, 15.0f)) continue;
     if (age <= kFireballSeconds) {
       ++s.explosions;
       mark("explosion", b.pos);

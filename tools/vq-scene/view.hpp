@@ -59,8 +59,9 @@ struct Sights {
   // How many of the wanted kinds of sight are there at all (a build-site style per faction
   // counts as a kind of its own).
   std::size_t kinds() const;
-  // Every kind counts most, then a little of how much of each.
-  float score() const;
+  // Every kind counts most (a build-site style by `site_style`), then a little of how much of
+  // each.
+  float score(float site_style = 100.0f) const;
   std::string text() const;
 };
 
