@@ -58,9 +58,11 @@ TEST(SceneView, BuildSitesCountByFactionAndFinishedOnesAsStructures) {
   const Sights seen = vq_scene::sights(game, {}, 0, 0, kCam);
   EXPECT_EQ(seen.sites, (std::array<std::size_t, 3>{1, 1, 1}));
   EXPECT_EQ(seen.structures, 1u);
-  // A site far off is a structure to be seen, not a style to be told apart.
+  // A site just begun shows hardly anything of its style; a site far off not enough.
+  game.objects[1].build_progress = 0.1f;
   game.objects[0].pos = {0.0f, -700.0f};
-  EXPECT_EQ(vq_scene::sights(game, {}, 0, 0, kCam).sites[0], 0u);
+  const Sights later = vq_scene::sights(game, {}, 0, 0, kCam);
+  EXPECT_EQ(later.sites, (std::array<std::size_t, 3>{0, 0, 1}));
 }
 
 TEST(SceneView, TethersOnlyWhileMiningOrBuildingWithinReach) {

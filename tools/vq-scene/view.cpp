@@ -23,6 +23,7 @@ constexpr float kFireballSeconds = 0.6f;
 constexpr float kSmokeFrom = 0.3f;
 constexpr float kSmokeSeconds = 2.2f;
 constexpr float kImpactSeconds = 0.3f;
+constexpr float kSiteShows = 0.2f;
 
 struct Viewer {
   glm::mat4 clip;
@@ -123,13 +124,13 @@ float Sights::score(float site_style) const {
 }
 
 std::string Sights::text() const {
-  char line[320];
+  char line[400];
   std::snprintf(line, sizeof line,
                 "%zu ships, %zu structures, %zu asteroid fields with shards, %zu gas geysers, %zu "
                 "shots, %zu explosions burning, %zu smoking, %zu impacts, %zu tethers, build "
-                "sites by faction %zu/%zu/%zu",
+                "sites by faction %zu/%zu/%zu (builders at work %zu/%zu/%zu)",
                 ships, structures, rock_fields, geysers, shots, explosions, smoke, impacts, tethers,
-                sites[0], sites[1], sites[2]);
+                sites[0], sites[1], sites[2], builders[0], builders[1], builders[2]);
   return line;
 }
 
@@ -145,8 +146,9 @@ Sights sights(const sim::GameRes& game, std::span<const Blast> blasts, std::uint
     if (sim::is_structure(o.kind)) {
       const glm::vec3 p(o.pos.x, 0.5f * o.radius, o.pos.z);
       if (!o.finished) {
-        // Near enough that the style of the site can be told apart.
-        if (o.faction < 3 && view.sees(p, o.radius, 40.0f)) {
+        // Near enough that the style of the site can be told apart, and far enough along:
+        // below a fifth a site of faction 0 shows hardly a part.
+        if (o.faction < 3 && o.build_progress >= kSiteShows && view.sees(p, o.radius, 40.0f)) {
           ++s.sites[o.faction];
           static constexpr const char* kSite[3] = {"build site 0", "build site 1", "build site 2"};
           mark(kSite[o.faction], p);
@@ -165,6 +167,10 @@ Sights sights(const sim::GameRes& game, std::span<const Blast> blasts, std::uint
           view.sees(mid, 0.09f, 1.0f)) {
         ++s.tethers;
         mark("tether", mid);
+        if (const auto* c = std::get_if<sim::order::Construct>(&o.order)) {
+          const std::uint8_t f = game.objects[c->site].faction;
+          if (f < 3) ++s.builders[f];
+        }
       }
     }
   }

@@ -54,7 +54,8 @@ struct Sights {
   std::size_t smoke = 0;       // explosions whose smoke still hangs
   std::size_t impacts = 0;
   std::size_t tethers = 0;
-  std::array<std::size_t, 3> sites{};  // unfinished structures near enough by faction
+  std::array<std::size_t, 3> sites{};     // unfinished structures near enough by faction
+  std::array<std::size_t, 3> builders{};  // tethers of building ships by the site's faction
 
   // How many of the wanted kinds of sight are there at all (a build-site style per faction
   // counts as a kind of its own).
