@@ -132,8 +132,10 @@ TEST(SceneView, SiteCamerasLookOnlyAtThatFactionsSites) {
   sim::GameRes game;
   sim::SimObject a = object(sim::kKindLab, 50.0f, 0.0f, 4.0f, 1);
   a.finished = false;
-  sim::SimObject b = object(sim::kKindLab, -50.0f, 0.0f, 4.0f, 2);
-  b.finished = false;
+  a.build_progress = 0.5f;
+  sim::SimObject b = a;
+  b.pos = {-50.0f, 0.0f};
+  b.faction = 2;
   game.objects = {a, b};
   const std::vector<CameraPose> cams = vq_scene::camera_candidates(game, {}, 0, 2);
   ASSERT_FALSE(cams.empty());
