@@ -345,9 +345,11 @@ std::vector<Picture> choose_pictures(sim::GameRes& game, std::uint64_t end, std:
           for (const vq_scene::CameraPose& cam : vq_scene::camera_candidates(game, blasts, s, f)) {
             const vq_scene::Sights seen = vq_scene::sights(game, blasts, s - lead, s, cam);
             if (seen.sites[f] == 0) continue;
-            // Builders at work bring weld sparks and, for faction 0, parts flying in.
+            // More sites show more of the style; builders at work bring weld sparks and, for
+            // faction 0, parts flying in.
             consider(sites[f], cam, seen,
                      seen.score() + (late ? 300.0f : 0.0f) +
+                         30.0f * static_cast<float>(std::min<std::size_t>(seen.sites[f], 3)) +
                          25.0f * static_cast<float>(std::min<std::size_t>(seen.builders[f], 3)));
           }
         }

@@ -199,7 +199,7 @@ Sights sights(const sim::GameRes& game, std::span<const Blast> blasts, std::uint
       continue;
     }
     const float r = 3.0f * std::max(b.size, 0.3f);
-    if (!view.sees(b.pos, r, 15.0f)) continue;
+    if (!view.sees(b.pos, r, 25.0f)) continue;
     if (age <= kFireballSeconds) {
       ++s.explosions;
       mark("explosion", b.pos);
