@@ -96,7 +96,7 @@ TEST(SceneView, TethersOnlyWhileMiningOrBuildingWithinReach) {
 
 TEST(SceneView, ExplosionsByTheAgeOfTheirRecordWithinThePicturesFrames) {
   const sim::GameRes game;
-  const auto at = [](std::uint64_t step) { return Blast{step, {0.0f, 2.0f, 0.0f}, 1.0f, false}; };
+  const auto at = [](std::uint64_t step) { return Blast{step, {0.0f, 2.0f, 0.0f}, 2.0f, false}; };
   const std::uint64_t now = 100;
   struct Case {
     const char* name;
