@@ -15,7 +15,8 @@
 // and plays and mirrors it for K frames of 0.05 s (ships, structures, fields, shots, tethers,
 // effects, build sites), so that every effect in the picture comes from the match itself;
 // only the picture's last frame is drawn by the main camera. Pictures: DIR/szene.png (the
-// battle) and DIR/baustelle_<faction>.png (build sites). --modellreihe puts all 60 models in
+// battle) and DIR/baustelle_<faction>.png (build sites; left out, and said so, where the battle
+// picture is already their best view). --modellreihe puts all 60 models in
 // rows in front of the camera and writes DIR/szene.png after K frames instead. At the end it
 // writes DIR/thumb_<faction>_<kind>.png for every thumbnail and DIR/himmel.png (the sky
 // panorama), and prints what each picture shows, the entity count, the draw calls and the
