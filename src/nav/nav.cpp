@@ -582,7 +582,7 @@ namespace {
 constexpr float kWallSlack = 2.0f;
 
 int wall_coord(const WallIndex& index, float v) {
-  return std::clamp(util::sat_cast<int>(std::floor((v - index.min) / index.cell)), 0, index.n - 1);
+  return util::grid_index((v - index.min) / index.cell, index.n);
 }
 
 // The walls filed in the cell of p.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -42,86 +43,6 @@ float largest_radius(const std::vector<Mover>& movers) {
   return r;
 }
 
-// ---- the uniform grid that narrows the pair search ----
-
-// Buckets of mover numbers over the square that the movers covered when it was built; points
-// outside fall into the border cells, so a query square always finds every point inside it.
-struct MoverGrid {
-  float min_x = 0.0f;
-  float min_z = 0.0f;
-  float cell = 1.0f;
-  int n = 1;
-  std::vector<std::vector<std::uint32_t>> buckets;
-  std::vector<int> bucket_of;  // by mover number
-};
-
-int grid_coord(const MoverGrid& g, float v, float min) {
-  return std::clamp(util::sat_cast<int>(std::floor((v - min) / g.cell)), 0, g.n - 1);
-}
-
-int grid_bucket(const MoverGrid& g, Vec2 p) {
-  return grid_coord(g, p.z, g.min_z) * g.n + grid_coord(g, p.x, g.min_x);
-}
-
-// Keeps the buckets' memory of the last build.
-void build_grid(MoverGrid& g, const std::vector<Mover>& movers, float cell) {
-  for (std::vector<std::uint32_t>& bucket : g.buckets) bucket.clear();
-  g.n = 1;
-  g.cell = cell;
-  if (movers.empty()) return;
-  float max_x = movers[0].pos.x;
-  float max_z = movers[0].pos.z;
-  g.min_x = max_x;
-  g.min_z = max_z;
-  for (const Mover& m : movers) {
-    g.min_x = std::min(g.min_x, m.pos.x);
-    g.min_z = std::min(g.min_z, m.pos.z);
-    max_x = std::max(max_x, m.pos.x);
-    max_z = std::max(max_z, m.pos.z);
-  }
-  constexpr int kMaxSide = 128;
-  const float extent = std::max(max_x - g.min_x, max_z - g.min_z);
-  g.cell = std::max(cell, extent / static_cast<float>(kMaxSide - 1));
-  g.n = std::clamp(util::sat_cast<int>(extent / g.cell) + 1, 1, kMaxSide);
-  const auto cells = static_cast<std::size_t>(g.n) * static_cast<std::size_t>(g.n);
-  if (g.buckets.size() < cells) g.buckets.resize(cells);
-  g.bucket_of.resize(movers.size());
-  for (std::size_t i = 0; i < movers.size(); ++i) {
-    g.bucket_of[i] = grid_bucket(g, movers[i].pos);
-    g.buckets[static_cast<std::size_t>(g.bucket_of[i])].push_back(static_cast<std::uint32_t>(i));
-  }
-}
-
-// Every mover stored in a cell that meets the box from `lo` to `hi`.
-template <typename F>
-void grid_visit_box(const MoverGrid& g, Vec2 lo, Vec2 hi, F&& visit) {
-  const int x0 = grid_coord(g, lo.x, g.min_x);
-  const int x1 = grid_coord(g, hi.x, g.min_x);
-  const int z0 = grid_coord(g, lo.z, g.min_z);
-  const int z1 = grid_coord(g, hi.z, g.min_z);
-  for (int z = z0; z <= z1; ++z) {
-    for (int x = x0; x <= x1; ++x) {
-      for (const std::uint32_t j : g.buckets[static_cast<std::size_t>(z * g.n + x)]) visit(j);
-    }
-  }
-}
-
-// Every mover stored in a cell that meets the square of half-side `reach` around p.
-template <typename F>
-void grid_visit(const MoverGrid& g, Vec2 p, float reach, F&& visit) {
-  grid_visit_box(g, Vec2{p.x - reach, p.z - reach}, Vec2{p.x + reach, p.z + reach}, visit);
-}
-
-void grid_move(MoverGrid& g, std::size_t mover, Vec2 to) {
-  const int from = g.bucket_of[mover];
-  const int dest = grid_bucket(g, to);
-  if (from == dest) return;
-  std::vector<std::uint32_t>& old = g.buckets[static_cast<std::size_t>(from)];
-  old.erase(std::find(old.begin(), old.end(), static_cast<std::uint32_t>(mover)));
-  g.buckets[static_cast<std::size_t>(dest)].push_back(static_cast<std::uint32_t>(mover));
-  g.bucket_of[mover] = dest;
-}
-
 // ---- a grid of points that stay put while it is searched ----
 
 // The numbers of points filed cell by cell in one array (each cell's in list order), over the
@@ -138,7 +59,7 @@ struct FixedGrid {
 };
 
 int fixed_coord(const FixedGrid& g, float v, float min) {
-  return std::clamp(util::sat_cast<int>(std::floor((v - min) / g.cell)), 0, g.n - 1);
+  return util::grid_index((v - min) / g.cell, g.n);
 }
 
 // Files `count` points, point i at point_of(i); keeps the buffers' memory.
@@ -461,31 +382,135 @@ void push_out_of_fixed(Mover& a, const FixedDiscs& discs, std::vector<std::uint3
                 [&](std::uint32_t k) { push_out_of_field(a, fields[k]); });
 }
 
+// The later movers filed by where they stood when filed, each with that position beside its
+// number so a look-up reads one array. Pushes move the filed movers afterwards; `drift` bounds how
+// far any of them has gone since, so a look-up widened by it misses nobody.
+struct PartnerGrid {
+  struct Item {
+    float x = 0.0f;
+    float z = 0.0f;
+    std::uint32_t mover = 0;
+  };
+  float min_x = 0.0f;
+  float min_z = 0.0f;
+  float cell = 1.0f;
+  int n = 1;
+  std::vector<std::uint32_t> start;  // n × n + 1 offsets into `items`
+  std::vector<Item> items;
+  std::vector<Vec2> filed;             // by mover number: where it was filed
+  std::vector<std::uint32_t> cell_of;  // by mover number
+  std::vector<std::uint32_t> cursor;
+  float drift = 0.0f;
+};
+
+int partner_coord(const PartnerGrid& g, float v, float min) {
+  return util::grid_index((v - min) / g.cell, g.n);
+}
+
+// Files movers `first` onward at their present positions; the cells stay as they were laid out
+// (movers outside them fall into the border cells, which a look-up reaching past the border
+// takes in).
+void file_partners(PartnerGrid& g, const std::vector<Mover>& movers, std::size_t first) {
+  const auto cells = static_cast<std::size_t>(g.n) * static_cast<std::size_t>(g.n);
+  g.start.assign(cells + 1, 0);
+  for (std::size_t i = first; i < movers.size(); ++i) {
+    const Vec2 p = movers[i].pos;
+    const auto c = static_cast<std::uint32_t>(partner_coord(g, p.z, g.min_z) * g.n +
+                                              partner_coord(g, p.x, g.min_x));
+    g.cell_of[i] = c;
+    g.filed[i] = p;
+    ++g.start[c + 1];
+  }
+  for (std::size_t c = 0; c < cells; ++c) g.start[c + 1] += g.start[c];
+  g.items.resize(movers.size() - first);
+  g.cursor.assign(g.start.begin(), g.start.end() - 1);
+  for (std::size_t i = first; i < movers.size(); ++i) {
+    const Vec2 p = movers[i].pos;
+    g.items[g.cursor[g.cell_of[i]]++] = {p.x, p.z, static_cast<std::uint32_t>(i)};
+  }
+  g.drift = 0.0f;
+}
+
+void lay_out_partners(PartnerGrid& g, const std::vector<Mover>& movers, float cell) {
+  float max_x = movers[0].pos.x;
+  float max_z = movers[0].pos.z;
+  g.min_x = max_x;
+  g.min_z = max_z;
+  for (const Mover& m : movers) {
+    g.min_x = std::min(g.min_x, m.pos.x);
+    g.min_z = std::min(g.min_z, m.pos.z);
+    max_x = std::max(max_x, m.pos.x);
+    max_z = std::max(max_z, m.pos.z);
+  }
+  constexpr int kMaxSide = 128;
+  const float extent = std::max(max_x - g.min_x, max_z - g.min_z);
+  g.cell = std::max(cell, extent / static_cast<float>(kMaxSide - 1));
+  g.n = std::clamp(util::sat_cast<int>(extent / g.cell) + 1, 1, kMaxSide);
+  g.filed.resize(movers.size());
+  g.cell_of.resize(movers.size());
+  file_partners(g, movers, 0);
+}
+
+// How far the filed movers may have drifted before the later ones are filed again.
+constexpr float kPartnerRefile = 1.0f;
+
+// The grid look-up stands for the plain pass over every later mover only while coordinates are
+// ordinary numbers (far below where a unit of slack is lost to rounding).
+bool partner_grid_fits(const std::vector<Mover>& movers, float rmax) {
+  if (!(rmax <= 1e4f)) return false;
+  for (const Mover& m : movers) {
+    if (!(std::fabs(m.pos.x) <= 1e6f && std::fabs(m.pos.z) <= 1e6f)) return false;
+  }
+  return true;
+}
+
 void separate_with_grid(std::vector<Mover>& movers, const FixedDiscs& discs) {
-  thread_local MoverGrid grid_buffer;
-  MoverGrid& grid = grid_buffer;
+  thread_local PartnerGrid grid_buffer;
+  PartnerGrid& grid = grid_buffer;
   thread_local std::vector<std::uint32_t> partners_buffer;
   std::vector<std::uint32_t>& partners = partners_buffer;
   thread_local std::vector<std::uint32_t> near_buffer;
   std::vector<std::uint32_t>& near = near_buffer;
   const float rmax = largest_radius(movers);
-  build_grid(grid, movers, std::max(1.5f * rmax + kSeparationSlack + 1.0f, 4.0f));
+  const bool fits = partner_grid_fits(movers, rmax);
+  if (fits && !movers.empty()) lay_out_partners(grid, movers, 8.0f);
   for (std::size_t i = 0; i < movers.size(); ++i) {
     Mover& a = movers[i];
+    if (!fits) {
+      for (std::size_t j = i + 1; j < movers.size(); ++j) push_pair(a, movers[j]);
+      push_out_of_fixed(a, discs, near);
+      continue;
+    }
     // Beyond this half-side nobody overlaps ship i while it stays within the slack.
     const float reach = 0.75f * (a.radius + rmax) + kSeparationSlack + 1.0f;
     Vec2 origin = a.pos;
     std::size_t after = i;  // partners are the later movers, in list order
     // Only the partners move while ship i is handled, so a later mover outside the square
-    // now stays outside until the next look-up.
+    // now stays outside until the next look-up. The grid's cells hold where movers were filed;
+    // the look-up widens by how far any has drifted since, with a unit to spare for rounding,
+    // and then takes the movers whose present position lies in the square.
     auto look_up = [&] {
       partners.clear();
-      grid_visit(grid, origin, reach, [&](std::uint32_t j) {
-        const Vec2 d = movers[j].pos - origin;
-        if (j > after && std::fabs(d.x) <= reach && std::fabs(d.z) <= reach) {
-          partners.push_back(j);
+      const float half = reach + grid.drift + 1.0f;
+      const int x0 = partner_coord(grid, origin.x - half, grid.min_x);
+      const int x1 = partner_coord(grid, origin.x + half, grid.min_x);
+      const int z0 = partner_coord(grid, origin.z - half, grid.min_z);
+      const int z1 = partner_coord(grid, origin.z + half, grid.min_z);
+      const PartnerGrid::Item* items = grid.items.data();
+      const Mover* ms = movers.data();
+      for (int z = z0; z <= z1; ++z) {
+        const std::size_t row = static_cast<std::size_t>(z) * static_cast<std::size_t>(grid.n);
+        const std::uint32_t end = grid.start[row + static_cast<std::size_t>(x1) + 1];
+        for (std::uint32_t k = grid.start[row + static_cast<std::size_t>(x0)]; k < end; ++k) {
+          const PartnerGrid::Item& it = items[k];
+          if (it.mover <= after || !(std::fabs(it.x - origin.x) <= half) ||
+              !(std::fabs(it.z - origin.z) <= half)) {
+            continue;
+          }
+          const Vec2 d = ms[it.mover].pos - origin;
+          if (std::fabs(d.x) <= reach && std::fabs(d.z) <= reach) partners.push_back(it.mover);
         }
-      });
+      }
       std::sort(partners.begin(), partners.end());
     };
     look_up();
@@ -493,9 +518,14 @@ void separate_with_grid(std::vector<Mover>& movers, const FixedDiscs& discs) {
     while (k < partners.size()) {
       const std::size_t j = partners[k++];
       if (!push_pair(a, movers[j])) continue;
-      grid_move(grid, j, movers[j].pos);
-      const Vec2 drift = a.pos - origin;
-      if (std::max(std::fabs(drift.x), std::fabs(drift.z)) > kSeparationSlack) {
+      const Vec2 moved = movers[j].pos - grid.filed[j];
+      const float drift = std::max(std::fabs(moved.x), std::fabs(moved.z));
+      // A drift that is no number widens every later look-up to the whole grid.
+      grid.drift = drift <= grid.drift ? grid.drift
+                   : std::isnan(drift) ? std::numeric_limits<float>::infinity()
+                                       : drift;
+      const Vec2 own = a.pos - origin;
+      if (std::max(std::fabs(own.x), std::fabs(own.z)) > kSeparationSlack) {
         origin = a.pos;
         after = j;
         look_up();
@@ -503,6 +533,7 @@ void separate_with_grid(std::vector<Mover>& movers, const FixedDiscs& discs) {
       }
     }
     push_out_of_fixed(a, discs, near);
+    if (!(grid.drift <= kPartnerRefile)) file_partners(grid, movers, i + 1);
   }
 }
 

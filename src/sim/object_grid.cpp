@@ -49,7 +49,7 @@ void file_appended(ObjectGrid& grid, const MatchState& game) {
 }  // namespace
 
 int grid_cell_coord(const ObjectGrid& grid, float v) {
-  return std::clamp(util::sat_cast<int>(std::floor((v - grid.min) / grid.cell)), 0, grid.n - 1);
+  return util::grid_index((v - grid.min) / grid.cell, grid.n);
 }
 
 void build_object_grid(ObjectGrid& grid, const MatchState& game) {

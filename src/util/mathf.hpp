@@ -58,4 +58,13 @@ constexpr I sat_cast(F value) {
   return static_cast<I>(value);
 }
 
+// The cell of a grid of n cells (n ≥ 1) that the cell coordinate t falls in, the border cells
+// taking everything beyond them: the same as clamp(sat_cast<int>(floor(t)), 0, n − 1), without
+// the rounding call that costs most in a grid look-up.
+constexpr int grid_index(float t, int n) {
+  if (!(t >= 1.0f)) return 0;  // below 1, negative or NaN
+  if (!(t < 2147483648.0f)) return n - 1;
+  return std::min(static_cast<int>(t), n - 1);  // truncation is floor for t ≥ 1
+}
+
 }  // namespace util

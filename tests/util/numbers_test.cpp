@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "util/mathf.hpp"
 #include "util/numfmt.hpp"
@@ -90,6 +93,42 @@ TEST(MathF, SaturatingCastNeverSeesUndefinedValues) {
   EXPECT_EQ(util::sat_cast<std::uint8_t>(300.0f), 255);
   EXPECT_EQ(util::sat_cast<std::uint8_t>(-4.0f), 0);
   EXPECT_EQ(util::sat_cast<std::int64_t>(1e30), std::numeric_limits<std::int64_t>::max());
+}
+
+// The grid look-ups take a cell with grid_index instead of the rounding call; every float,
+// ordinary or not, must land in the cell the rounding call gives.
+TEST(MathF, GridIndexIsTheClampedFloor) {
+  const auto reference = [](float t, int n) {
+    return std::clamp(util::sat_cast<int>(std::floor(t)), 0, n - 1);
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> values = {nan,
+                               -nan,
+                               inf,
+                               -inf,
+                               0.0f,
+                               -0.0f,
+                               2147483648.0f,
+                               2147483520.0f,
+                               std::numeric_limits<float>::max(),
+                               std::numeric_limits<float>::denorm_min(),
+                               -1e-30f};
+  for (int k = -300; k <= 300; ++k) {
+    const auto v = static_cast<float>(k);
+    values.insert(values.end(), {v, std::nextafter(v, -inf), std::nextafter(v, inf), v + 0.5f});
+  }
+  std::uint32_t bits = 12345u;
+  for (int k = 0; k < 200000; ++k) {
+    bits = bits * 1664525u + 1013904223u;
+    values.push_back(std::bit_cast<float>(bits));
+    values.push_back(static_cast<float>(bits >> 8) / 65536.0f);  // 0 to 256, fine steps
+  }
+  for (const int n : {1, 2, 7, 128, 5000, std::numeric_limits<int>::max()}) {
+    for (const float t : values) {
+      ASSERT_EQ(util::grid_index(t, n), reference(t, n)) << t << " in " << n << " cells";
+    }
+  }
 }
 
 TEST(MathF, SingleRoundingOfDoubleResult) {
