@@ -559,6 +559,10 @@ void avoid_ahead(GameRes& game, std::span<const Obstacle> obstacles, PairSearch 
   FixedGrid& grid = grid_buffer;
   thread_local FixedGrid obstacle_grid_buffer;
   FixedGrid& obstacle_grid = obstacle_grid_buffer;
+  thread_local std::vector<Vec2> filed_buffer;  // the movers' positions in the grid's order
+  std::vector<Vec2>& filed = filed_buffer;
+  thread_local std::vector<std::uint32_t> hits_buffer;
+  std::vector<std::uint32_t>& hits = hits_buffer;
   collect_movers(game, movers);
   const float rmax = largest_radius(movers);
   float largest_obstacle = 0.0f;
@@ -569,6 +573,9 @@ void avoid_ahead(GameRes& game, std::span<const Obstacle> obstacles, PairSearch 
   if (use_grid) {
     // Cells of half a typical look-ahead: the strip's box then takes in few movers beside it.
     build_fixed(grid, movers.size(), 8.0f, [&](std::size_t i) { return movers[i].pos; });
+    filed.resize(movers.size());
+    hits.resize(movers.size());
+    for (std::size_t k = 0; k < movers.size(); ++k) filed[k] = movers[grid.items[k]].pos;
     build_fixed(obstacle_grid, obstacles.size(), 16.0f,
                 [&](std::size_t i) { return obstacles[i].point; });
   }
@@ -601,7 +608,29 @@ void avoid_ahead(GameRes& game, std::span<const Obstacle> obstacles, PairSearch 
       // inside the box around that strip, with a unit to spare for rounding.
       const auto [lo, hi] = strip_box(movers[i].pos, l.dir, 0.0f, l.reach + rmax,
                                       rmax + std::fabs(movers[i].radius) + 2.0f);
-      fixed_visit_box(grid, lo, hi, consider);
+      // The filed positions lie beside the numbers: the movers in the box that are behind,
+      // beyond the reach of the largest radius or farther aside than it allows are turned away
+      // with the arithmetic of blocks(), all tests at once, before any mover is read.
+      const Vec2 me = movers[i].pos;
+      const float ahead = l.reach + rmax;
+      const float aside = rmax + movers[i].radius + 1.0f;
+      const int x0 = util::grid_index((lo.x - grid.min_x) / grid.cell, grid.n);
+      const int x1 = util::grid_index((hi.x - grid.min_x) / grid.cell, grid.n);
+      const int z0 = util::grid_index((lo.z - grid.min_z) / grid.cell, grid.n);
+      const int z1 = util::grid_index((hi.z - grid.min_z) / grid.cell, grid.n);
+      std::size_t found = 0;
+      for (int z = z0; z <= z1; ++z) {
+        const std::size_t row = static_cast<std::size_t>(z) * static_cast<std::size_t>(grid.n);
+        const std::uint32_t end = grid.start[row + static_cast<std::size_t>(x1) + 1];
+        for (std::uint32_t k = grid.start[row + static_cast<std::size_t>(x0)]; k < end; ++k) {
+          const Vec2 rel = filed[k] - me;
+          const float proj = util::dot(l.dir, rel);
+          const float lateral = std::sqrt(util::length_sq(rel - l.dir * proj));
+          hits[found] = grid.items[k];
+          found += static_cast<std::size_t>((proj > 0.0f) & (proj <= ahead) & (lateral <= aside));
+        }
+      }
+      for (std::size_t h = 0; h < found; ++h) consider(hits[h]);
       blocking = nearest_obstacle(l, obstacles, obstacle_grid, largest_obstacle);
     }
     if (blocker || blocking) dodge(game, movers, l, blocker, blocking);

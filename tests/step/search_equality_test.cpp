@@ -3,7 +3,9 @@
 // several factions, with and without walls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,43 @@ TEST(SearchEquality, GridStepsGiveThePlainMatch) {
     EXPECT_GT(fired, 0u) << b.map << " seed " << b.seed;
     if (!plain.walls.empty()) EXPECT_GT(nav::search_work().rebuilt, before.rebuilt) << b.seed;
   }
+}
+
+// Two dense clumps of every ship size flown through each other: separation pushes ships by
+// several units within one pass (its look-ups must follow partners that moved since they were
+// filed), and every ship has many movers in its look-ahead box. Grid and plain steps must leave
+// the same match.
+TEST(SearchEquality, CrowdsFlownThroughEachOtherGiveThePlainMatch) {
+  const std::vector<PlayerSpec> players = {{"", 0, 0, 0}, {"", 0, 1, 1}};
+  GameRes plain = new_game(players, AiSettings{}, 11, builtin("Zwillingsringe"));
+  static constexpr std::array<ObjectKind, 6> kSizes = {
+      kKindScout, kKindMiner, kKindGunship, kKindCarrier, kKindBattleship, kKindInterceptor};
+  auto u = [&] { return rng_f32(plain.rng); };
+  for (std::size_t k = 0; k < 1200; ++k) {
+    const std::uint64_t p = k % 2;
+    const float side = p == 0 ? -1.0f : 1.0f;
+    const std::uint64_t s = spawn_ship(plain, p, plain.players[p].faction, kSizes[k % 6],
+                                       side * 25.0f + 12.0f * (u() - 0.5f), 30.0f * (u() - 0.5f));
+    plain.objects[s].order = order::Move{{-side * 80.0f, 20.0f * (u() - 0.5f)}, 0};
+  }
+  GameRes grid = plain;
+  float largest_push = 0.0f;
+  for (int step = 0; step < 60; ++step) {
+    std::vector<Vec2> before;
+    for (const SimObject& o : plain.objects) before.push_back(o.pos);
+    sim_step(plain, kMaxStep, PairSearch::Plain);
+    sim_step(grid, kMaxStep, PairSearch::Grid);
+    const MatchState& p = plain;
+    const MatchState& g = grid;
+    ASSERT_TRUE(p == g) << "step " << step << ": " << first_difference(p, g);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      largest_push = std::max(largest_push, std::fabs(plain.objects[i].pos.x - before[i].x));
+    }
+    plain.effects.clear();
+    grid.effects.clear();
+  }
+  // Ships were shoved farther in one step than they fly in it.
+  EXPECT_GT(largest_push, 3.0f);
 }
 
 // The path search's archive alone: the same grid steps with it off and on (with room for every
