@@ -50,6 +50,8 @@ float largest_radius(const std::vector<Mover>& movers) {
 struct FixedGrid {
   float min_x = 0.0f;
   float min_z = 0.0f;
+  float max_x = 0.0f;  // the points' extent (NaN coordinates aside)
+  float max_z = 0.0f;
   float cell = 1.0f;
   int n = 1;
   std::vector<std::uint32_t> start;  // n × n + 1 offsets into `items`
@@ -84,6 +86,8 @@ void build_fixed(FixedGrid& g, std::size_t count, float cell, PointOf&& point_of
     max_x = std::max(max_x, p.x);
     max_z = std::max(max_z, p.z);
   }
+  g.max_x = max_x;
+  g.max_z = max_z;
   constexpr int kMaxSide = 128;
   const float extent = std::max(max_x - g.min_x, max_z - g.min_z);
   g.cell = std::max(cell, extent / static_cast<float>(kMaxSide - 1));
@@ -337,10 +341,13 @@ void push_out_near(const Vec2& pos, const FixedGrid& grid, float reach,
   std::int64_t after = -1;  // the discs still to come have larger numbers
   auto look_up = [&] {
     near.clear();
-    fixed_visit_box(grid, Vec2{origin.x - half, origin.z - half},
-                    Vec2{origin.x + half, origin.z + half}, [&](std::uint32_t k) {
-                      if (static_cast<std::int64_t>(k) > after) near.push_back(k);
-                    });
+    const Vec2 lo{origin.x - half, origin.z - half};
+    const Vec2 hi{origin.x + half, origin.z + half};
+    // Most ships fly far from every structure and field: a square beside all of them holds none.
+    if (lo.x > grid.max_x || hi.x < grid.min_x || lo.z > grid.max_z || hi.z < grid.min_z) return;
+    fixed_visit_box(grid, lo, hi, [&](std::uint32_t k) {
+      if (static_cast<std::int64_t>(k) > after) near.push_back(k);
+    });
     std::sort(near.begin(), near.end());
   };
   look_up();
@@ -471,6 +478,9 @@ void separate_with_grid(std::vector<Mover>& movers, const FixedDiscs& discs) {
   std::vector<std::uint32_t>& partners = partners_buffer;
   thread_local std::vector<std::uint32_t> near_buffer;
   std::vector<std::uint32_t>& near = near_buffer;
+  thread_local std::vector<std::uint32_t> candidates_buffer;
+  std::vector<std::uint32_t>& candidates = candidates_buffer;
+  candidates.resize(movers.size());
   const float rmax = largest_radius(movers);
   const bool fits = partner_grid_fits(movers, rmax);
   if (fits && !movers.empty()) lay_out_partners(grid, movers, 8.0f);
@@ -498,20 +508,30 @@ void separate_with_grid(std::vector<Mover>& movers, const FixedDiscs& discs) {
       const int z1 = partner_coord(grid, origin.z + half, grid.min_z);
       const PartnerGrid::Item* items = grid.items.data();
       const Mover* ms = movers.data();
+      std::uint32_t* cand = candidates.data();
+      std::size_t found = 0;
       for (int z = z0; z <= z1; ++z) {
         const std::size_t row = static_cast<std::size_t>(z) * static_cast<std::size_t>(grid.n);
         const std::uint32_t end = grid.start[row + static_cast<std::size_t>(x1) + 1];
+        // Which filed movers pass is hard to guess: all tests at once, without a jump each.
         for (std::uint32_t k = grid.start[row + static_cast<std::size_t>(x0)]; k < end; ++k) {
           const PartnerGrid::Item& it = items[k];
-          if (it.mover <= after || !(std::fabs(it.x - origin.x) <= half) ||
-              !(std::fabs(it.z - origin.z) <= half)) {
-            continue;
-          }
-          const Vec2 d = ms[it.mover].pos - origin;
-          if (std::fabs(d.x) <= reach && std::fabs(d.z) <= reach) partners.push_back(it.mover);
+          cand[found] = it.mover;
+          found +=
+              static_cast<std::size_t>((it.mover > after) & (std::fabs(it.x - origin.x) <= half) &
+                                       (std::fabs(it.z - origin.z) <= half));
         }
       }
-      std::sort(partners.begin(), partners.end());
+      for (std::size_t c = 0; c < found; ++c) {
+        const Vec2 d = ms[cand[c]].pos - origin;
+        if (std::fabs(d.x) <= reach && std::fabs(d.z) <= reach) {
+          // Kept in ascending order as they come; there are only a few.
+          partners.push_back(cand[c]);
+          for (std::size_t q = partners.size() - 1; q > 0 && partners[q - 1] > partners[q]; --q) {
+            std::swap(partners[q - 1], partners[q]);
+          }
+        }
+      }
     };
     look_up();
     std::size_t k = 0;
@@ -559,8 +579,13 @@ void avoid_ahead(GameRes& game, std::span<const Obstacle> obstacles, PairSearch 
   FixedGrid& grid = grid_buffer;
   thread_local FixedGrid obstacle_grid_buffer;
   FixedGrid& obstacle_grid = obstacle_grid_buffer;
-  thread_local std::vector<Vec2> filed_buffer;  // the movers' positions in the grid's order
-  std::vector<Vec2>& filed = filed_buffer;
+  // The movers' positions and radii in the grid's order.
+  struct Filed {
+    Vec2 pos;
+    float radius = 0.0f;
+  };
+  thread_local std::vector<Filed> filed_buffer;
+  std::vector<Filed>& filed = filed_buffer;
   thread_local std::vector<std::uint32_t> hits_buffer;
   std::vector<std::uint32_t>& hits = hits_buffer;
   collect_movers(game, movers);
@@ -575,7 +600,10 @@ void avoid_ahead(GameRes& game, std::span<const Obstacle> obstacles, PairSearch 
     build_fixed(grid, movers.size(), 8.0f, [&](std::size_t i) { return movers[i].pos; });
     filed.resize(movers.size());
     hits.resize(movers.size());
-    for (std::size_t k = 0; k < movers.size(); ++k) filed[k] = movers[grid.items[k]].pos;
+    for (std::size_t k = 0; k < movers.size(); ++k) {
+      const Mover& m = movers[grid.items[k]];
+      filed[k] = {m.pos, m.radius};
+    }
     build_fixed(obstacle_grid, obstacles.size(), 16.0f,
                 [&](std::size_t i) { return obstacles[i].point; });
   }
@@ -608,12 +636,11 @@ void avoid_ahead(GameRes& game, std::span<const Obstacle> obstacles, PairSearch 
       // inside the box around that strip, with a unit to spare for rounding.
       const auto [lo, hi] = strip_box(movers[i].pos, l.dir, 0.0f, l.reach + rmax,
                                       rmax + std::fabs(movers[i].radius) + 2.0f);
-      // The filed positions lie beside the numbers: the movers in the box that are behind,
-      // beyond the reach of the largest radius or farther aside than it allows are turned away
-      // with the arithmetic of blocks(), all tests at once, before any mover is read.
+      // The filed positions and radii lie beside the numbers: the movers in the box that are
+      // behind, out of reach or too far aside are turned away with the arithmetic of blocks(),
+      // all three tests at once, before any mover is read.
       const Vec2 me = movers[i].pos;
-      const float ahead = l.reach + rmax;
-      const float aside = rmax + movers[i].radius + 1.0f;
+      const float r = movers[i].radius;
       const int x0 = util::grid_index((lo.x - grid.min_x) / grid.cell, grid.n);
       const int x1 = util::grid_index((hi.x - grid.min_x) / grid.cell, grid.n);
       const int z0 = util::grid_index((lo.z - grid.min_z) / grid.cell, grid.n);
@@ -623,11 +650,13 @@ void avoid_ahead(GameRes& game, std::span<const Obstacle> obstacles, PairSearch 
         const std::size_t row = static_cast<std::size_t>(z) * static_cast<std::size_t>(grid.n);
         const std::uint32_t end = grid.start[row + static_cast<std::size_t>(x1) + 1];
         for (std::uint32_t k = grid.start[row + static_cast<std::size_t>(x0)]; k < end; ++k) {
-          const Vec2 rel = filed[k] - me;
+          const Filed& f = filed[k];
+          const Vec2 rel = f.pos - me;
           const float proj = util::dot(l.dir, rel);
           const float lateral = std::sqrt(util::length_sq(rel - l.dir * proj));
           hits[found] = grid.items[k];
-          found += static_cast<std::size_t>((proj > 0.0f) & (proj <= ahead) & (lateral <= aside));
+          found += static_cast<std::size_t>((proj > 0.0f) & (proj <= l.reach + f.radius) &
+                                            (lateral <= f.radius + r + 1.0f));
         }
       }
       for (std::size_t h = 0; h < found; ++h) consider(hits[h]);
@@ -647,10 +676,18 @@ void separate(GameRes& game, PairSearch search) {
   std::vector<FieldDisc>& fields = fields_buffer;
   thread_local FixedDiscs discs_buffer;
   FixedDiscs& discs = discs_buffer;
-  collect_movers(game, movers);
+  // Ships and structures in one walk over the objects, each list in object order.
+  movers.clear();
   structures.clear();
-  for (const SimObject& o : game.objects) {
-    if (o.alive && is_structure(o.kind)) structures.push_back({o.pos, o.radius});
+  for (std::uint64_t i = 0; i < game.objects.size(); ++i) {
+    const SimObject& o = game.objects[i];
+    if (!o.alive) continue;
+    if (is_structure(o.kind)) {
+      structures.push_back({o.pos, o.radius});
+    } else if (o.kind != kKindDrone && !o.docked) {
+      movers.push_back({i, o.pos, o.vel, o.radius, o.altitude, o.kind == kKindMiner,
+                        std::holds_alternative<order::Mine>(o.order)});
+    }
   }
   fields.clear();
   for (const ResourceField& f : game.fields) {
