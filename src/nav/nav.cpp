@@ -286,14 +286,18 @@ void rebuild(FlowField& field, const NavGrid& grid, const ArchivedSearch& a, std
   const std::size_t cells = a.settled_at.size();
   field.cost.resize(cells);
   field.settled.resize(cells);
-  const std::uint32_t* settled_at = a.settled_at.data();
-  const float* final_cost = a.field.cost.data();
-  float* cost = field.cost.data();
-  std::uint8_t* settled = field.settled.data();
+  const std::uint32_t* __restrict settled_at = a.settled_at.data();
+  const float* __restrict final_cost = a.field.cost.data();
+  float* __restrict cost = field.cost.data();
+  std::uint8_t* __restrict settled = field.settled.data();
+  // Two plain passes over the whole grid without a jump per cell, which the compiler turns into
+  // vector code (settled at a step in 1..at).
   for (std::size_t i = 0; i < cells; ++i) {
-    const bool done = settled_at[i] - 1u < at;  // settled at a step in 1..at
-    settled[i] = done ? 1 : 0;
-    cost[i] = done ? final_cost[i] : kUnknown;
+    const float final = final_cost[i];
+    cost[i] = settled_at[i] - 1u < at ? final : kUnknown;
+  }
+  for (std::size_t i = 0; i < cells; ++i) {
+    settled[i] = static_cast<std::uint8_t>(settled_at[i] - 1u < at);
   }
   const std::size_t end = mark + 1 < a.mark_start.size() ? a.mark_start[mark + 1] : a.marks.size();
   field.open.assign(a.marks.begin() + static_cast<std::ptrdiff_t>(a.mark_start[mark]),
