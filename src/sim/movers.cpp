@@ -53,6 +53,7 @@ struct FixedGrid {
   float max_x = 0.0f;  // the points' extent (NaN coordinates aside)
   float max_z = 0.0f;
   float cell = 1.0f;
+  float inv_cell = 1.0f;  // filing and look-ups alike multiply by it
   int n = 1;
   std::vector<std::uint32_t> start;  // n × n + 1 offsets into `items`
   std::vector<std::uint32_t> items;
@@ -61,7 +62,7 @@ struct FixedGrid {
 };
 
 int fixed_coord(const FixedGrid& g, float v, float min) {
-  return util::grid_index((v - min) / g.cell, g.n);
+  return util::grid_index((v - min) * g.inv_cell, g.n);
 }
 
 // Files `count` points, point i at point_of(i); keeps the buffers' memory.
@@ -69,6 +70,7 @@ template <typename PointOf>
 void build_fixed(FixedGrid& g, std::size_t count, float cell, PointOf&& point_of) {
   g.n = 1;
   g.cell = cell;
+  g.inv_cell = 1.0f / cell;
   g.min_x = 0.0f;
   g.min_z = 0.0f;
   g.start.assign(2, 0);
@@ -92,6 +94,7 @@ void build_fixed(FixedGrid& g, std::size_t count, float cell, PointOf&& point_of
   const float extent = std::max(max_x - g.min_x, max_z - g.min_z);
   g.cell = std::max(cell, extent / static_cast<float>(kMaxSide - 1));
   g.n = std::clamp(util::sat_cast<int>(extent / g.cell) + 1, 1, kMaxSide);
+  g.inv_cell = 1.0f / g.cell;
   const auto cells = static_cast<std::size_t>(g.n) * static_cast<std::size_t>(g.n);
   g.start.assign(cells + 1, 0);
   g.cell_of.resize(count);
@@ -401,6 +404,7 @@ struct PartnerGrid {
   float min_x = 0.0f;
   float min_z = 0.0f;
   float cell = 1.0f;
+  float inv_cell = 1.0f;  // filing and look-ups alike multiply by it
   int n = 1;
   std::vector<std::uint32_t> start;  // n × n + 1 offsets into `items`
   std::vector<Item> items;
@@ -411,7 +415,7 @@ struct PartnerGrid {
 };
 
 int partner_coord(const PartnerGrid& g, float v, float min) {
-  return util::grid_index((v - min) / g.cell, g.n);
+  return util::grid_index((v - min) * g.inv_cell, g.n);
 }
 
 // Files movers `first` onward at their present positions; the cells stay as they were laid out
@@ -453,6 +457,7 @@ void lay_out_partners(PartnerGrid& g, const std::vector<Mover>& movers, float ce
   const float extent = std::max(max_x - g.min_x, max_z - g.min_z);
   g.cell = std::max(cell, extent / static_cast<float>(kMaxSide - 1));
   g.n = std::clamp(util::sat_cast<int>(extent / g.cell) + 1, 1, kMaxSide);
+  g.inv_cell = 1.0f / g.cell;
   g.filed.resize(movers.size());
   g.cell_of.resize(movers.size());
   file_partners(g, movers, 0);
@@ -641,10 +646,10 @@ void avoid_ahead(GameRes& game, std::span<const Obstacle> obstacles, PairSearch 
       // all three tests at once, before any mover is read.
       const Vec2 me = movers[i].pos;
       const float r = movers[i].radius;
-      const int x0 = util::grid_index((lo.x - grid.min_x) / grid.cell, grid.n);
-      const int x1 = util::grid_index((hi.x - grid.min_x) / grid.cell, grid.n);
-      const int z0 = util::grid_index((lo.z - grid.min_z) / grid.cell, grid.n);
-      const int z1 = util::grid_index((hi.z - grid.min_z) / grid.cell, grid.n);
+      const int x0 = fixed_coord(grid, lo.x, grid.min_x);
+      const int x1 = fixed_coord(grid, hi.x, grid.min_x);
+      const int z0 = fixed_coord(grid, lo.z, grid.min_z);
+      const int z1 = fixed_coord(grid, hi.z, grid.min_z);
       std::size_t found = 0;
       for (int z = z0; z <= z1; ++z) {
         const std::size_t row = static_cast<std::size_t>(z) * static_cast<std::size_t>(grid.n);
