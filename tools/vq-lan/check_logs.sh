@@ -1,6 +1,7 @@
 # The checks of a two-process match, sourced by the check scripts with $work holding the host's
 # and the guest's logs: the guest's snapshot lines must all be among the host's, and the guest's
-# miners must have moved toward the centre in both processes' reports. Sets fail=1 on a fault.
+# miners must have moved toward the centre in both processes' reports, from the moment each saw
+# the order. Sets fail=1 on a fault.
 grep '^snapshot ' "$work/host.log" | sort > "$work/host.snap"
 grep '^snapshot ' "$work/guest.log" | sort > "$work/guest.snap"
 count=$(wc -l < "$work/guest.snap")
@@ -15,7 +16,7 @@ closer() {
   a=$(dist "$1" "$2") b=$(dist "$1" "$3")
   [ -n "$a" ] && [ -n "$b" ] && awk -v a="$a" -v b="$b" 'BEGIN { exit !(b < a) }'
 }
-closer "$work/guest.log" "befehl gesendet" "nach 5 s" || { echo "guest: miners did not move"; fail=1; }
+closer "$work/guest.log" "befehl angekommen" "nach 5 s" || { echo "guest: miners did not move"; fail=1; }
 closer "$work/host.log" "befehl empfangen" "nach 5 s" || { echo "host: miners did not move"; fail=1; }
 grep -q '^ende t=' "$work/host.log" || { echo "host: no end line"; fail=1; }
 grep -q '^ende t=' "$work/guest.log" || { echo "guest: no end line"; fail=1; }

@@ -311,10 +311,14 @@ int run_host(const Options& o) {
 }
 
 // The guest's orders: miners to the centre at once, then every few seconds an attack-move, a
-// mining order or a production order, chosen by the script's seed.
+// mining order or a production order, chosen by the script's seed. The miners are reported when
+// the host's snapshots first show them under the order and 5 s later, with no other order in
+// between: through a busy relay an order can take seconds to arrive, while the miners keep on
+// their way to the ore.
 struct Script {
   sim::Rng rng;
   std::optional<float> moved_at;
+  std::optional<float> arrived_at;
   bool reported = false;
   float next_order = 8.0f;
 };
@@ -329,6 +333,15 @@ bool is_main_base(sim::ObjectKind k) {
   return k == sim::kKindMainBase;
 }
 
+bool miners_ordered_to_centre(const sim::MatchState& m) {
+  for (const sim::SimObject& o : m.objects) {
+    if (!o.alive || o.owner != m.local_player || o.kind != sim::kKindMiner) continue;
+    // Each ship of a group gets its own point of the formation around the centre.
+    if (std::holds_alternative<sim::order::Move>(o.order)) return true;
+  }
+  return false;
+}
+
 void run_script(Script& s, const sim::MatchState& m, input::InputState& local) {
   if (!s.moved_at) {
     std::vector<std::uint64_t> miners = own_objects(m, is_miner);
@@ -339,12 +352,17 @@ void run_script(Script& s, const sim::MatchState& m, input::InputState& local) {
                 vec_text(miner_mean(m, m.local_player)).c_str());
     return;
   }
-  if (!s.reported && m.time >= *s.moved_at + 5.0f) {
+  if (!s.arrived_at && miners_ordered_to_centre(m)) {
+    s.arrived_at = m.time;
+    std::printf("befehl angekommen, Bergbauschiffe bei %s\n",
+                vec_text(miner_mean(m, m.local_player)).c_str());
+  }
+  if (!s.reported && s.arrived_at && m.time >= *s.arrived_at + 5.0f) {
     std::printf("nach 5 s: Bergbauschiffe bei %s\n",
                 vec_text(miner_mean(m, m.local_player)).c_str());
     s.reported = true;
   }
-  if (m.time < s.next_order) return;
+  if (!s.reported || m.time < s.next_order) return;
   s.next_order = m.time + 3.0f + static_cast<float>(sim::rng_next(s.rng) % 4);
   switch (sim::rng_next(s.rng) % 3) {
     case 0: {
