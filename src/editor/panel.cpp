@@ -1,8 +1,6 @@
 #include "editor/panel.hpp"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "engine/app/app.hpp"
@@ -62,16 +60,6 @@ Text text_of(std::string_view s, FontId font, float size, Color c) {
 Entity child(World& world, Entity parent, Entity e) {
   world.set_parent(e, parent);
   return e;
-}
-
-FontId load_font(World& world, const char* path) {
-  FontLoad loaded = world.resource<UiContext>().font(path);
-  if (!loaded.font) {
-    // The asset root is found by the fonts, so this is a broken installation.
-    std::fprintf(stderr, "%s: %s\n", path, loaded.error.c_str());
-    std::abort();
-  }
-  return *loaded.font;
 }
 
 Style row(float gap) {
@@ -279,8 +267,9 @@ Entity editor_button(World& world, FontId bold, Entity parent, std::string_view 
 }
 
 void setup_editor_ui(World& world) {
-  const FontId bold = load_font(world, "fonts/DejaVuSans-Bold.ttf");
-  const FontId regular = load_font(world, "fonts/DejaVuSans.ttf");
+  UiContext& ctx = world.resource<UiContext>();
+  const FontId bold = ctx.required_font("fonts/DejaVuSans-Bold.ttf");
+  const FontId regular = ctx.required_font("fonts/DejaVuSans.ttf");
 
   Style root_style;
   root_style.position = PositionType::Absolute;

@@ -1,7 +1,5 @@
 // The panel on the LAN page, the counter of players online, and the two per-frame systems
 // that drive them: the typing into the input field and the chat's requests and texts.
-#include <cstdio>
-#include <cstdlib>
 
 #include "engine/app/app.hpp"
 #include "engine/platform/env.hpp"
@@ -36,16 +34,6 @@ constexpr Color kSendLabel{0.08f, 0.03f, 0.0f, 1.0f};
 constexpr int kZ = 5;
 constexpr std::uint8_t kLanTab = 2;
 
-FontId load_font(World& world, const char* path) {
-  FontLoad loaded = world.resource<UiContext>().font(path);
-  if (!loaded.font) {
-    // The asset root is found by the fonts, so this is a broken installation.
-    std::fprintf(stderr, "%s: %s\n", path, loaded.error.c_str());
-    std::abort();
-  }
-  return *loaded.font;
-}
-
 Text text_of(const std::string& text, FontId font, float size, Color colour, bool wrap = true) {
   TextBlock block{{TextSpan{text, font, size, colour}}};
   block.wrap = wrap;
@@ -60,8 +48,9 @@ Entity child(World& world, Entity parent, Entity e) {
 }  // namespace
 
 void setup_lobby_chat(World& world) {
-  const FontId regular = load_font(world, kRegular);
-  const FontId bold = load_font(world, kBold);
+  UiContext& ctx = world.resource<UiContext>();
+  const FontId regular = ctx.required_font(kRegular);
+  const FontId bold = ctx.required_font(kBold);
 
   Style counter;
   counter.position = PositionType::Absolute;

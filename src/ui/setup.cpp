@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -426,20 +424,12 @@ void build_menu(Tree& t, const engine::Handle<engine::Image>& preview) {
   build_menu_pages(t, content, preview);
 }
 
-FontId load_font(UiContext& ctx, const char* path, const FontId* fallback) {
-  FontLoad loaded = ctx.font(path);
-  if (loaded.font) return *loaded.font;
-  if (fallback) return *fallback;
-  std::fprintf(stderr, "%s: %s\n", path, loaded.error.c_str());
-  std::abort();
-}
-
 }  // namespace
 
 void setup_ui(World& world) {
   UiContext& ctx = world.resource<UiContext>();
-  const FontId regular = load_font(ctx, "fonts/DejaVuSans.ttf", nullptr);
-  const FontId bold = load_font(ctx, "fonts/DejaVuSans-Bold.ttf", &regular);
+  const FontId regular = ctx.required_font("fonts/DejaVuSans.ttf");
+  const FontId bold = ctx.font("fonts/DejaVuSans-Bold.ttf").font.value_or(regular);
 
   auto& images = world.resource<engine::Assets<engine::Image>>();
   MinimapImg minimap{images.add(
