@@ -493,7 +493,7 @@ TEST(RoundTrip, SnapshotOfARealMatchAndTheSharedEncoder) {
   ASSERT_GT(alive, 20u);
   const Bytes shared = encode_snapshot_shared(view_of(game));
   for (std::uint64_t p = 0; p < game.players.size(); ++p) {
-    const SnapshotBody sent = samples::body_of(game, p);
+    const SnapshotBody sent = snapshot_body_for(game, p);
     const Bytes bytes = encode_net_message(msg::Snapshot{sent});
     EXPECT_EQ(encode_snapshot_for_peer(shared, game.messages, p, stats_of(game, p)), bytes);
     EXPECT_EQ(encode_snapshot_for_peer(shared, sent.notices, sent.stats), bytes);
