@@ -13,6 +13,7 @@
 #include "engine/window/input.hpp"
 #include "input/state.hpp"
 #include "maps/builtin.hpp"
+#include "menu_resources.hpp"
 #include "settings/screen.hpp"
 #include "settings/settings.hpp"
 #include "sim/game_res.hpp"
@@ -49,14 +50,9 @@ struct ActionWorld {
   ui::NetView net;  // the network as the buttons see it
 
   ActionWorld() {
-    w.insert_resource(sim::GameRes{});
-    w.insert_resource(sim::Phase::Menu);
-    w.insert_resource(sim::Paused{});
-    w.insert_resource(ui::default_ui_state({}));
-    w.insert_resource(ui::MapList{maps::builtin_maps()});
     settings::Settings s = settings::default_settings();
     s.name = "Testerin";
-    w.insert_resource(std::move(s));
+    insert_menu_state(w, std::move(s));
     w.init_resource<settings::SettingsOpen>();
     w.init_resource<updater::UpdateUi>();
     w.init_resource<input::InputState>();
