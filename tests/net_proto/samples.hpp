@@ -272,9 +272,7 @@ class Gen {
 };
 
 inline maps::MapDef map_named(const char* name) {
-  for (maps::MapDef& m : maps::builtin_maps()) {
-    if (m.name == name) return m;
-  }
+  if (std::optional<maps::MapDef> named = maps::builtin_map_named(name)) return std::move(*named);
   return maps::builtin_maps().front();
 }
 
