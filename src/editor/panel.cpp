@@ -69,28 +69,13 @@ Style row(float gap) {
   return s;
 }
 
-std::size_t char_count(std::string_view text) {
-  std::size_t n = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++n) util::next_code_point(text, pos);
-  return n;
-}
-
 bool name_char(char32_t cp) {
   return util::is_alphanumeric(cp) || cp == U' ' || cp == U'-' || cp == U'_' || cp == U'.' ||
          cp == U'\'';
 }
 
 void append_name_char(std::string& name, char32_t cp) {
-  if (char_count(name) < 30 && name_char(cp)) util::append_utf8(name, cp);
-}
-
-void remove_last_char(std::string& name) {
-  std::size_t last = 0;
-  for (std::size_t pos = 0; pos < name.size();) {
-    last = pos;
-    util::next_code_point(name, pos);
-  }
-  name.resize(name.empty() ? 0 : last);
+  if (util::code_point_count(name) < 30 && name_char(cp)) util::append_utf8(name, cp);
 }
 
 // The test match on the edited map: the player against one computer, the camera over the
@@ -339,7 +324,7 @@ void editor_keys(World& world) {
         append_name_char(state.map.name, U' ');
         break;
       case engine::Key::Backspace:
-        remove_last_char(state.map.name);
+        util::drop_last_code_point(state.map.name);
         break;
       case engine::Key::Enter:
       case engine::Key::Escape:

@@ -115,12 +115,6 @@ bool is_control(char32_t cp) {
   return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
 }
 
-std::size_t char_count(const std::string& text) {
-  std::size_t count = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++count) util::next_code_point(text, pos);
-  return count;
-}
-
 void drop_last_char(std::string& text) {
   if (text.empty()) return;
   std::size_t last = text.size() - 1;
@@ -131,7 +125,7 @@ void drop_last_char(std::string& text) {
 // The keys of one frame on a focused field; true when Enter asked to send.
 bool type_keys(LobbyChat& chat, std::span<const engine::KeyEvent> events) {
   bool send = false;
-  std::size_t count = char_count(chat.input_line);
+  std::size_t count = util::code_point_count(chat.input_line);
   for (const engine::KeyEvent& event : events) {
     if (!event.pressed || !chat.focused) continue;
     switch (event.key) {
@@ -143,7 +137,7 @@ bool type_keys(LobbyChat& chat, std::span<const engine::KeyEvent> events) {
         break;
       case engine::Key::Backspace:
         drop_last_char(chat.input_line);
-        count = char_count(chat.input_line);
+        count = util::code_point_count(chat.input_line);
         break;
       case engine::Key::Enter:
         send = true;
