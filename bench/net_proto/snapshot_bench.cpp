@@ -18,15 +18,7 @@ using namespace net_proto;
 
 constexpr double kSnapshotsPerSecond = 20.0;
 
-const sim::GameRes& late_match() {
-  static const sim::GameRes game = [] {
-    sim::GameRes g = vq_bench::played_match(8, "Zitadelle");
-    // One frame's worth of events, as the host would send them.
-    sim::sim_step(g, sim::kMaxStep);
-    return g;
-  }();
-  return game;
-}
+using vq_bench::late_match;
 
 // A synthetic match: `alive` live objects among about twice as many, with a mix of orders as a
 // battle has them (idle, moving, attacking, mining, building, patrolling).

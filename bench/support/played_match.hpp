@@ -32,4 +32,15 @@ inline sim::GameRes played_match(std::size_t players, const char* map) {
   return game;
 }
 
+// The eight players of played_match on "Zitadelle" one frame later, with that frame's events
+// as a host would send them; made once per program.
+inline const sim::GameRes& late_match() {
+  static const sim::GameRes game = [] {
+    sim::GameRes g = played_match(8, "Zitadelle");
+    sim::sim_step(g, sim::kMaxStep);
+    return g;
+  }();
+  return game;
+}
+
 }  // namespace vq_bench
