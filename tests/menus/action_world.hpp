@@ -3,9 +3,7 @@
 // a fresh temporary folder, and presses, hovers and keys made the way the framework reports
 // them.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <optional>
 #include <string>
 
 #include "engine/app/app.hpp"
@@ -16,6 +14,7 @@
 #include "menu_resources.hpp"
 #include "settings/screen.hpp"
 #include "settings/settings.hpp"
+#include "settings/test_env.hpp"
 #include "sim/game_res.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/actions.hpp"
@@ -25,27 +24,9 @@
 
 namespace menus_test {
 
-class AppData {
- public:
-  explicit AppData(const std::filesystem::path& folder) {
-    if (const char* v = ::getenv("APPDATA")) old_ = v;
-    ::setenv("APPDATA", folder.c_str(), 1);
-  }
-  ~AppData() {
-    if (old_) {
-      ::setenv("APPDATA", old_->c_str(), 1);
-    } else {
-      ::unsetenv("APPDATA");
-    }
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
 struct ActionWorld {
   vq_test::TempDir temp;
-  AppData appdata{temp.path()};
+  settings_test::ScopedEnv appdata{"APPDATA", temp.path().string()};
   engine::World w;
   ui::NetView net;  // the network as the buttons see it
 

@@ -2,17 +2,14 @@
 // The game as the shell builds it, without a window, for tests that drive whole frames: the
 // test plays the window's part (its size, the keys and the pointer) and the data folder is one
 // of the test's own.
-#include <stdlib.h>
-
 #include <filesystem>
-#include <optional>
-#include <string>
 
 #include "engine/app/app.hpp"
 #include "engine/window/input.hpp"
 #include "engine/window/window_resources.hpp"
 #include "main/app.hpp"
 #include "settings/key_bindings.hpp"
+#include "settings/test_env.hpp"
 #include "support/main_camera.hpp"
 
 namespace vq_test {
@@ -22,23 +19,11 @@ namespace vq_test {
 // from that folder's settings, are the defaults again.
 class DataFolder {
  public:
-  explicit DataFolder(const std::filesystem::path& folder) {
-    if (const char* old = std::getenv("APPDATA")) old_ = old;
-    ::setenv("APPDATA", folder.c_str(), 1);
-  }
-  ~DataFolder() {
-    if (old_) {
-      ::setenv("APPDATA", old_->c_str(), 1);
-    } else {
-      ::unsetenv("APPDATA");
-    }
-    settings::reset_key_bindings();
-  }
-  DataFolder(const DataFolder&) = delete;
-  DataFolder& operator=(const DataFolder&) = delete;
+  explicit DataFolder(const std::filesystem::path& folder) : appdata_("APPDATA", folder.string()) {}
+  ~DataFolder() { settings::reset_key_bindings(); }
 
  private:
-  std::optional<std::string> old_;
+  settings_test::ScopedEnv appdata_;
 };
 
 // Builds the game into `app` with a 1600 × 900 window's resources and runs the first frame, in
