@@ -15,6 +15,7 @@
 #include "maps/builtin.hpp"
 #include "settings/screen.hpp"
 #include "sim/setup.hpp"
+#include "util/unicode.hpp"
 
 namespace {
 
@@ -69,8 +70,8 @@ void BM_ChatUiIdleFrame(benchmark::State& state) {
   state.counters["allocs/frame"] = benchmark::Counter(
       static_cast<double>(vq_bench::allocations_since(mark)), benchmark::Counter::kAvgIterations);
   engine::ui::ui_layout_system(w);
-  state.counters["reshaped"] = static_cast<double>(
-      w.resource<engine::ui::UiContext>().document().shaped_last_update());
+  state.counters["reshaped"] =
+      static_cast<double>(w.resource<engine::ui::UiContext>().document().shaped_last_update());
 }
 BENCHMARK(BM_ChatUiIdleFrame);
 
@@ -90,7 +91,7 @@ void BM_ChatKeysPasteMegabyte(benchmark::State& state) {
     chat::chat_keys(w);
     benchmark::DoNotOptimize(chat.input.data());
   }
-  if (chat::char_count(chat.input) != chat::kInputLimit) state.SkipWithError("not 120 kept");
+  if (util::code_point_count(chat.input) != chat::kInputLimit) state.SkipWithError("not 120 kept");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * big.size()));
 }
 BENCHMARK(BM_ChatKeysPasteMegabyte)->Unit(benchmark::kMicrosecond);

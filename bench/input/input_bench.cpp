@@ -17,9 +17,9 @@
 #include "input/orders.hpp"
 #include "input/selection.hpp"
 #include "input/state.hpp"
-#include "maps/map_def.hpp"
 #include "sim/game_res.hpp"
 #include "sim/setup.hpp"
+#include "support/hand_match.hpp"
 #include "world/markers.hpp"
 
 namespace {
@@ -36,20 +36,8 @@ struct Battle {
   input::View view;
 
   Battle() {
-    maps::MapDef map;
-    map.name = "Messfeld";
-    map.starts = {{-200.0f, 0.0f}, {200.0f, 0.0f}};
-    sim::build_nav_grid(game, map);
-    game.fog.cells.assign(game.fog.side * game.fog.side, sim::kFogVisible);
-    for (sim::Faction f : {0, 1}) {
-      sim::Player p;
-      p.money = 5000.0f;
-      p.gas = 2000.0f;
-      p.faction = f;
-      p.team = f;
-      game.players.push_back(p);
-      game.stats.emplace_back();
-    }
+    vq_test::open_map(game, "Messfeld");
+    for (sim::Faction f : {0, 1}) vq_test::add_player(game, f, f, 5000.0f, 2000.0f);
     game.players[0].research = 0x1FF;
     for (int i = 0; i < 40; ++i) {
       const float x = -270.0f + 60.0f * static_cast<float>(i % 10);

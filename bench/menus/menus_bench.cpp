@@ -11,6 +11,7 @@
 #include "icons/icons.hpp"
 #include "maps/builtin.hpp"
 #include "maps/map_text.hpp"
+#include "menus/menu_resources.hpp"
 #include "settings/settings.hpp"
 #include "sim/game_res.hpp"
 #include "ui/preview.hpp"
@@ -20,16 +21,7 @@ namespace {
 
 // The resources the menu reads as the game starts, without the tree.
 void menu_resources(engine::World& w) {
-  w.insert_resource(engine::ui::UiContext(std::string(VQ_SOURCE_DIR) + "/assets"));
-  w.init_resource<engine::ui::UiScale>();
-  w.init_resource<engine::ui::UiWindow>();
-  w.init_resource<engine::Assets<engine::Image>>();
-  w.insert_resource(sim::GameRes{});
-  w.insert_resource(sim::Phase::Menu);
-  w.insert_resource(sim::Paused{});
-  w.insert_resource(ui::default_ui_state({}));
-  w.insert_resource(ui::MapList{maps::builtin_maps()});
-  w.insert_resource(settings::default_settings());
+  menus_test::insert_menu_resources(w, settings::default_settings());
   w.insert_resource(icons::draw_icons(w.resource<engine::Assets<engine::Image>>()));
 }
 

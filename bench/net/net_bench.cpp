@@ -14,14 +14,7 @@
 
 namespace {
 
-const sim::GameRes& late_match() {
-  static const sim::GameRes game = [] {
-    sim::GameRes g = vq_bench::played_match(8, "Zitadelle");
-    sim::sim_step(g, sim::kMaxStep);
-    return g;
-  }();
-  return game;
-}
+using vq_bench::late_match;
 
 struct Host {
   net::Net net;

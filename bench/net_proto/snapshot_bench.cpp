@@ -18,32 +18,7 @@ using namespace net_proto;
 
 constexpr double kSnapshotsPerSecond = 20.0;
 
-// What the host sends `player`.
-SnapshotBody body_of(const sim::MatchState& game, std::uint64_t player) {
-  SnapshotBody b;
-  b.time = game.time;
-  b.result = game.result;
-  b.players = game.players;
-  b.objects = game.objects;
-  b.fields = game.fields;
-  b.shots = game.shots;
-  b.effects = game.effects;
-  for (const sim::PlayerMessage& m : game.messages) {
-    if (m.player == player) b.notices.push_back(m.text);
-  }
-  b.stats = stats_of(game, player);
-  return b;
-}
-
-const sim::GameRes& late_match() {
-  static const sim::GameRes game = [] {
-    sim::GameRes g = vq_bench::played_match(8, "Zitadelle");
-    // One frame's worth of events, as the host would send them.
-    sim::sim_step(g, sim::kMaxStep);
-    return g;
-  }();
-  return game;
-}
+using vq_bench::late_match;
 
 // A synthetic match: `alive` live objects among about twice as many, with a mix of orders as a
 // battle has them (idle, moving, attacking, mining, building, patrolling).
@@ -169,26 +144,26 @@ void encode_decode(benchmark::State& state, const NetMessage& message, std::size
 
 void BM_SnapshotLate8Players(benchmark::State& state) {
   const sim::GameRes& game = late_match();
-  const NetMessage m = msg::Snapshot{body_of(game, 1)};
+  const NetMessage m = msg::Snapshot{snapshot_body_for(game, 1)};
   encode_decode(state, m, alive_of(game.objects), game.objects.size());
 }
 BENCHMARK(BM_SnapshotLate8Players)->Unit(benchmark::kMicrosecond);
 
 void BM_SnapshotLate8PlayersEncodeOnly(benchmark::State& state) {
-  const NetMessage m = msg::Snapshot{body_of(late_match(), 1)};
+  const NetMessage m = msg::Snapshot{snapshot_body_for(late_match(), 1)};
   for (auto _ : state) benchmark::DoNotOptimize(encode_net_message(m));
 }
 BENCHMARK(BM_SnapshotLate8PlayersEncodeOnly)->Unit(benchmark::kMicrosecond);
 
 void BM_SnapshotLate8PlayersDecodeOnly(benchmark::State& state) {
-  const Bytes b = encode_net_message(msg::Snapshot{body_of(late_match(), 1)});
+  const Bytes b = encode_net_message(msg::Snapshot{snapshot_body_for(late_match(), 1)});
   for (auto _ : state) benchmark::DoNotOptimize(decode_net_message(b));
 }
 BENCHMARK(BM_SnapshotLate8PlayersDecodeOnly)->Unit(benchmark::kMicrosecond);
 
 void BM_SnapshotSynthetic(benchmark::State& state) {
   const sim::MatchState match = synthetic_match(static_cast<std::size_t>(state.range(0)));
-  const NetMessage m = msg::Snapshot{body_of(match, 0)};
+  const NetMessage m = msg::Snapshot{snapshot_body_for(match, 0)};
   encode_decode(state, m, alive_of(match.objects), match.objects.size());
 }
 BENCHMARK(BM_SnapshotSynthetic)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
@@ -210,7 +185,8 @@ BENCHMARK(BM_HostPassSevenPeersShared)->Unit(benchmark::kMicrosecond);
 void BM_HostPassSevenPeersPlain(benchmark::State& state) {
   const sim::GameRes& game = late_match();
   std::vector<NetMessage> bodies;
-  for (std::uint64_t p = 1; p <= 7; ++p) bodies.push_back(msg::Snapshot{body_of(game, p)});
+  for (std::uint64_t p = 1; p <= 7; ++p)
+    bodies.push_back(msg::Snapshot{snapshot_body_for(game, p)});
   for (auto _ : state) {
     for (const NetMessage& m : bodies) benchmark::DoNotOptimize(encode_net_message(m));
   }
@@ -222,7 +198,7 @@ void BM_HostPassSevenPeersPlainWithCopies(benchmark::State& state) {
   const sim::GameRes& game = late_match();
   for (auto _ : state) {
     for (std::uint64_t p = 1; p <= 7; ++p) {
-      benchmark::DoNotOptimize(encode_net_message(msg::Snapshot{body_of(game, p)}));
+      benchmark::DoNotOptimize(encode_net_message(msg::Snapshot{snapshot_body_for(game, p)}));
     }
   }
 }

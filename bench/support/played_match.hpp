@@ -13,9 +13,7 @@
 namespace vq_bench {
 
 inline maps::MapDef map_named(const char* name) {
-  for (maps::MapDef& m : maps::builtin_maps()) {
-    if (m.name == name) return m;
-  }
+  if (std::optional<maps::MapDef> named = maps::builtin_map_named(name)) return std::move(*named);
   return maps::builtin_maps().front();
 }
 
@@ -31,6 +29,17 @@ inline sim::GameRes played_match(std::size_t players, const char* map) {
     game.effects.clear();
     game.messages.clear();
   }
+  return game;
+}
+
+// The eight players of played_match on "Zitadelle" one frame later, with that frame's events
+// as a host would send them; made once per program.
+inline const sim::GameRes& late_match() {
+  static const sim::GameRes game = [] {
+    sim::GameRes g = played_match(8, "Zitadelle");
+    sim::sim_step(g, sim::kMaxStep);
+    return g;
+  }();
   return game;
 }
 

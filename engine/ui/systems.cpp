@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/render/components.hpp"
 #include "engine/render/material.hpp"
@@ -62,6 +64,15 @@ FontLoad UiContext::font(const std::string& relative_path) {
   FontLoad loaded = fonts_->load_file(asset_root_ / relative_path);
   if (loaded.font) by_path_.emplace(relative_path, *loaded.font);
   return loaded;
+}
+
+FontId UiContext::required_font(const std::string& relative_path) {
+  FontLoad loaded = font(relative_path);
+  if (!loaded.font) {
+    std::fprintf(stderr, "%s: %s\n", relative_path.c_str(), loaded.error.c_str());
+    std::abort();
+  }
+  return *loaded.font;
 }
 
 NodeId UiContext::node_of(Entity e) const {

@@ -100,6 +100,9 @@ class UiContext {
 
   // A font from the asset folder, loaded once per path.
   FontLoad font(const std::string& relative_path);
+  // A font the installation ships: the fonts are how the asset root is found, so one that does
+  // not load means a broken installation, and the process stops with the path and the reason.
+  FontId required_font(const std::string& relative_path);
 
   FontLibrary& fonts() { return *fonts_; }
   GlyphAtlas& atlas() { return *atlas_; }

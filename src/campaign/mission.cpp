@@ -174,15 +174,8 @@ sim::AiSettings mission_ai_settings(const CampaignMission& mission) {
 }
 
 maps::MapDef mission_map(const CampaignMission& mission) {
-  std::vector<maps::MapDef> all = maps::builtin_maps();
-  std::size_t chosen = 0;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if (all[i].name == mission.map_name) {
-      chosen = i;
-      break;
-    }
-  }
-  maps::MapDef map = std::move(all.at(chosen));
+  std::optional<maps::MapDef> named = maps::builtin_map_named(mission.map_name);
+  maps::MapDef map = named ? std::move(*named) : maps::builtin_maps().front();
   if (mission.half_size > 1.0f) map = maps::scale_map(map, mission.half_size);
   return map;
 }

@@ -72,19 +72,13 @@ std::u32string input_chars(const ChatState& chat) {
   return decode(chat.input);
 }
 
-std::size_t char_count(std::string_view text) {
-  std::size_t n = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++n) util::next_code_point(text, pos);
-  return n;
-}
-
 std::size_t clamped_cursor(const ChatState& chat) {
-  return std::min(chat.cursor, char_count(chat.input));
+  return std::min(chat.cursor, util::code_point_count(chat.input));
 }
 
 std::optional<std::size_t> clamped_anchor(const ChatState& chat) {
   if (!chat.anchor) return std::nullopt;
-  return std::min(*chat.anchor, char_count(chat.input));
+  return std::min(*chat.anchor, util::code_point_count(chat.input));
 }
 
 bool delete_selection(ChatState& chat) {
@@ -117,7 +111,7 @@ void set_input_chars(ChatState& chat, std::u32string_view chars, std::size_t cur
 }
 
 void set_input_text(ChatState& chat, std::string text) {
-  chat.cursor = char_count(text);
+  chat.cursor = util::code_point_count(text);
   chat.input = std::move(text);
   chat.anchor.reset();
 }
@@ -244,7 +238,7 @@ void complete(ChatState& chat, bool reverse) {
     while (n < common.size() && n < chars.size() && common[n] == chars[n]) ++n;
     common.resize(n);
   }
-  if (common.size() > char_count(partial)) {
+  if (common.size() > util::code_point_count(partial)) {
     chat.completion.reset();
     set_input_text(chat, prefix + encode(common));
     return;

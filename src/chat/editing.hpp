@@ -13,7 +13,6 @@ namespace chat {
 
 // The input's characters; malformed bytes read as U+FFFD.
 std::u32string input_chars(const ChatState& chat);
-std::size_t char_count(std::string_view text);
 
 std::size_t clamped_cursor(const ChatState& chat);
 // The anchor clamped like the cursor; none without one.

@@ -8,6 +8,7 @@
 #include "settings/screen.hpp"
 #include "settings/settings.hpp"
 #include "sim/game_res.hpp"
+#include "util/unicode.hpp"
 
 namespace chat {
 
@@ -21,7 +22,7 @@ using engine::KeyCode;
 void move_cursor(ChatState& chat, std::size_t to, bool shift) {
   const std::size_t from = clamped_cursor(chat);
   if (shift && !chat.anchor) chat.anchor = from;
-  chat.cursor = std::min(to, char_count(chat.input));
+  chat.cursor = std::min(to, util::code_point_count(chat.input));
   if (!shift) chat.anchor.reset();
 }
 
@@ -49,7 +50,7 @@ void control_key(engine::World& world, ChatState& chat, const engine::KeyEvent& 
   switch (event.code) {
     case KeyCode::KeyA:
       chat.anchor = 0;
-      chat.cursor = char_count(chat.input);
+      chat.cursor = util::code_point_count(chat.input);
       break;
     case KeyCode::KeyC:
       copy_selection(world, chat, false);
@@ -85,7 +86,7 @@ void submit(engine::World& world, ChatState& chat) {
 void plain_key(engine::World& world, ChatState& chat, const engine::KeyEvent& event, bool shift) {
   if (event.code != KeyCode::Tab) chat.completion.reset();
   const std::size_t c = clamped_cursor(chat);
-  const std::size_t count = char_count(chat.input);
+  const std::size_t count = util::code_point_count(chat.input);
   const std::optional<std::size_t> a = clamped_anchor(chat);
   const bool selected = a && *a != c;
   switch (event.key) {

@@ -1,8 +1,6 @@
 // The overlay in the lower left: the newest eight lines, fading by age, and the input box.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "chat/editing.hpp"
 #include "chat/systems.hpp"
@@ -30,16 +28,6 @@ constexpr float kInputSize = 15.0f;
 // Lines stay full for this long, then fade out over two seconds.
 constexpr float kFullSeconds = 10.0f;
 constexpr float kGoneSeconds = 12.0f;
-
-FontId load_font(World& world) {
-  FontLoad loaded = world.resource<UiContext>().font(kFont);
-  if (!loaded.font) {
-    // The asset root is found by the fonts, so this is a broken installation.
-    std::fprintf(stderr, "%s: %s\n", kFont, loaded.error.c_str());
-    std::abort();
-  }
-  return *loaded.font;
-}
 
 // The characters [from, to) of `chars` as UTF-8, appended.
 void append_chars(std::string& out, std::u32string_view chars, std::size_t from, std::size_t to) {
@@ -89,7 +77,7 @@ InputParts input_parts(const ChatState& chat) {
 }
 
 void setup_chat(World& world) {
-  const FontId font = load_font(world);
+  const FontId font = world.resource<UiContext>().required_font(kFont);
   Style root_style;
   root_style.position = PositionType::Absolute;
   root_style.inset.left = px(14);

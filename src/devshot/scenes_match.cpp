@@ -567,10 +567,8 @@ void scene_gelaende(const SceneCall& call) {
     if (!set_up_due(dev)) return;
     dev.step = 1;
     const std::string name = dev_env_text("VANTORQUEL_DEVMAP").value_or("Mauerring");
-    std::vector<maps::MapDef> list = maps::builtin_maps();
-    auto it = std::find_if(list.begin(), list.end(),
-                           [&](const maps::MapDef& m) { return m.name == name; });
-    const maps::MapDef map = it != list.end() ? *it : list.at(14);
+    const std::optional<maps::MapDef> named = maps::builtin_map_named(name);
+    const maps::MapDef map = named ? *named : maps::builtin_maps().at(14);
     const std::vector<PlayerSpec> players = {
         {"", 1, 0, 0}, {"", 1, 1, 1}, {"", 1, 2, 2}, {"", 1, 1, 3}};
     GameRes g = sim::new_game(players, ai_of(world), 4, map);

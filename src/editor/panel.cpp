@@ -1,8 +1,6 @@
 #include "editor/panel.hpp"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "engine/app/app.hpp"
@@ -64,27 +62,11 @@ Entity child(World& world, Entity parent, Entity e) {
   return e;
 }
 
-FontId load_font(World& world, const char* path) {
-  FontLoad loaded = world.resource<UiContext>().font(path);
-  if (!loaded.font) {
-    // The asset root is found by the fonts, so this is a broken installation.
-    std::fprintf(stderr, "%s: %s\n", path, loaded.error.c_str());
-    std::abort();
-  }
-  return *loaded.font;
-}
-
 Style row(float gap) {
   Style s;
   s.direction = FlexDirection::Row;
   s.column_gap = px(gap);
   return s;
-}
-
-std::size_t char_count(std::string_view text) {
-  std::size_t n = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++n) util::next_code_point(text, pos);
-  return n;
 }
 
 bool name_char(char32_t cp) {
@@ -93,16 +75,7 @@ bool name_char(char32_t cp) {
 }
 
 void append_name_char(std::string& name, char32_t cp) {
-  if (char_count(name) < 30 && name_char(cp)) util::append_utf8(name, cp);
-}
-
-void remove_last_char(std::string& name) {
-  std::size_t last = 0;
-  for (std::size_t pos = 0; pos < name.size();) {
-    last = pos;
-    util::next_code_point(name, pos);
-  }
-  name.resize(name.empty() ? 0 : last);
+  if (util::code_point_count(name) < 30 && name_char(cp)) util::append_utf8(name, cp);
 }
 
 // The test match on the edited map: the player against one computer, the camera over the
@@ -279,8 +252,9 @@ Entity editor_button(World& world, FontId bold, Entity parent, std::string_view 
 }
 
 void setup_editor_ui(World& world) {
-  const FontId bold = load_font(world, "fonts/DejaVuSans-Bold.ttf");
-  const FontId regular = load_font(world, "fonts/DejaVuSans.ttf");
+  UiContext& ctx = world.resource<UiContext>();
+  const FontId bold = ctx.required_font("fonts/DejaVuSans-Bold.ttf");
+  const FontId regular = ctx.required_font("fonts/DejaVuSans.ttf");
 
   Style root_style;
   root_style.position = PositionType::Absolute;
@@ -350,7 +324,7 @@ void editor_keys(World& world) {
         append_name_char(state.map.name, U' ');
         break;
       case engine::Key::Backspace:
-        remove_last_char(state.map.name);
+        util::drop_last_code_point(state.map.name);
         break;
       case engine::Key::Enter:
       case engine::Key::Escape:

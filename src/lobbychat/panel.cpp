@@ -1,7 +1,5 @@
 // The panel on the LAN page, the counter of players online, and the two per-frame systems
 // that drive them: the typing into the input field and the chat's requests and texts.
-#include <cstdio>
-#include <cstdlib>
 
 #include "engine/app/app.hpp"
 #include "engine/platform/env.hpp"
@@ -36,16 +34,6 @@ constexpr Color kSendLabel{0.08f, 0.03f, 0.0f, 1.0f};
 constexpr int kZ = 5;
 constexpr std::uint8_t kLanTab = 2;
 
-FontId load_font(World& world, const char* path) {
-  FontLoad loaded = world.resource<UiContext>().font(path);
-  if (!loaded.font) {
-    // The asset root is found by the fonts, so this is a broken installation.
-    std::fprintf(stderr, "%s: %s\n", path, loaded.error.c_str());
-    std::abort();
-  }
-  return *loaded.font;
-}
-
 Text text_of(const std::string& text, FontId font, float size, Color colour, bool wrap = true) {
   TextBlock block{{TextSpan{text, font, size, colour}}};
   block.wrap = wrap;
@@ -60,8 +48,9 @@ Entity child(World& world, Entity parent, Entity e) {
 }  // namespace
 
 void setup_lobby_chat(World& world) {
-  const FontId regular = load_font(world, kRegular);
-  const FontId bold = load_font(world, kBold);
+  UiContext& ctx = world.resource<UiContext>();
+  const FontId regular = ctx.required_font(kRegular);
+  const FontId bold = ctx.required_font(kBold);
 
   Style counter;
   counter.position = PositionType::Absolute;
@@ -126,12 +115,6 @@ bool is_control(char32_t cp) {
   return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
 }
 
-std::size_t char_count(const std::string& text) {
-  std::size_t count = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++count) util::next_code_point(text, pos);
-  return count;
-}
-
 void drop_last_char(std::string& text) {
   if (text.empty()) return;
   std::size_t last = text.size() - 1;
@@ -142,7 +125,7 @@ void drop_last_char(std::string& text) {
 // The keys of one frame on a focused field; true when Enter asked to send.
 bool type_keys(LobbyChat& chat, std::span<const engine::KeyEvent> events) {
   bool send = false;
-  std::size_t count = char_count(chat.input_line);
+  std::size_t count = util::code_point_count(chat.input_line);
   for (const engine::KeyEvent& event : events) {
     if (!event.pressed || !chat.focused) continue;
     switch (event.key) {
@@ -154,7 +137,7 @@ bool type_keys(LobbyChat& chat, std::span<const engine::KeyEvent> events) {
         break;
       case engine::Key::Backspace:
         drop_last_char(chat.input_line);
-        count = char_count(chat.input_line);
+        count = util::code_point_count(chat.input_line);
         break;
       case engine::Key::Enter:
         send = true;

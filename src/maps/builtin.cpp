@@ -487,4 +487,11 @@ std::vector<MapDef> builtin_maps() {
   return list;
 }
 
+std::optional<MapDef> builtin_map_named(std::string_view name) {
+  for (MapDef& map : builtin_maps()) {
+    if (map.name == name) return std::move(map);
+  }
+  return std::nullopt;
+}
+
 }  // namespace maps

@@ -1,6 +1,8 @@
 #pragma once
 // The 22 maps that come with the game, built in code on every call.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -10,6 +12,9 @@ namespace maps {
 
 // The 22 built-in maps in their fixed order, each complete and valid.
 std::vector<MapDef> builtin_maps();
+
+// The built-in map of that name (compared byte for byte), if there is one.
+std::optional<MapDef> builtin_map_named(std::string_view name);
 
 // A two-player map with start points s and -s and nothing else.
 MapDef new_mirrored_map(std::string name, std::string description, Vec2 s);

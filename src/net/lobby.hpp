@@ -1,7 +1,7 @@
 #pragma once
 // The lobby as the menus and the network share it: the network roles, the eight places of a
-// lobby, the hosts heard on the local network, and the rule that decides whether a lobby may
-// start a match.
+// lobby, the hosts heard on the local network and the games listed on the internet, and the rule
+// that decides whether a lobby may start a match.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,6 +46,17 @@ struct FoundGame {
   std::string info;  // the host's player name and lobby map
   float last_seen = 0.0f;
   friend bool operator==(const FoundGame&, const FoundGame&) = default;
+};
+
+// A game of the internet lobby, as the web server lists it; the online system fills the list.
+struct OnlineGame {
+  std::string room;
+  std::string host;
+  std::string map;
+  std::string version;
+  std::uint64_t players = 0;
+  std::uint64_t max_players = 0;
+  friend bool operator==(const OnlineGame&, const OnlineGame&) = default;
 };
 
 // Why the slots may not start a match, in German for the lobby page; nothing when they may.

@@ -54,17 +54,6 @@ struct Inbox {
   }
 };
 
-// A game of the internet lobby; the online system fills the list.
-struct OnlineGame {
-  std::string room;
-  std::string host;
-  std::string map;
-  std::string version;
-  std::uint64_t players = 0;
-  std::uint64_t max_players = 0;
-  friend bool operator==(const OnlineGame&, const OnlineGame&) = default;
-};
-
 // The relay host pump as the online system keeps it: its stop flag, the room it publishes
 // (handed on to the internet listing) and its status texts.
 struct RelayHostHandle {

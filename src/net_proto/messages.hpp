@@ -168,6 +168,9 @@ SnapshotView view_of(const SnapshotBody& body);
 SnapshotView view_of(const sim::MatchState& match);
 // A player's statistics record, zero when the match holds none for it.
 sim::PlayerStats stats_of(const sim::MatchState& match, std::uint64_t player);
+// The whole snapshot a host sends `player`, as one record: the match's lists, the messages
+// addressed to the player and its statistics.
+SnapshotBody snapshot_body_for(const sim::MatchState& match, std::uint64_t player);
 
 // The kind byte and the part of a snapshot that is the same for every peer (time … effects).
 // A host writes it once per pass and appends each peer's part to a copy.

@@ -339,6 +339,22 @@ sim::PlayerStats stats_of(const sim::MatchState& match, std::uint64_t player) {
   return player < match.stats.size() ? match.stats[player] : sim::PlayerStats{};
 }
 
+SnapshotBody snapshot_body_for(const sim::MatchState& match, std::uint64_t player) {
+  SnapshotBody b;
+  b.time = match.time;
+  b.result = match.result;
+  b.players = match.players;
+  b.objects = match.objects;
+  b.fields = match.fields;
+  b.shots = match.shots;
+  b.effects = match.effects;
+  for (const sim::PlayerMessage& m : match.messages) {
+    if (m.player == player) b.notices.push_back(m.text);
+  }
+  b.stats = stats_of(match, player);
+  return b;
+}
+
 Bytes encode_snapshot_shared(const SnapshotView& v) {
   Bytes out;
   out.reserve(estimate_shared(v));

@@ -11,15 +11,6 @@ namespace online {
 
 namespace pf = engine::platform;
 
-std::optional<std::string_view> ReplyLines::next() {
-  if (pos >= text.size()) return std::nullopt;
-  const std::size_t end = text.find('\n', pos);
-  std::string_view line = text.substr(pos, end == std::string_view::npos ? text.npos : end - pos);
-  pos = end == std::string_view::npos ? text.size() : end + 1;
-  if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-  return line;
-}
-
 namespace {
 
 // An optional "+", then decimal digits that fit; anything else reads as 0.

@@ -16,6 +16,7 @@
 
 #include "engine/platform/channel.hpp"
 #include "engine/platform/http.hpp"
+#include "online/web.hpp"
 
 namespace online {
 
@@ -35,14 +36,6 @@ struct InternetGame {
 inline constexpr std::size_t kRoomBytes = 16;
 // Other clients fill the list, so it is bounded in every dimension before it is shown.
 inline constexpr std::size_t kMaxListedGames = 100;
-
-// Walks a reply line by line: lines end at "\n", and a "\r" before it belongs to the line end.
-struct ReplyLines {
-  std::string_view text;
-  std::size_t pos = 0;
-  // The next line, or nothing when the text is used up (a final "\n" ends the last line).
-  std::optional<std::string_view> next();
-};
 
 // The next line of the list that describes a game: at least seven TAB-separated fields, the
 // second exactly kRoomBytes long. Lines that do not are skipped; nothing at the end.

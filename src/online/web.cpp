@@ -62,19 +62,31 @@ std::optional<std::string> text_body(const std::string& body) {
   return pf::body_text(body, kMaxTextBody);
 }
 
-std::optional<std::string> reply_value(std::string_view body, std::string_view key) {
-  std::size_t pos = 0;
-  while (pos < body.size()) {
-    std::size_t end = body.find('\n', pos);
-    if (end == std::string_view::npos) end = body.size();
-    std::string_view line = body.substr(pos, end - pos);
-    pos = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    const std::size_t eq = line.find('=');
+std::optional<std::string_view> ReplyLines::next() {
+  if (pos >= text.size()) return std::nullopt;
+  const std::size_t end = text.find('\n', pos);
+  std::string_view line = text.substr(pos, end == std::string_view::npos ? text.npos : end - pos);
+  pos = end == std::string_view::npos ? text.size() : end + 1;
+  if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
+std::optional<std::pair<std::string_view, std::string_view>> next_key_value(ReplyLines& lines) {
+  while (std::optional<std::string_view> line = lines.next()) {
+    // A last line without its "\n" may still end in "\r".
+    if (line->ends_with('\r')) line->remove_suffix(1);
+    const std::size_t eq = line->find('=');
     if (eq == std::string_view::npos) continue;
-    if (util::trim_white_space(line.substr(0, eq)) == key) {
-      return std::string(util::trim_white_space(line.substr(eq + 1)));
-    }
+    return std::pair{util::trim_white_space(line->substr(0, eq)),
+                     util::trim_white_space(line->substr(eq + 1))};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> reply_value(std::string_view body, std::string_view key) {
+  ReplyLines lines{body};
+  while (const auto pair = next_key_value(lines)) {
+    if (pair->first == key) return std::string(pair->second);
   }
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/platform/http.hpp"
 
@@ -37,6 +38,18 @@ engine::platform::HttpAgent lobby_chat_http_agent();
 
 // The body as text when it is valid UTF-8 and at most kMaxTextBody long.
 std::optional<std::string> text_body(const std::string& body);
+
+// Walks a reply line by line: lines end at "\n", and a "\r" before it belongs to the line end.
+struct ReplyLines {
+  std::string_view text;
+  std::size_t pos = 0;
+  // The next line, or nothing when the text is used up (a final "\n" ends the last line).
+  std::optional<std::string_view> next();
+};
+
+// The next line that holds "=", split at its first "=" into a key and a value, each trimmed of
+// white space and viewing the text; nothing when the lines are used up.
+std::optional<std::pair<std::string_view, std::string_view>> next_key_value(ReplyLines& lines);
 
 // The value of the first line "key=value" whose trimmed key equals `key` byte for byte,
 // trimmed; lines end at "\n" (a "\r" before it belongs to the line end) and split at their

@@ -29,25 +29,9 @@ void close_window(World& world) {
   save_settings(s);
 }
 
-std::size_t code_point_count(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++count) util::next_code_point(text, pos);
-  return count;
-}
-
 void append_name_char(std::string& name, char32_t cp) {
-  if (code_point_count(name) >= kPlayerNameMax || !is_name_char(cp)) return;
+  if (util::code_point_count(name) >= kPlayerNameMax || !is_name_char(cp)) return;
   util::append_utf8(name, cp);
-}
-
-// Drops the last character whole, never a byte of one.
-void remove_last_char(std::string& name) {
-  std::size_t last = 0;
-  for (std::size_t pos = 0; pos < name.size();) {
-    last = pos;
-    util::next_code_point(name, pos);
-  }
-  name.resize(name.empty() ? 0 : last);
 }
 
 // The letter "A"–"Z" of a physical key: the key's position on a US layout decides.
@@ -140,7 +124,7 @@ void settings_keys(World& world) {
           append_name_char(s.name, U' ');
           break;
         case engine::Key::Backspace:
-          remove_last_char(s.name);
+          util::drop_last_code_point(s.name);
           break;
         case engine::Key::Enter:
         case engine::Key::Escape:

@@ -1,6 +1,4 @@
 // The window's node tree, built once at start and never despawned.
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "engine/ui/ui.hpp"
@@ -50,17 +48,6 @@ Entity page(World& world, Entity root, std::uint32_t tab) {
   s.grow = 1.0f;
   if (tab != 0) s.display = Display::None;
   return child(world, root, world.spawn(Node(s), SNode{tab}));
-}
-
-FontId load_font(World& world, std::string_view path) {
-  FontLoad loaded = world.resource<UiContext>().font(std::string(path));
-  if (!loaded.font) {
-    // The asset root is found by the fonts, so this is a broken installation.
-    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(path.size()), path.data(),
-                 loaded.error.c_str());
-    std::abort();
-  }
-  return *loaded.font;
 }
 
 void key_entry(World& world, Entity parent, SettingsFonts fonts, std::uint32_t slot) {
@@ -126,8 +113,9 @@ void settings_row(World& world, Entity parent, SettingsFonts fonts, std::uint32_
 }
 
 void setup_settings_ui(World& world) {
-  const SettingsFonts fonts{load_font(world, look::kRegularFont),
-                            load_font(world, look::kBoldFont)};
+  UiContext& ctx = world.resource<UiContext>();
+  const SettingsFonts fonts{ctx.required_font(std::string(look::kRegularFont)),
+                            ctx.required_font(std::string(look::kBoldFont))};
 
   Style layer;
   layer.display = Display::None;

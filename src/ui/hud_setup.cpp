@@ -4,6 +4,7 @@
 #include "engine/ui/ui.hpp"
 #include "ui/colors.hpp"
 #include "ui/hud.hpp"
+#include "ui/node_tree.hpp"
 #include "ui/texts.hpp"
 #include "ui/ui.hpp"
 
@@ -16,48 +17,6 @@ using namespace engine::ui;
 namespace pal = palette;
 namespace ts = type_size;
 
-struct Hud {
-  World& w;
-  FontId bold;
-  FontId regular;
-  Color accent = pal::kAccent;
-
-  template <class... Cs>
-  Entity add(Entity parent, Cs&&... components) {
-    const Entity e = w.spawn(std::forward<Cs>(components)...);
-    if (!parent.is_null()) w.set_parent(e, parent);
-    return e;
-  }
-  Entity text(Entity parent, std::string content, FontId font, float size, Color colour,
-              Style style = {}, TextJustify justify = TextJustify::Left) {
-    return add(parent, Node(style),
-               Text(TextBlock{{TextSpan{std::move(content), font, size, colour}}, justify, true}));
-  }
-  Entity marked(Entity parent, UiText marker, std::string content, FontId font, float size,
-                Color colour, Style style = {}) {
-    const Entity e = text(parent, std::move(content), font, size, colour, style);
-    w.insert(e, marker);
-    return e;
-  }
-  Entity button(Entity parent, UiButton marker, const Style& style, Color background,
-                BorderColors border) {
-    return add(parent, Node(style), Button{}, BackgroundColor{background}, BorderColor{border},
-               marker, BaseLook{background, border});
-  }
-};
-
-Style full(Style s = {}) {
-  s.position = PositionType::Absolute;
-  s.inset.left = px(0);
-  s.inset.top = px(0);
-  s.width = pct(100);
-  s.height = pct(100);
-  return s;
-}
-Style none(Style s) {
-  s.display = Display::None;
-  return s;
-}
 Style sized(float w, float h) {
   Style s;
   s.width = px(w);
@@ -70,15 +29,12 @@ Style sized_pct() {
   s.height = pct(100);
   return s;
 }
-Color white_a(float a) {
-  return pal::with_alpha(pal::kWhite, a);
-}
 Color accent_a(float a) {
   return pal::with_alpha(pal::kAccent, a);
 }
 
-void bar_pool(Hud& h) {
-  const Entity layer = h.add(Entity{}, Node(none(full())), UiNode{NodeKind::BarLayer});
+void bar_pool(NodeTree& h) {
+  const Entity layer = h.add(Entity{}, Node(hidden(full_window())), UiNode{NodeKind::BarLayer});
   // Shield above hull above progress, so that the lowest shown track ends at the anchor.
   constexpr std::pair<std::uint8_t, float> kTracks[] = {
       {kBarShield, 4.0f}, {kBarHull, 7.0f}, {kBarProgress, 5.0f}};
@@ -104,7 +60,7 @@ void bar_pool(Hud& h) {
   }
 }
 
-void top_bar(Hud& h, Entity root) {
+void top_bar(NodeTree& h, Entity root) {
   Style bar;
   bar.position = PositionType::Absolute;
   bar.inset.left = px(0);
@@ -122,7 +78,7 @@ void top_bar(Hud& h, Entity root) {
   Style line;
   line.position = PositionType::Absolute;
   line.inset.left = px(14);
-  h.marked(top, {TextKind::MatchLine}, "", h.bold, ts::k14, pal::kAccent, line);
+  h.marked_text(top, {TextKind::MatchLine}, "", h.bold, ts::k14, pal::kAccent, line);
 
   Style group;
   group.column_gap = px(8);
@@ -132,12 +88,12 @@ void top_bar(Hud& h, Entity root) {
                                                   {TextKind::SupplyName, TextKind::SupplyValue}};
   for (const auto& [name, value] : groups) {
     const Entity g = h.add(top, Node(group));
-    h.marked(g, {name}, "", h.regular, ts::k13, pal::kMuted);
-    h.marked(g, {value}, "0", h.bold, ts::k17, pal::kAccent);
+    h.marked_text(g, {name}, "", h.regular, ts::k13, pal::kMuted);
+    h.marked_text(g, {value}, "0", h.bold, ts::k17, pal::kAccent);
   }
   const Entity clock = h.add(top, Node(group));
   h.text(clock, "Zeit", h.regular, ts::k13, pal::kMuted);
-  h.marked(clock, {TextKind::Clock}, "00:00", h.bold, ts::k17, pal::kAccent);
+  h.marked_text(clock, {TextKind::Clock}, "00:00", h.bold, ts::k17, pal::kAccent);
 
   Style buttons;
   buttons.position = PositionType::Absolute;
@@ -157,7 +113,7 @@ void top_bar(Hud& h, Entity root) {
   }
 }
 
-void overlays(Hud& h, Entity root) {
+void overlays(NodeTree& h, Entity root) {
   Style box;
   box.position = PositionType::Absolute;
   box.inset.left = px(10);
@@ -169,7 +125,7 @@ void overlays(Hud& h, Entity root) {
   left.left = pal::kAccent;
   const Entity objective = h.add(root, Node(box), BackgroundColor{color(0, 0, 0, 0.55f)},
                                  BorderColor{left}, UiNode{NodeKind::ObjectiveBox});
-  h.marked(objective, {TextKind::Objective}, "", h.bold, ts::k13, color(1.0f, 0.88f, 0.6f));
+  h.marked_text(objective, {TextKind::Objective}, "", h.bold, ts::k13, color(1.0f, 0.88f, 0.6f));
 
   Style message;
   message.position = PositionType::Absolute;
@@ -177,7 +133,7 @@ void overlays(Hud& h, Entity root) {
   message.width = pct(100);
   message.justify_content = Justify::Center;
   const Entity line = h.add(root, Node(message));
-  h.marked(line, {TextKind::MessageLine}, "", h.bold, ts::k16, pal::kWarm);
+  h.marked_text(line, {TextKind::MessageLine}, "", h.bold, ts::k16, pal::kWarm);
 
   Style help;
   help.position = PositionType::Absolute;
@@ -208,7 +164,7 @@ void overlays(Hud& h, Entity root) {
         BorderColor{color(0.5f, 1.0f, 0.6f)}, UiNode{NodeKind::DragBox});
 }
 
-void selection_panel(Hud& h, Entity bottom) {
+void selection_panel(NodeTree& h, Entity bottom) {
   Style panel;
   panel.grow = 1;
   panel.min_width = px(0);
@@ -228,8 +184,8 @@ void selection_panel(Hud& h, Entity bottom) {
   Style names;
   names.direction = FlexDirection::Column;
   const Entity col = h.add(head, Node(names));
-  h.marked(col, {TextKind::PanelTitle}, "", h.bold, ts::k19, pal::kAccent);
-  h.marked(col, {TextKind::PanelSubtitle}, "", h.regular, ts::k13, pal::kMuted);
+  h.marked_text(col, {TextKind::PanelTitle}, "", h.bold, ts::k19, pal::kAccent);
+  h.marked_text(col, {TextKind::PanelSubtitle}, "", h.regular, ts::k13, pal::kMuted);
 
   Style bars;
   bars.width = pct(100);
@@ -247,7 +203,7 @@ void selection_panel(Hud& h, Entity bottom) {
   const Entity shield = h.add(block, Node(shield_track), BackgroundColor{white_a(0.1f)});
   h.add(shield, Node(sized_pct()), BackgroundColor{pal::kAccent}, UiNode{NodeKind::ShieldFill});
 
-  h.marked(p, {TextKind::PanelBody}, "", h.regular, ts::k14, pal::kText);
+  h.marked_text(p, {TextKind::PanelBody}, "", h.regular, ts::k14, pal::kText);
 
   Style grid;
   grid.max_width = px(736);
@@ -298,7 +254,7 @@ void selection_panel(Hud& h, Entity bottom) {
   }
 }
 
-void command_card(Hud& h, Entity bottom) {
+void command_card(NodeTree& h, Entity bottom) {
   Style card;
   card.width = px(844);
   card.padding = all(px(8));
@@ -307,7 +263,7 @@ void command_card(Hud& h, Entity bottom) {
   const Entity c = h.add(bottom, Node(card));
   Style tip;
   tip.height = px(16);
-  h.marked(c, {TextKind::Tooltip}, "", h.regular, ts::k12, pal::kWarm, tip);
+  h.marked_text(c, {TextKind::Tooltip}, "", h.regular, ts::k12, pal::kWarm, tip);
   Style grid;
   grid.wrap = FlexWrap::Wrap;
   const Entity g = h.add(c, Node(grid));
@@ -326,7 +282,7 @@ void command_card(Hud& h, Entity bottom) {
     hotkey.position = PositionType::Absolute;
     hotkey.inset.right = px(4);
     hotkey.inset.top = px(2);
-    h.marked(e, {TextKind::CardHotkey, k}, "", h.bold, ts::k10, pal::kAccent, hotkey);
+    h.marked_text(e, {TextKind::CardHotkey, k}, "", h.bold, ts::k10, pal::kAccent, hotkey);
     Style icon = sized(32, 32);
     icon.shrink = 0;
     h.add(e, Node(icon), ImageNode{}, UiImg{ImgKind::CardIcon, k});
@@ -336,13 +292,13 @@ void command_card(Hud& h, Entity bottom) {
     texts.direction = FlexDirection::Column;
     texts.align_items = AlignItems::Start;
     const Entity col = h.add(e, Node(texts));
-    h.marked(col, {TextKind::CardLabel, k}, "", h.bold, ts::k10_5, pal::kText);
-    h.marked(col, {TextKind::CardCost, k}, "", h.regular, ts::k10, kCostGold);
+    h.marked_text(col, {TextKind::CardLabel, k}, "", h.bold, ts::k10_5, pal::kText);
+    h.marked_text(col, {TextKind::CardCost, k}, "", h.regular, ts::k10, kCostGold);
   }
 }
 
-void hud(Hud& h) {
-  const Entity root = h.add(Entity{}, Node(none(full())), UiNode{NodeKind::HudRoot});
+void hud(NodeTree& h) {
+  const Entity root = h.add(Entity{}, Node(hidden(full_window())), UiNode{NodeKind::HudRoot});
   top_bar(h, root);
   overlays(h, root);
   Style bottom;
@@ -364,7 +320,7 @@ void hud(Hud& h) {
 }
 
 Style centred_root() {
-  Style s = none(full());
+  Style s = hidden(full_window());
   s.justify_content = Justify::Center;
   s.align_items = AlignItems::Center;
   return s;
@@ -380,13 +336,13 @@ Style panel_box(float padding, float gap) {
   return s;
 }
 
-void end_panel(Hud& h) {
+void end_panel(NodeTree& h) {
   const Entity root = h.add(Entity{}, Node(centred_root()), BackgroundColor{color(0, 0, 0, 0.65f)},
                             UiNode{NodeKind::EndPanel});
   const Entity p =
       h.add(root, Node(panel_box(36, 16)), BackgroundColor{pal::kPanel}, BorderColor{pal::kAccent});
-  h.marked(p, {TextKind::EndTitle}, "SIEG", h.bold, ts::k52, pal::kAccent);
-  h.marked(p, {TextKind::EndStats}, "", h.regular, ts::k17, pal::kText);
+  h.marked_text(p, {TextKind::EndTitle}, "SIEG", h.bold, ts::k52, pal::kAccent);
+  h.marked_text(p, {TextKind::EndStats}, "", h.regular, ts::k17, pal::kText);
   Style b;
   b.padding = xy(px(30), px(12));
   const Entity e =
@@ -394,7 +350,7 @@ void end_panel(Hud& h) {
   h.text(e, "NEUE MISSION", h.bold, ts::k17, pal::kInk);
 }
 
-void leave_confirm(Hud& h) {
+void leave_confirm(NodeTree& h) {
   const Entity root = h.add(Entity{}, Node(centred_root()), BackgroundColor{color(0, 0, 0, 0.55f)},
                             GlobalZIndex{40}, UiNode{NodeKind::LeaveConfirm});
   const Entity p =
@@ -423,7 +379,7 @@ void leave_confirm(Hud& h) {
 
 void build_hud_layers(World& world) {
   const UiFonts& fonts = world.resource<UiFonts>();
-  Hud h{world, fonts.bold, fonts.regular};
+  NodeTree h{world, fonts.bold, fonts.regular};
   bar_pool(h);
   hud(h);
   end_panel(h);

@@ -12,17 +12,6 @@
 
 namespace ui {
 
-// A game of the internet lobby, as the web server lists it.
-struct InternetGame {
-  std::string room;
-  std::string host;
-  std::string map;
-  std::string version;
-  std::uint64_t players = 0;
-  std::uint64_t max_players = 0;
-  friend bool operator==(const InternetGame&, const InternetGame&) = default;
-};
-
 struct NetView {
   net::NetRole role = net::NetRole::Idle;
   std::string status;
@@ -30,7 +19,7 @@ struct NetView {
   std::string lobby_map;                    // a guest's copy: map name, "|", half-size
   std::optional<std::uint64_t> my_slot;     // a guest's own place among them
   std::vector<net::FoundGame> found_lan;
-  std::vector<InternetGame> found_online;
+  std::vector<net::OnlineGame> found_online;
   std::string online_status;
   std::optional<std::string> update_offer;  // a newer version the web server offers
 };

@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -10,6 +8,7 @@
 #include "icons/icons.hpp"
 #include "ui/colors.hpp"
 #include "ui/hud.hpp"
+#include "ui/node_tree.hpp"
 #include "ui/texts.hpp"
 #include "ui/ui.hpp"
 
@@ -21,57 +20,6 @@ using engine::World;
 using namespace engine::ui;
 namespace pal = palette;
 namespace ts = type_size;
-
-// Spawns the nodes of the trees with the two fonts at hand.
-struct Tree {
-  World& w;
-  FontId bold;
-  FontId regular;
-
-  template <class... Cs>
-  Entity add(Entity parent, Cs&&... components) {
-    const Entity e = w.spawn(std::forward<Cs>(components)...);
-    if (!parent.is_null()) w.set_parent(e, parent);
-    return e;
-  }
-
-  static Text text_block(std::string text, FontId font, float size, Color colour) {
-    return Text(TextBlock{{TextSpan{std::move(text), font, size, colour}}});
-  }
-
-  Entity text(Entity parent, std::string content, FontId font, float size, Color colour,
-              Style style = {}) {
-    return add(parent, Node(style), text_block(std::move(content), font, size, colour));
-  }
-
-  Entity marked_text(Entity parent, UiText marker, std::string content, FontId font, float size,
-                     Color colour, Style style = {}) {
-    const Entity e = text(parent, std::move(content), font, size, colour, style);
-    w.insert(e, marker);
-    return e;
-  }
-
-  Entity button(Entity parent, UiButton marker, const Style& style, Color background,
-                BorderColors border) {
-    return add(parent, Node(style), Button{}, BackgroundColor{background}, BorderColor{border},
-               marker, BaseLook{background, border});
-  }
-};
-
-Style root_style() {
-  Style s;
-  s.position = PositionType::Absolute;
-  s.inset.left = px(0);
-  s.inset.top = px(0);
-  s.width = pct(100);
-  s.height = pct(100);
-  return s;
-}
-
-Style hidden(Style s) {
-  s.display = Display::None;
-  return s;
-}
 
 Style column(float row_gap) {
   Style s;
@@ -97,16 +45,12 @@ Style with_border(Style s, float width) {
   return s;
 }
 
-Color white_a(float a) {
-  return pal::with_alpha(pal::kWhite, a);
-}
-
 BorderColors border_of(Color c) {
   return border_all(c);
 }
 
 // A button filled with the accent and a bold ink label.
-Entity filled_button(Tree& t, Entity parent, UiButton marker, Style style, std::string label,
+Entity filled_button(NodeTree& t, Entity parent, UiButton marker, Style style, std::string label,
                      float size) {
   const Entity b = t.button(parent, marker, style, pal::kAccent, border_of(kTransparent));
   t.text(b, std::move(label), t.bold, size, pal::kInk);
@@ -114,7 +58,7 @@ Entity filled_button(Tree& t, Entity parent, UiButton marker, Style style, std::
 }
 
 // A panel-coloured button with a thin accent border.
-Entity outlined_button(Tree& t, Entity parent, UiButton marker, Style style) {
+Entity outlined_button(NodeTree& t, Entity parent, UiButton marker, Style style) {
   return t.button(parent, marker, with_border(style, 1), pal::kPanel,
                   border_of(pal::with_alpha(pal::kAccent, 0.6f)));
 }
@@ -129,7 +73,7 @@ std::string without_line_breaks(std::string_view text) {
 
 // --- The menu layer
 
-void build_side_panel(Tree& t, Entity root) {
+void build_side_panel(NodeTree& t, Entity root) {
   Style panel = column(6);
   panel.width = px(340);
   panel.height = pct(100);
@@ -193,7 +137,7 @@ void build_side_panel(Tree& t, Entity root) {
   t.marked_text(side, {TextKind::VersionLine}, "", t.regular, ts::k10_5, white_a(0.45f));
 }
 
-void build_campaign_page(Tree& t, Entity content) {
+void build_campaign_page(NodeTree& t, Entity content) {
   Style page = hidden(column(14));
   const Entity p = t.add(content, Node(page), UiNode{NodeKind::TabPage, 0});
   const Entity cards = t.add(p, Node(row(12)));
@@ -246,7 +190,7 @@ void build_campaign_page(Tree& t, Entity content) {
                 ts::k18);
 }
 
-void build_lan_page(Tree& t, Entity content) {
+void build_lan_page(NodeTree& t, Entity content) {
   const Entity p = t.add(content, Node(hidden(column(10))), UiNode{NodeKind::TabPage, 2});
   const Entity no_net = t.add(p, Node(row(12)), UiNode{NodeKind::NoNetwork});
   filled_button(t, no_net, {ButtonKind::HostLan}, padded(30, 12), "SPIEL ERÖFFNEN", ts::k17);
@@ -281,7 +225,7 @@ void build_lan_page(Tree& t, Entity content) {
   filled_button(t, address, {ButtonKind::Connect}, padded(30, 12), "VERBINDEN", ts::k17);
 }
 
-void build_controls_page(Tree& t, Entity content) {
+void build_controls_page(NodeTree& t, Entity content) {
   Style page = hidden(column(14));
   page.max_width = px(900);
   const Entity p = t.add(content, Node(page), UiNode{NodeKind::TabPage, 3});
@@ -289,7 +233,7 @@ void build_controls_page(Tree& t, Entity content) {
   t.text(p, std::string(kHelpText), t.regular, ts::k14, pal::kMuted);
 }
 
-void build_setup_block(Tree& t, Entity content, const engine::Handle<engine::Image>& preview) {
+void build_setup_block(NodeTree& t, Entity content, const engine::Handle<engine::Image>& preview) {
   Style block = hidden(row(28));
   block.align_items = AlignItems::Start;
   const Entity set_up = t.add(content, Node(block), UiNode{NodeKind::SlotList});
@@ -390,7 +334,7 @@ void build_setup_block(Tree& t, Entity content, const engine::Handle<engine::Ima
   t.marked_text(options, {TextKind::StartCheck}, "", t.bold, ts::k14, color(1.0f, 0.6f, 0.4f));
 }
 
-void build_bottom_row(Tree& t, Entity content) {
+void build_bottom_row(NodeTree& t, Entity content) {
   Style bottom = row(12);
   bottom.margin.top = px(6);
   const Entity r = t.add(content, Node(bottom));
@@ -403,7 +347,7 @@ void build_bottom_row(Tree& t, Entity content) {
 
 // The content area's pages: tab title and text, campaign, LAN, controls, the set-up block and
 // the start row.
-void build_menu_pages(Tree& t, Entity content, const engine::Handle<engine::Image>& preview) {
+void build_menu_pages(NodeTree& t, Entity content, const engine::Handle<engine::Image>& preview) {
   t.marked_text(content, {TextKind::TabTitle}, "", t.bold, ts::k30, pal::kAccent);
   t.marked_text(content, {TextKind::TabText}, "", t.regular, ts::k14, pal::kMuted);
   build_campaign_page(t, content);
@@ -413,8 +357,8 @@ void build_menu_pages(Tree& t, Entity content, const engine::Handle<engine::Imag
   build_bottom_row(t, content);
 }
 
-void build_menu(Tree& t, const engine::Handle<engine::Image>& preview) {
-  const Entity root = t.add(Entity{}, Node(root_style()), BackgroundColor{color(0, 0, 0, 0.35f)},
+void build_menu(NodeTree& t, const engine::Handle<engine::Image>& preview) {
+  const Entity root = t.add(Entity{}, Node(full_window()), BackgroundColor{color(0, 0, 0, 0.35f)},
                             UiNode{NodeKind::MenuRoot});
   build_side_panel(t, root);
   Style area = column(14);
@@ -426,20 +370,12 @@ void build_menu(Tree& t, const engine::Handle<engine::Image>& preview) {
   build_menu_pages(t, content, preview);
 }
 
-FontId load_font(UiContext& ctx, const char* path, const FontId* fallback) {
-  FontLoad loaded = ctx.font(path);
-  if (loaded.font) return *loaded.font;
-  if (fallback) return *fallback;
-  std::fprintf(stderr, "%s: %s\n", path, loaded.error.c_str());
-  std::abort();
-}
-
 }  // namespace
 
 void setup_ui(World& world) {
   UiContext& ctx = world.resource<UiContext>();
-  const FontId regular = load_font(ctx, "fonts/DejaVuSans.ttf", nullptr);
-  const FontId bold = load_font(ctx, "fonts/DejaVuSans-Bold.ttf", &regular);
+  const FontId regular = ctx.required_font("fonts/DejaVuSans.ttf");
+  const FontId bold = ctx.font("fonts/DejaVuSans-Bold.ttf").font.value_or(regular);
 
   auto& images = world.resource<engine::Assets<engine::Image>>();
   MinimapImg minimap{images.add(
@@ -461,7 +397,7 @@ void setup_ui(World& world) {
     w.insert_resource(icons::draw_icons(w.resource<engine::Assets<engine::Image>>()));
   });
 
-  Tree t{world, bold, regular};
+  NodeTree t{world, bold, regular};
   // The four in-game layers, hidden: the unit bars, the HUD, the end panel and the leave
   // confirmation above everything.
   build_hud_layers(world);

@@ -74,7 +74,7 @@ std::vector<FoundGameRow> found_games_text(const NetView& net) {
                              : "LAN: Spiel von " + info + " (" + row.address + ") beitreten";
     rows.push_back(std::move(row));
   }
-  for (const InternetGame& game : net.found_online) {
+  for (const net::OnlineGame& game : net.found_online) {
     if (rows.size() == kFoundGameRows) return rows;
     FoundGameRow row;
     row.room = game.room;

@@ -25,10 +25,7 @@ NetView net_view(engine::World& world) {
   view.lobby_map = net->lobby_map;
   view.my_slot = net->my_slot;
   view.found_lan = net->found_lan;
-  for (const net::OnlineGame& g : net->found_online) {
-    view.found_online.push_back(
-        InternetGame{g.room, g.host, g.map, g.version, g.players, g.max_players});
-  }
+  view.found_online = net->found_online;
   view.online_status = net->online_status;
   view.update_offer = net->update_offer;
   return view;

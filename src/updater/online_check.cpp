@@ -106,9 +106,9 @@ UpdateCheckResult interpret_manifest(std::string_view body) {
   std::string version;
   std::string notes;
   UpdateOffer offer;
-  LineReader lines{body};
+  online::ReplyLines lines{body};
   const std::string platform(util::kPlatformWord);
-  while (const auto pair = parse_key_value_line(lines)) {
+  while (const auto pair = online::next_key_value(lines)) {
     const auto& [key, value] = *pair;
     if (key == "version") {
       version = value;

@@ -7,6 +7,7 @@
 #include "engine/platform/env.hpp"
 #include "engine/platform/text.hpp"
 #include "engine/platform/zip.hpp"
+#include "online/web.hpp"
 #include "settings/settings.hpp"
 #include "updater/text.hpp"
 #include "util/parse.hpp"
@@ -52,8 +53,8 @@ bool is_package_file_name(std::string_view name) {
 
 UpdateDescription parse_update_description(std::string_view text) {
   UpdateDescription out;
-  LineReader lines{text};
-  while (const auto pair = parse_key_value_line(lines)) {
+  online::ReplyLines lines{text};
+  while (const auto pair = online::next_key_value(lines)) {
     const auto& [key, value] = *pair;
     if (key == "version") {
       out.version = value;

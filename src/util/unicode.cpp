@@ -12,6 +12,21 @@ char32_t next_code_point(std::string_view text, std::size_t& pos) {
   return 0xFFFD;
 }
 
+std::size_t code_point_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++count) next_code_point(text, pos);
+  return count;
+}
+
+void drop_last_code_point(std::string& text) {
+  std::size_t last = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    last = pos;
+    next_code_point(text, pos);
+  }
+  text.resize(last);
+}
+
 void append_utf8(std::string& out, char32_t cp) {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
   if (cp < 0x80) {

@@ -11,6 +11,12 @@ namespace util {
 // sequence gives U+FFFD and advances by one byte, so any byte string can be walked safely.
 char32_t next_code_point(std::string_view text, std::size_t& pos);
 
+// The code points of `text` as next_code_point walks it: a malformed byte counts as one.
+std::size_t code_point_count(std::string_view text);
+
+// Drops the last code point as next_code_point walks the text, whole, never a byte of one.
+void drop_last_code_point(std::string& text);
+
 // Appends `cp` as UTF-8; surrogates and values above U+10FFFF become U+FFFD.
 void append_utf8(std::string& out, char32_t cp);
 

@@ -5,6 +5,7 @@
 
 #include "chat_fixture.hpp"
 #include "editor/editor.hpp"
+#include "util/unicode.hpp"
 
 namespace chat_test {
 namespace {
@@ -140,7 +141,7 @@ TEST_F(ChatApp, TabCompletion) {
     open_and_type(c.input);
     for (bool shift_held : c.tabs) tab(shift_held);
     EXPECT_EQ(chat().input, c.result);
-    EXPECT_EQ(chat().cursor, chat::char_count(c.result));
+    EXPECT_EQ(chat().cursor, util::code_point_count(c.result));
     EXPECT_EQ(line_texts(), c.lines);
     for (const chat::ChatLine& l : chat().lines) EXPECT_EQ(l.colour, chat::kNoticeColour);
   }

@@ -8,6 +8,7 @@
 #include "sim/game_res.hpp"
 #include "sim/kinds.hpp"
 #include "sim/setup.hpp"
+#include "support/hand_match.hpp"
 
 namespace combat_test {
 
@@ -17,14 +18,7 @@ struct SmallMatch {
   // Every player hears its messages, as the host keeps those of remote humans.
   std::uint64_t add_player(sim::Faction faction, std::uint8_t team, float money = 100.0f,
                            float gas = 0.0f) {
-    const std::uint64_t index = game.players.size();
-    sim::Player p;
-    p.money = money;
-    p.gas = gas;
-    p.faction = faction;
-    p.team = team;
-    game.players.push_back(p);
-    game.stats.emplace_back();
+    const std::uint64_t index = vq_test::add_player(game, faction, team, money, gas);
     if (index != game.local_player) game.remote_humans.push_back(index);
     return index;
   }
@@ -33,14 +27,11 @@ struct SmallMatch {
   // tests can name the exact points their shots start from and what happens in the first pass.
   std::uint64_t add(std::uint64_t owner, sim::ObjectKind kind, float x, float z,
                     bool finished = true) {
-    const sim::Faction faction = game.players.at(owner).faction;
-    if (sim::is_structure(kind)) {
-      return sim::spawn_structure(game, owner, faction, kind, x, z, finished);
+    const std::uint64_t i = vq_test::add_level_object(game, owner, kind, x, z, finished);
+    if (!sim::is_structure(kind)) {
+      sim::SimObject& o = game.objects[i];
+      o.heading = o.cooldown = o.drone_timer = 0.0f;
     }
-    const std::uint64_t i = sim::spawn_ship(game, owner, faction, kind, x, z);
-    sim::SimObject& o = game.objects[i];
-    o.altitude = o.cruise_altitude = 0.0f;
-    o.heading = o.bob_phase = o.cooldown = o.drone_timer = 0.0f;
     return i;
   }
 

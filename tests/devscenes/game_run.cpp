@@ -1,6 +1,5 @@
 #include "devscenes/game_run.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "support/child_process.hpp"
 
 extern char** environ;
 
@@ -63,28 +64,9 @@ GameProcess::GameProcess(const GameFolder& folder, const std::optional<std::stri
   env.push_back("ASAN_OPTIONS=detect_leaks=0");
   for (const std::string& e : extra_env) env.push_back(e);
 
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string exe = VQ_GAME_EXE;
-  char* argv[] = {exe.data(), nullptr};
-  const std::string out = folder.out().string();
-  const std::string err = folder.err().string();
-  const std::string cwd = folder.root.string();
-
   started_ = std::chrono::steady_clock::now();
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = ::open("/dev/null", O_RDONLY);
-    if (o < 0 || e < 0 || in < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::dup2(in, 0);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    ::execve(argv[0], argv, envp.data());
-    ::_exit(127);
-  }
+  pid_ =
+      vq_test::start_child({VQ_GAME_EXE}, std::move(env), folder.out(), folder.err(), folder.root);
 }
 
 GameProcess::~GameProcess() {

@@ -1,6 +1,7 @@
 #pragma once
 // A world with the resources the developer scenes use, without a window: screenshot requests
 // stay queued, so a test reads which pictures a scene asked for and when.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,28 @@
 #include "net/state.hpp"
 #include "settings/screen.hpp"
 #include "settings/settings.hpp"
+#include "settings/test_env.hpp"
 #include "sim/game_res.hpp"
 #include "sim/setup.hpp"
 #include "ui/state.hpp"
 
 namespace devshot_test {
+
+// The scene's word set and the other scene switches unset: a test sets the ones it names after
+// this, and nothing of the machine's own environment reaches the scene.
+struct SceneEnv {
+  explicit SceneEnv(std::optional<std::string> word) : scene("VANTORQUEL_DEVSCENE", word) {}
+  settings_test::ScopedEnv scene;
+  settings_test::ScopedEnv fps{"VANTORQUEL_FPSLOG", std::nullopt};
+  settings_test::ScopedEnv map{"VANTORQUEL_DEVMAP", std::nullopt};
+  settings_test::ScopedEnv dist{"VANTORQUEL_DEVDIST", std::nullopt};
+  settings_test::ScopedEnv netmenu{"VANTORQUEL_DEVNETMENU", std::nullopt};
+  settings_test::ScopedEnv kind{"VANTORQUEL_DEVKIND", std::nullopt};
+  settings_test::ScopedEnv yaw{"VANTORQUEL_DEVYAW", std::nullopt};
+  settings_test::ScopedEnv faction{"VANTORQUEL_DEVFACTION", std::nullopt};
+  settings_test::ScopedEnv select{"VANTORQUEL_DEVSELECT", std::nullopt};
+  settings_test::ScopedEnv mission{"VANTORQUEL_DEVMISSION", std::nullopt};
+};
 
 struct SceneWorld {
   engine::World world;

@@ -20,18 +20,10 @@
 
 namespace {
 
+using devshot_test::SceneEnv;
 using devshot_test::SceneWorld;
 using settings_test::ScopedEnv;
 using Shots = std::vector<std::string>;
-
-struct MenuSceneEnv {
-  explicit MenuSceneEnv(std::optional<std::string> word) : scene("VANTORQUEL_DEVSCENE", word) {}
-  ScopedEnv scene;
-  ScopedEnv fps{"VANTORQUEL_FPSLOG", std::nullopt};
-  ScopedEnv map{"VANTORQUEL_DEVMAP", std::nullopt};
-  ScopedEnv dist{"VANTORQUEL_DEVDIST", std::nullopt};
-  ScopedEnv netmenu{"VANTORQUEL_DEVNETMENU", std::nullopt};
-};
 
 // The scene world with what the menu scenes change besides the match.
 struct MenuWorld : SceneWorld {
@@ -61,7 +53,7 @@ Shots with_prefix(const std::string& prefix, const std::vector<std::string>& suf
 }
 
 TEST(MenuScenes, MenueFillsTheSlotsAndShowsEachPageInTurn) {
-  const MenuSceneEnv env("menue");
+  const SceneEnv env("menue");
   MenuWorld w;
   const std::vector<net::LobbySlot> before = w.ui().lobby_slots;
   w.frames(11, 0.1f);  // 1.1 s: set up, first page
@@ -100,7 +92,7 @@ TEST(MenuScenes, MenueFillsTheSlotsAndShowsEachPageInTurn) {
 }
 
 TEST(MenuScenes, MenueSelectsTheNamedMapOrTheFirst) {
-  const MenuSceneEnv env("menue");
+  const SceneEnv env("menue");
   const std::vector<maps::MapDef> builtin = maps::builtin_maps();
   ASSERT_GT(builtin.size(), 5u);
   {
@@ -120,7 +112,7 @@ TEST(MenuScenes, MenueSelectsTheNamedMapOrTheFirst) {
 }
 
 TEST(MenuScenes, GasOpensMapThreeInTheEditorAndHoldsTheCamera) {
-  const MenuSceneEnv env("gas");
+  const SceneEnv env("gas");
   MenuWorld w;
   w.frames(1, 0.1f);
   // The pose holds from the first frame on, before the set-up.
@@ -142,7 +134,7 @@ TEST(MenuScenes, GasOpensMapThreeInTheEditorAndHoldsTheCamera) {
 
 // Every built-in map once, the picture a frame after the map is opened, then the end.
 TEST(MenuScenes, KartenTakesOnePicturePerBuiltInMap) {
-  const MenuSceneEnv env("karten");
+  const SceneEnv env("karten");
   const ScopedEnv dist("VANTORQUEL_DEVDIST", "4,5");  // unreadable: the default distance
   MenuWorld w;
   const std::vector<maps::MapDef> builtin = maps::builtin_maps();
@@ -163,7 +155,7 @@ TEST(MenuScenes, KartenTakesOnePicturePerBuiltInMap) {
 }
 
 TEST(MenuScenes, KartenTakesTheDistanceFromTheSwitch) {
-  const MenuSceneEnv env("karten");
+  const SceneEnv env("karten");
   const ScopedEnv dist("VANTORQUEL_DEVDIST", "320.5");
   MenuWorld w;
   w.until_shots(1, 0.1f, 100);
@@ -172,7 +164,7 @@ TEST(MenuScenes, KartenTakesTheDistanceFromTheSwitch) {
 }
 
 TEST(MenuScenes, StlExportsImportsAndShowsTheModelShow) {
-  const MenuSceneEnv env("stl");
+  const SceneEnv env("stl");
   const settings_test::TempAppData appdata;
   MenuWorld w;
   auto& open = w.world.resource<settings::SettingsOpen>();
@@ -205,7 +197,7 @@ TEST(MenuScenes, StlExportsImportsAndShowsTheModelShow) {
 
 TEST(MenuScenes, UpdatesAndHintergrundOnlyPhotographTheMenu) {
   {
-    const MenuSceneEnv env("updates");
+    const SceneEnv env("updates");
     MenuWorld w;
     w.until_quit(0.1f, 200);
     EXPECT_EQ(w.shots(), with_prefix(w.prefix, {"_updates.png"}));
@@ -213,7 +205,7 @@ TEST(MenuScenes, UpdatesAndHintergrundOnlyPhotographTheMenu) {
     EXPECT_EQ(w.phase(), sim::Phase::Menu);
   }
   {
-    const MenuSceneEnv env("hintergrund");
+    const SceneEnv env("hintergrund");
     MenuWorld w;
     const sim::GameRes battle = w.game();
     w.until_shots(1, 0.5f, 100);
@@ -245,7 +237,7 @@ struct ResumeWorld : MenuWorld {
 
 // Without menu buttons (no window) the presses change nothing, and the lines say so.
 TEST(MenuButtonTests, ZurueckStartsAMatchPrintsThreeLinesAndEnds) {
-  const MenuSceneEnv env("zurueck");
+  const SceneEnv env("zurueck");
   const ScopedEnv shot("VANTORQUEL_DEVSHOT", "p");
   ResumeWorld w;
   ::testing::internal::CaptureStdout();
@@ -271,7 +263,7 @@ TEST(MenuButtonTests, ZurueckStartsAMatchPrintsThreeLinesAndEnds) {
 }
 
 TEST(MenuButtonTests, TheNetworkMenuTestCountsOnlyPlayedTimeAndNeverEnds) {
-  const MenuSceneEnv env("zurueck");
+  const SceneEnv env("zurueck");
   const ScopedEnv shot("VANTORQUEL_DEVSHOT", "p");
   const ScopedEnv netmenu("VANTORQUEL_DEVNETMENU", "");
   ResumeWorld w;
@@ -289,7 +281,7 @@ TEST(MenuButtonTests, TheNetworkMenuTestCountsOnlyPlayedTimeAndNeverEnds) {
 }
 
 TEST(MenuButtonTests, NothingHappensWithoutTheMasterSwitch) {
-  const MenuSceneEnv env("zurueck");
+  const SceneEnv env("zurueck");
   const ScopedEnv shot("VANTORQUEL_DEVSHOT", std::nullopt);
   ResumeWorld w;
   w.resume_frames(200, 0.1f);

@@ -18,21 +18,10 @@
 
 namespace {
 
+using devshot_test::SceneEnv;
 using devshot_test::SceneWorld;
 using settings_test::ScopedEnv;
 using Shots = std::vector<std::string>;
-
-// The scene switches a test does not name are unset.
-struct SceneEnv {
-  explicit SceneEnv(std::optional<std::string> word) : scene("VANTORQUEL_DEVSCENE", word) {}
-  ScopedEnv scene;
-  ScopedEnv fps{"VANTORQUEL_FPSLOG", std::nullopt};
-  ScopedEnv kind{"VANTORQUEL_DEVKIND", std::nullopt};
-  ScopedEnv yaw{"VANTORQUEL_DEVYAW", std::nullopt};
-  ScopedEnv faction{"VANTORQUEL_DEVFACTION", std::nullopt};
-  ScopedEnv select{"VANTORQUEL_DEVSELECT", std::nullopt};
-  ScopedEnv mission{"VANTORQUEL_DEVMISSION", std::nullopt};
-};
 
 bool holds_hold(const sim::SimObject& o) {
   return std::holds_alternative<sim::order::Hold>(o.order);

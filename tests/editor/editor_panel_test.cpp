@@ -72,8 +72,8 @@ TEST(EditorPanelRules, ClickZonesFollowTheInterfaceScale) {
 #include "main/app.hpp"
 #include "maps/map_files.hpp"
 #include "settings/key_bindings.hpp"
-#include "support/main_camera.hpp"
 #include "support/temp_dir.hpp"
+#include "support/windowless_game.hpp"
 #include "world/markers.hpp"
 
 namespace {
@@ -98,15 +98,8 @@ struct EditorGame {
   engine::Entity camera;
 
   EditorGame() {
-    shell::build_app(app, {.seed = 5, .window = false});
+    camera = vq_test::start_windowless_game(app);
     engine::World& w = app.world();
-    engine::PrimaryWindow window;
-    window.physical_width = 1600;
-    window.physical_height = 900;
-    w.insert_resource(window);
-    w.init_resource<engine::Input>();
-    app.update(0.02f);  // the start-up systems set up the scene and its camera
-    camera = vq_test::main_camera(w);
     maps::MapDef map = maps::builtin_maps().front();
     editor::open_in_editor(state(), game(), std::move(map));
     w.resource<sim::Phase>() = sim::Phase::Playing;

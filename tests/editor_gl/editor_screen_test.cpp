@@ -1,33 +1,21 @@
 // The map editor on screen: the panel at the left over the preview of the edited map.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
 
 #include "editor/editor.hpp"
 #include "editor/panel.hpp"
-#include "engine/platform/files.hpp"
 #include "engine/render/components.hpp"
-#include "engine/render/png.hpp"
 #include "engine/ui/ui.hpp"
 #include "input/camera.hpp"
 #include "input/state.hpp"
 #include "main/app.hpp"
 #include "maps/builtin.hpp"
-#include "support/temp_dir.hpp"
+#include "support/game_screen.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(EditorScreen, PanelOverThePreviewOfTheEditedMap) {
-  vq_test::TempDir temp;
-  ::setenv("APPDATA", (temp.path() / "appdata").c_str(), 1);
-  const fs::path shot = fs::path(VQ_BINARY_DIR) / "editor_gl_editor.png";
-  fs::remove(shot);
-
-  engine::App app;
-  shell::build_app(app, {.seed = 5, .window = true});
+  vq_test::GameScreen screen("editor_gl_editor.png", 5);
+  engine::App& app = screen.app;
   int frames = 0;
   app.add_system("watch", [&](engine::World& w) {
     ++frames;
@@ -42,7 +30,7 @@ TEST(EditorScreen, PanelOverThePreviewOfTheEditedMap) {
       cam.pitch = 1.25f;
       cam.distance = cam.target_distance = 420.0f;
     }
-    if (frames == 6) w.resource<engine::Screenshots>().pending.push_back({shot, {}});
+    if (frames == 6) screen.take_shot(w);
     if (frames == 7) engine::request_exit(w);
   });
   ASSERT_EQ(app.run(), 0);
@@ -61,9 +49,7 @@ TEST(EditorScreen, PanelOverThePreviewOfTheEditedMap) {
   EXPECT_EQ(counts.substr(0, 15), "Startpunkte: 8 ");
   EXPECT_TRUE(world.resource<sim::GameRes>().editor_preview);
 
-  const auto file = engine::platform::read_file(shot);
-  ASSERT_TRUE(file.bytes.has_value());
-  const auto png = engine::decode_png(*file.bytes);
+  const auto png = screen.read_shot();
   ASSERT_TRUE(png.has_value());
   ASSERT_EQ(png->width, 1600u);
   // The panel's orange title at its top left, and the 3D preview beside it is not one colour.

@@ -1,48 +1,31 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
-
-#include "engine/platform/files.hpp"
 #include "engine/render/assets.hpp"
 #include "engine/render/components.hpp"
 #include "engine/render/image.hpp"
-#include "engine/render/png.hpp"
 #include "engine/ui/ui.hpp"
 #include "input/state.hpp"
 #include "main/app.hpp"
 #include "maps/builtin.hpp"
 #include "settings/key_bindings.hpp"
 #include "sim/setup.hpp"
-#include "support/temp_dir.hpp"
+#include "support/game_screen.hpp"
 #include "ui/hud.hpp"
 #include "ui/ui.hpp"
 #include "world/main_cam.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Px {
-  int r, g, b;
-};
-
-Px at(const engine::RgbaPixels& p, int x, int y) {
-  const std::uint8_t* c = p.rgba.data() + (static_cast<std::size_t>(y) * p.width + x) * 4;
-  return {c[0], c[1], c[2]};
-}
+using vq_test::pixel_at;
+using vq_test::Px;
 
 // A single match entered from the menu's state: the HUD with the top bar, a message, the
 // selection panel of a group, the minimap with the view frame and bars over the selected and
 // damaged ships.
 TEST(HudScreen, RunningMatchShowsTheWholeHud) {
-  vq_test::TempDir temp;
-  ::setenv("APPDATA", (temp.path() / "appdata").c_str(), 1);
-  const fs::path shot = fs::path(VQ_BINARY_DIR) / "hud_gl_match.png";
-  fs::remove(shot);
-
-  engine::App app;
-  shell::build_app(app, {.seed = 5, .window = true});
+  vq_test::GameScreen screen("hud_gl_match.png", 5);
+  engine::App& app = screen.app;
   int frames = 0;
   std::size_t bars = 0;
   app.add_system("watch", [&](engine::World& w) {
@@ -87,16 +70,14 @@ TEST(HudScreen, RunningMatchShowsTheWholeHud) {
       for (auto [node, slot] : w.query<const engine::ui::Node, const ui::BarSlot>()) {
         if (node.display == engine::ui::Display::Flex) ++bars;
       }
-      w.resource<engine::Screenshots>().pending.push_back({shot, {}});
+      screen.take_shot(w);
     }
     if (frames == 9) engine::request_exit(w);
   });
   ASSERT_EQ(app.run(), 0);
   engine::World& world = app.world();
 
-  const auto file = engine::platform::read_file(shot);
-  ASSERT_TRUE(file.bytes.has_value());
-  const auto png = engine::decode_png(*file.bytes);
+  const auto png = screen.read_shot();
   ASSERT_TRUE(png.has_value());
   ASSERT_EQ(png->width, 1600u);
   ASSERT_EQ(png->height, 900u);
@@ -108,7 +89,7 @@ TEST(HudScreen, RunningMatchShowsTheWholeHud) {
   // The top bar's bottom edge and the bottom panel's top edge are the accent line.
   int edge = 0;
   for (int y = 37; y <= 41; ++y) {
-    const Px p = at(*png, 800, y);
+    const Px p = pixel_at(*png, 800, y);
     if (p.r > 60 && p.r > 2 * p.b) ++edge;
   }
   EXPECT_GE(edge, 1);
@@ -116,7 +97,7 @@ TEST(HudScreen, RunningMatchShowsTheWholeHud) {
   int painted = 0;
   for (int y = 680; y < 860; y += 4) {
     for (int x = 20; x < 200; x += 4) {
-      const Px p = at(*png, x, y);
+      const Px p = pixel_at(*png, x, y);
       if (p.r + p.g + p.b > 30) ++painted;
     }
   }

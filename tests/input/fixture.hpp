@@ -11,12 +11,12 @@
 #include "input/orders.hpp"
 #include "input/selection.hpp"
 #include "input/state.hpp"
-#include "maps/map_def.hpp"
 #include "settings/key_bindings.hpp"
 #include "sim/game_res.hpp"
 #include "sim/kinds.hpp"
 #include "sim/setup.hpp"
 #include "sim/step.hpp"
+#include "support/hand_match.hpp"
 
 namespace input_test {
 
@@ -42,11 +42,7 @@ struct Scene {
   // An empty 300 map, the local player (faction 0, team 0) and an enemy (faction 1, team 1),
   // every cell explored and the camera over the centre at distance 150.
   Scene() {
-    maps::MapDef map;
-    map.name = "Testfeld";
-    map.starts = {{-200.0f, 0.0f}, {200.0f, 0.0f}};
-    sim::build_nav_grid(game, map);
-    game.fog.cells.assign(game.fog.side * game.fog.side, sim::kFogVisible);
+    vq_test::open_map(game, "Testfeld");
     add_player(0, 0, 1000.0f, 500.0f);
     add_player(1, 1);
     game.local_player = kMe;
@@ -56,30 +52,13 @@ struct Scene {
 
   std::uint64_t add_player(sim::Faction faction, std::uint8_t team, float money = 100.0f,
                            float gas = 0.0f) {
-    const std::uint64_t index = game.players.size();
-    sim::Player p;
-    p.money = money;
-    p.gas = gas;
-    p.faction = faction;
-    p.team = team;
-    game.players.push_back(p);
-    game.stats.emplace_back();
-    return index;
+    return vq_test::add_player(game, faction, team, money, gas);
   }
 
   // A ship or structure, visible, level and without bob so that it sits where a test expects.
   std::uint64_t add(std::uint64_t owner, sim::ObjectKind kind, float x, float z,
                     bool finished = true) {
-    const sim::Faction faction = game.players.at(owner).faction;
-    std::uint64_t i = 0;
-    if (sim::is_structure(kind)) {
-      i = sim::spawn_structure(game, owner, faction, kind, x, z, finished);
-    } else {
-      i = sim::spawn_ship(game, owner, faction, kind, x, z);
-      sim::SimObject& o = game.objects[i];
-      o.altitude = o.cruise_altitude = 0.0f;
-      o.bob_phase = 0.0f;
-    }
+    const std::uint64_t i = vq_test::add_level_object(game, owner, kind, x, z, finished);
     game.objects[i].visible = true;
     return i;
   }

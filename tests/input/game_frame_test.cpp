@@ -1,7 +1,6 @@
 // The input systems inside the game as the shell builds it, without a window: the test plays
 // the window's part (size, cursor, buttons) and the world's (the main camera).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <optional>
@@ -21,50 +20,19 @@
 #include "sim/game_res.hpp"
 #include "sim/player_commands.hpp"
 #include "sim/setup.hpp"
-#include "support/main_camera.hpp"
 #include "support/temp_dir.hpp"
+#include "support/windowless_game.hpp"
 #include "world/fx.hpp"
 #include "world/markers.hpp"
 
 namespace {
 
-// Settings come from a fresh data folder, so nothing of the machine's own leaks in.
-class DataFolder {
- public:
-  explicit DataFolder(const std::filesystem::path& folder) {
-    if (const char* old = std::getenv("APPDATA")) old_ = old;
-    ::setenv("APPDATA", folder.c_str(), 1);
-  }
-  ~DataFolder() {
-    if (old_) {
-      ::setenv("APPDATA", old_->c_str(), 1);
-    } else {
-      ::unsetenv("APPDATA");
-    }
-    settings::reset_key_bindings();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
 struct Game {
   vq_test::TempDir temp;
-  DataFolder data{temp.path()};
+  vq_test::DataFolder data{temp.path()};
   engine::App app;
-  engine::Entity camera;
+  engine::Entity camera = vq_test::start_windowless_game(app);
 
-  Game() {
-    shell::build_app(app, {.seed = 5, .window = false});
-    engine::World& w = app.world();
-    engine::PrimaryWindow window;
-    window.physical_width = 1600;
-    window.physical_height = 900;
-    w.insert_resource(window);
-    w.init_resource<engine::Input>();
-    app.update(0.02f);  // the start-up systems set up the scene and its camera
-    camera = vq_test::main_camera(w);
-  }
   engine::World& world() { return app.world(); }
   sim::GameRes& game() { return world().resource<sim::GameRes>(); }
   engine::Input& hands() { return world().resource<engine::Input>(); }

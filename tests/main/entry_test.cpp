@@ -1,6 +1,5 @@
 #include "main/entry.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include "maps/builtin.hpp"
 #include "maps/map_files.hpp"
 #include "maps/map_text.hpp"
+#include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_writer.hpp"
 
@@ -66,21 +66,9 @@ class GameProcess : public ::testing::Test {
     const fs::path err = root_ / "stderr.txt";
     env.push_back("VANTORQUEL_ASSET_ROOT=" + root_.string());
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
-    std::vector<char*> argv{const_cast<char*>(exe_.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(o, 1);
-      ::dup2(e, 2);
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
+    std::vector<std::string> argv{exe_.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = vq_test::start_child(std::move(argv), std::move(env), out, err);
     ProcessRun result;
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -65,6 +65,15 @@ TEST(BuiltinMaps, BuildingTwiceGivesEqualLists) {
   EXPECT_EQ(maps::builtin_maps(), maps::builtin_maps());
 }
 
+TEST(BuiltinMaps, FoundByTheirExactNameOnly) {
+  const std::vector<maps::MapDef> list = maps::builtin_maps();
+  EXPECT_EQ(maps::builtin_map_named(list[5].name), list[5]);
+  EXPECT_EQ(maps::builtin_map_named(list.back().name), list.back());
+  for (const std::string& other : {list[5].name + " ", std::string(), std::string("Nirgendwo")}) {
+    EXPECT_EQ(maps::builtin_map_named(other), std::nullopt) << other;
+  }
+}
+
 TEST(BuiltinMaps, WriteReadRoundTripIsByteIdentical) {
   for (const maps::MapDef& map : maps::builtin_maps()) {
     const std::string text = maps::write_map_file(map);

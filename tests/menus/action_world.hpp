@@ -3,9 +3,7 @@
 // a fresh temporary folder, and presses, hovers and keys made the way the framework reports
 // them.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <optional>
 #include <string>
 
 #include "engine/app/app.hpp"
@@ -13,8 +11,10 @@
 #include "engine/window/input.hpp"
 #include "input/state.hpp"
 #include "maps/builtin.hpp"
+#include "menu_resources.hpp"
 #include "settings/screen.hpp"
 #include "settings/settings.hpp"
+#include "settings/test_env.hpp"
 #include "sim/game_res.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/actions.hpp"
@@ -24,39 +24,16 @@
 
 namespace menus_test {
 
-class AppData {
- public:
-  explicit AppData(const std::filesystem::path& folder) {
-    if (const char* v = ::getenv("APPDATA")) old_ = v;
-    ::setenv("APPDATA", folder.c_str(), 1);
-  }
-  ~AppData() {
-    if (old_) {
-      ::setenv("APPDATA", old_->c_str(), 1);
-    } else {
-      ::unsetenv("APPDATA");
-    }
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
 struct ActionWorld {
   vq_test::TempDir temp;
-  AppData appdata{temp.path()};
+  settings_test::ScopedEnv appdata{"APPDATA", temp.path().string()};
   engine::World w;
   ui::NetView net;  // the network as the buttons see it
 
   ActionWorld() {
-    w.insert_resource(sim::GameRes{});
-    w.insert_resource(sim::Phase::Menu);
-    w.insert_resource(sim::Paused{});
-    w.insert_resource(ui::default_ui_state({}));
-    w.insert_resource(ui::MapList{maps::builtin_maps()});
     settings::Settings s = settings::default_settings();
     s.name = "Testerin";
-    w.insert_resource(std::move(s));
+    insert_menu_state(w, std::move(s));
     w.init_resource<settings::SettingsOpen>();
     w.init_resource<updater::UpdateUi>();
     w.init_resource<input::InputState>();

@@ -9,6 +9,7 @@
 #include "engine/ui/ui.hpp"
 #include "icons/icons.hpp"
 #include "maps/builtin.hpp"
+#include "menu_resources.hpp"
 #include "settings/settings.hpp"
 #include "sim/game_res.hpp"
 #include "ui/ui.hpp"
@@ -19,18 +20,9 @@ struct MenuWorld {
   engine::World w;
 
   explicit MenuWorld(bool with_icons = true) {
-    w.insert_resource(engine::ui::UiContext(std::string(VQ_SOURCE_DIR) + "/assets"));
-    w.init_resource<engine::ui::UiScale>();
-    w.init_resource<engine::ui::UiWindow>();
-    w.init_resource<engine::Assets<engine::Image>>();
-    w.insert_resource(sim::GameRes{});
-    w.insert_resource(sim::Phase::Menu);
-    w.insert_resource(sim::Paused{});
-    w.insert_resource(ui::default_ui_state({}));
-    w.insert_resource(ui::MapList{maps::builtin_maps()});
     settings::Settings s = settings::default_settings();
     s.name = "Testerin";
-    w.insert_resource(std::move(s));
+    insert_menu_resources(w, std::move(s));
     if (with_icons) {
       w.insert_resource(icons::draw_icons(w.resource<engine::Assets<engine::Image>>()));
     }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "engine/platform/files.hpp"
 #include "engine/render/assets.hpp"
 #include "engine/render/components.hpp"
 #include "engine/render/image.hpp"
@@ -12,44 +11,31 @@
 #include "engine/ui/ui.hpp"
 #include "main/app.hpp"
 #include "settings/key_bindings.hpp"
-#include "support/temp_dir.hpp"
+#include "support/game_screen.hpp"
 #include "ui/ui.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Px {
-  int r, g, b;
-};
-
-Px at(const engine::RgbaPixels& p, int x, int y) {
-  const std::uint8_t* c = p.rgba.data() + (static_cast<std::size_t>(y) * p.width + x) * 4;
-  return {c[0], c[1], c[2]};
-}
+using vq_test::pixel_at;
+using vq_test::Px;
 
 // The game starts into the main menu: the side panel, the single-player page with its eight
 // slot rows and the painted map preview are on screen in the first frames.
 TEST(MainMenu, FirstFramesShowSidePanelSlotRowsAndMapPreview) {
-  vq_test::TempDir temp;
-  ::setenv("APPDATA", (temp.path() / "appdata").c_str(), 1);
-  const fs::path shot = fs::path(VQ_BINARY_DIR) / "menus_gl_main_menu.png";
-  fs::remove(shot);
-
-  engine::App app;
-  shell::build_app(app, {.seed = 5, .window = true});
+  vq_test::GameScreen screen("menus_gl_main_menu.png", 5);
+  engine::App& app = screen.app;
   int frames = 0;
   app.add_system("watch", [&](engine::World& w) {
     ++frames;
-    if (frames == 5) w.resource<engine::Screenshots>().pending.push_back({shot, {}});
+    if (frames == 5) screen.take_shot(w);
     if (frames == 6) engine::request_exit(w);
   });
   ASSERT_EQ(app.run(), 0);
   engine::World& world = app.world();
 
-  const auto file = engine::platform::read_file(shot);
-  ASSERT_TRUE(file.bytes.has_value());
-  const auto png = engine::decode_png(*file.bytes);
+  const auto png = screen.read_shot();
   ASSERT_TRUE(png.has_value());
   ASSERT_EQ(png->width, 1600u);
 
@@ -61,7 +47,7 @@ TEST(MainMenu, FirstFramesShowSidePanelSlotRowsAndMapPreview) {
   EXPECT_EQ(rows, 8);
 
   // The side panel's right edge is the accent line at x = 340.
-  const Px edge = at(*png, 339, 450);
+  const Px edge = pixel_at(*png, 339, 450);
   EXPECT_GT(edge.r, 90);
   EXPECT_GT(edge.r, 2 * edge.b);
 
@@ -75,13 +61,13 @@ TEST(MainMenu, FirstFramesShowSidePanelSlotRowsAndMapPreview) {
   }
   ASSERT_GT(rect.w, 170.0f);
   const Px frame =
-      at(*png, static_cast<int>(rect.x + rect.w / 2), static_cast<int>(std::ceil(rect.y)));
+      pixel_at(*png, static_cast<int>(rect.x + rect.w / 2), static_cast<int>(std::ceil(rect.y)));
   EXPECT_GT(frame.r, 150);
   EXPECT_LT(frame.b, 70);
   int lit = 0;
   for (int y = static_cast<int>(rect.y) + 4; y < static_cast<int>(rect.y + rect.h) - 4; ++y) {
     for (int x = static_cast<int>(rect.x) + 4; x < static_cast<int>(rect.x + rect.w) - 4; ++x) {
-      const Px p = at(*png, x, y);
+      const Px p = pixel_at(*png, x, y);
       if (p.r + p.g + p.b > 200) ++lit;
     }
   }

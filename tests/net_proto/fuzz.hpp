@@ -8,6 +8,7 @@
 
 #include "net_proto/messages.hpp"
 #include "net_proto/samples.hpp"
+#include "util/hex.hpp"
 
 namespace net_proto::fuzz {
 
@@ -17,16 +18,6 @@ struct Outcome {
   std::uint64_t unstable = 0;
   std::string first_unstable_hex;
 };
-
-inline std::string to_hex(const Bytes& b) {
-  static const char* kDigits = "0123456789ABCDEF";
-  std::string s;
-  for (std::uint8_t v : b) {
-    s += kDigits[v >> 4];
-    s += kDigits[v & 15];
-  }
-  return s;
-}
 
 inline void mutate(Bytes& b, std::mt19937& rng) {
   const auto pick = [&](std::size_t n) {
@@ -86,7 +77,7 @@ inline Outcome run(std::uint64_t iterations, std::uint32_t seed) {
     ++out.decoded;
     const auto again = decode_net_message(encode_net_message(*m));
     if (!again || !(*again == *m)) {
-      if (out.unstable++ == 0) out.first_unstable_hex = to_hex(b);
+      if (out.unstable++ == 0) out.first_unstable_hex = util::to_hex(b);
     }
   }
   return out;

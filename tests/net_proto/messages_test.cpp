@@ -5,38 +5,23 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "net_proto/fuzz.hpp"
 #include "net_proto/samples.hpp"
+#include "util/hex.hpp"
 
 namespace {
 
 using namespace net_proto;
 
+// The bytes of a payload written out in a test; a typo in it fails the test.
 Bytes hex(std::string_view text) {
-  Bytes out;
-  int high = -1;
-  for (char c : text) {
-    int v;
-    if (c >= '0' && c <= '9') {
-      v = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-      v = c - 'A' + 10;
-    } else if (c >= 'a' && c <= 'f') {
-      v = c - 'a' + 10;
-    } else {
-      continue;
-    }
-    if (high < 0) {
-      high = v;
-    } else {
-      out.push_back(static_cast<std::uint8_t>(high * 16 + v));
-      high = -1;
-    }
-  }
-  return out;
+  std::optional<Bytes> bytes = util::parse_hex(text);
+  EXPECT_TRUE(bytes.has_value()) << text;
+  return bytes.value_or(Bytes{});
 }
 
 void put_raw(Bytes& b, std::size_t at, std::uint32_t v) {
@@ -493,7 +478,7 @@ TEST(RoundTrip, SnapshotOfARealMatchAndTheSharedEncoder) {
   ASSERT_GT(alive, 20u);
   const Bytes shared = encode_snapshot_shared(view_of(game));
   for (std::uint64_t p = 0; p < game.players.size(); ++p) {
-    const SnapshotBody sent = samples::body_of(game, p);
+    const SnapshotBody sent = snapshot_body_for(game, p);
     const Bytes bytes = encode_net_message(msg::Snapshot{sent});
     EXPECT_EQ(encode_snapshot_for_peer(shared, game.messages, p, stats_of(game, p)), bytes);
     EXPECT_EQ(encode_snapshot_for_peer(shared, sent.notices, sent.stats), bytes);

@@ -272,9 +272,7 @@ class Gen {
 };
 
 inline maps::MapDef map_named(const char* name) {
-  for (maps::MapDef& m : maps::builtin_maps()) {
-    if (m.name == name) return m;
-  }
+  if (std::optional<maps::MapDef> named = maps::builtin_map_named(name)) return std::move(*named);
   return maps::builtin_maps().front();
 }
 
@@ -293,23 +291,6 @@ inline sim::GameRes played_match(std::size_t players, const char* map, float sec
     if (s + 1 < steps) game.effects.clear();
   }
   return game;
-}
-
-// What the host sends `player` of `game`.
-inline SnapshotBody body_of(const sim::MatchState& game, std::uint64_t player) {
-  SnapshotBody b;
-  b.time = game.time;
-  b.result = game.result;
-  b.players = game.players;
-  b.objects = game.objects;
-  b.fields = game.fields;
-  b.shots = game.shots;
-  b.effects = game.effects;
-  for (const sim::PlayerMessage& m : game.messages) {
-    if (m.player == player) b.notices.push_back(m.text);
-  }
-  b.stats = stats_of(game, player);
-  return b;
 }
 
 }  // namespace net_proto::samples

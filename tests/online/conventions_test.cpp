@@ -33,6 +33,14 @@ TEST(ReplyValue, FirstMatchingLineTrimmedAndWhole) {
   }
 }
 
+TEST(ReplyLines, EveryLineWithAnEqualsSignInTurn) {
+  using Pair = std::pair<std::string_view, std::string_view>;
+  online::ReplyLines lines{"a=1\n\nb = 2 = 3\r\nc"};
+  EXPECT_EQ(online::next_key_value(lines), (Pair{"a", "1"}));
+  EXPECT_EQ(online::next_key_value(lines), (Pair{"b", "2 = 3"}));
+  EXPECT_EQ(online::next_key_value(lines), std::nullopt);
+}
+
 pf::HttpError refusal(long status, std::string body) {
   pf::HttpError e;
   e.kind = pf::HttpError::Kind::Status;

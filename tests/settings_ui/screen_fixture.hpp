@@ -13,6 +13,7 @@
 #include "engine/window/input.hpp"
 #include "engine/window/window_resources.hpp"
 #include "settings/test_env.hpp"
+#include "settings_app.hpp"
 #include "settings_ui/settings_ui.hpp"
 #include "world/main_cam.hpp"
 
@@ -25,25 +26,7 @@ class ScreenTest : public testing::Test {
  protected:
   void SetUp() override {
     settings::reset_key_bindings();
-    engine::ui::ui_plugin(app, std::string(VQ_SOURCE_DIR) + "/assets");
-    app.insert_resource(engine::Input{});
-    engine::PrimaryWindow window;
-    window.physical_width = 1600;
-    window.physical_height = 900;
-    app.insert_resource(std::move(window));
-    app.insert_resource(sim::Phase::Menu);
-    app.init_resource<sim::Paused>();
-    app.insert_resource(sim::GameRes{});
-    settings::Settings s = settings::default_settings();
-    app.insert_resource(std::move(s));
-    app.init_resource<settings::SettingsOpen>();
-    app.init_resource<settings::SettingsUi>();
-    app.add_startup_system("settings::setup_settings_ui", settings::setup_settings_ui);
-    app.add_chain(engine::Schedule::Update,
-                  {{"settings::settings_keys", settings::settings_keys},
-                   {"settings::settings_buttons", settings::settings_buttons},
-                   {"settings::settings_ui_update", settings::settings_ui_update},
-                   {"settings::apply_settings", settings::apply_settings}});
+    build_settings_app(app, sim::Phase::Menu, sim::GameRes{});
     engine::World& w = app.world();
     camera = w.spawn(engine::Camera{}, world::MainCam{});
     dim_light = w.spawn(engine::DirectionalLight{.illuminance = 5000.0f});

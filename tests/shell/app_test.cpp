@@ -1,11 +1,9 @@
 #include "main/app.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "engine/gizmo/gizmo.hpp"
@@ -16,6 +14,7 @@
 #include "settings/settings.hpp"
 #include "sim/game_res.hpp"
 #include "support/temp_dir.hpp"
+#include "support/windowless_game.hpp"
 #include "updater/dialog.hpp"
 
 namespace {
@@ -43,29 +42,9 @@ TEST(Seed, WholeMillisecondsSince1970AndSevenBefore) {
   }
 }
 
-// Points APPDATA at a fresh folder for one test and restores it afterwards.
-class AppDataFolder {
- public:
-  explicit AppDataFolder(const fs::path& folder) {
-    if (const char* old = std::getenv("APPDATA")) old_ = old;
-    ::setenv("APPDATA", folder.c_str(), 1);
-  }
-  ~AppDataFolder() {
-    if (old_) {
-      ::setenv("APPDATA", old_->c_str(), 1);
-    } else {
-      ::unsetenv("APPDATA");
-    }
-    settings::reset_key_bindings();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
 TEST(BuildApp, ResourcesAsTheGameStartsWithASettingsFile) {
   vq_test::TempDir temp;
-  AppDataFolder appdata(temp.path());
+  vq_test::DataFolder appdata(temp.path());
   settings::Settings saved = settings::default_settings();
   saved.name = "Testerin";
   saved.speed = 1.5f;
@@ -107,7 +86,7 @@ TEST(BuildApp, ResourcesAsTheGameStartsWithASettingsFile) {
 
 TEST(BuildApp, WithoutASettingsFileOnlyTheChatIdentityIsWritten) {
   vq_test::TempDir temp;
-  AppDataFolder appdata(temp.path());
+  vq_test::DataFolder appdata(temp.path());
   settings::set_key_binding({settings::KeyTag::Pause}, U'Q');  // left over from elsewhere
 
   engine::App app;
@@ -136,7 +115,7 @@ TEST(BuildApp, WithoutASettingsFileOnlyTheChatIdentityIsWritten) {
 
 TEST(BuildApp, TheGameAsksForItsWindow) {
   vq_test::TempDir temp;
-  AppDataFolder appdata(temp.path());
+  vq_test::DataFolder appdata(temp.path());
   engine::App app;
   shell::build_app(app, {.seed = 5, .window = true});  // the window opens only in run()
   const engine::PrimaryWindow& window = app.world().resource<engine::PrimaryWindow>();

@@ -1,5 +1,4 @@
 #include <SDL2/SDL.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -20,6 +19,7 @@
 #include "main/app.hpp"
 #include "main/schedule.hpp"
 #include "settings/key_bindings.hpp"
+#include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -123,21 +123,7 @@ TEST(GameProcess, RunsUntilTerminatedThenEndsWithZeroAndWritesNothing) {
   std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "LIBGL_ALWAYS_SOFTWARE=1",
                                   "ASAN_OPTIONS=detect_leaks=0", "APPDATA=" + appdata.string(),
                                   "VANTORQUEL_SERVER=http://127.0.0.1:1"};
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string exe = VQ_GAME_EXE;
-  char* argv[] = {exe.data(), nullptr};
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    ::execve(argv[0], argv, envp.data());
-    ::_exit(127);
-  }
+  const pid_t pid = vq_test::start_child({VQ_GAME_EXE}, std::move(env), out, err);
   ASSERT_GT(pid, 0);
 
   // It keeps running by itself for a while ...

@@ -17,11 +17,9 @@ namespace {
 using namespace sim;
 
 maps::MapDef builtin(const std::string& name) {
-  for (maps::MapDef& map : maps::builtin_maps()) {
-    if (map.name == name) return map;
-  }
-  ADD_FAILURE() << "no built-in map " << name;
-  return {};
+  std::optional<maps::MapDef> map = maps::builtin_map_named(name);
+  if (!map) ADD_FAILURE() << "no built-in map " << name;
+  return map.value_or(maps::MapDef{});
 }
 
 // Two sides with a few warships each, sent at each other, and a shipyard building more.

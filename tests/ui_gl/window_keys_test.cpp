@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/window/window.hpp"
@@ -26,20 +27,28 @@ void push_text(const char* text) {
   ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
 }
 
+// A small hidden window whose input starts empty, with what the system had queued polled away.
+class WindowKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WindowSettings ws;
+    ws.width = 64;
+    ws.height = 64;
+    ws.visible = false;
+    std::string error;
+    window = Window::open(ws, &error);
+    ASSERT_NE(window, nullptr) << error;
+    window->poll(input);
+    input.begin_frame();
+  }
+
+  std::unique_ptr<Window> window;
+  Input input;
+};
+
 // A key press carries the text it typed: the character with Shift applied, next to the
 // unshifted character of the key itself.
-TEST(WindowKeys, PressCarriesTheTextItTyped) {
-  WindowSettings ws;
-  ws.width = 64;
-  ws.height = 64;
-  ws.visible = false;
-  std::string error;
-  auto window = Window::open(ws, &error);
-  ASSERT_NE(window, nullptr) << error;
-  Input input;
-  window->poll(input);  // whatever the system had queued
-  input.begin_frame();
-
+TEST_F(WindowKeys, PressCarriesTheTextItTyped) {
   push_key(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT);  // Shift+A
   push_text("A");
   push_key(SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL);  // Ctrl+A types nothing
@@ -62,18 +71,7 @@ TEST(WindowKeys, PressCarriesTheTextItTyped) {
 
 // A numpad digit with Num Lock on has no character of its own, yet types one: its logical key
 // is that character, so text entry takes it like any other digit.
-TEST(WindowKeys, NumpadDigitsTypeTheirDigit) {
-  WindowSettings ws;
-  ws.width = 64;
-  ws.height = 64;
-  ws.visible = false;
-  std::string error;
-  auto window = Window::open(ws, &error);
-  ASSERT_NE(window, nullptr) << error;
-  Input input;
-  window->poll(input);
-  input.begin_frame();
-
+TEST_F(WindowKeys, NumpadDigitsTypeTheirDigit) {
   push_key(SDL_SCANCODE_KP_1, SDLK_KP_1, KMOD_NUM);
   push_text("1");
   push_key(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NUM);

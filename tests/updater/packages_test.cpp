@@ -87,11 +87,6 @@ TEST(UpdatePackages, DescriptionKeys) {
     EXPECT_EQ(d.platform, c.want.platform) << c.text;
     EXPECT_EQ(d.notes, c.want.notes) << c.text;
   }
-  updater::LineReader lines{"a=1\n\nb = 2 = 3\r\nc"};
-  EXPECT_EQ(updater::parse_key_value_line(lines), (std::pair<std::string, std::string>{"a", "1"}));
-  EXPECT_EQ(updater::parse_key_value_line(lines),
-            (std::pair<std::string, std::string>{"b", "2 = 3"}));
-  EXPECT_EQ(updater::parse_key_value_line(lines), std::nullopt);
 }
 
 class PackageScan : public ::testing::Test {

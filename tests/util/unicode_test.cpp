@@ -24,6 +24,27 @@ TEST(Unicode, WalksCodePointsAndReplacesMalformedBytesOneByOne) {
   EXPECT_EQ(code_points("\x80z"), (std::vector<char32_t>{0xFFFD, U'z'}));
 }
 
+// Counting and dropping see the characters the walk sees: a malformed byte is one of them.
+TEST(Unicode, CountAndDropTheLastWholeCodePoint) {
+  const struct {
+    std::string text;
+    std::size_t count;
+    std::string without_last;
+  } cases[] = {
+      {"", 0, ""},
+      {"a\xC3\xA4", 2, "a"},
+      {"\xE2\x82\xAC", 1, ""},
+      {"x\xF0\x9F\x9A\x80", 2, "x"},
+      {"a\xE2\x82", 3, "a\xE2"},  // a cut-off character: two stray bytes
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(util::code_point_count(c.text), c.count) << c.text;
+    std::string text = c.text;
+    util::drop_last_code_point(text);
+    EXPECT_EQ(text, c.without_last) << c.text;
+  }
+}
+
 TEST(Unicode, AppendWritesUtf8AndRefusesSurrogates) {
   std::string out;
   for (const char32_t cp : {U'A', char32_t{0xDF}, char32_t{0x20AC}, char32_t{0x1F680},

@@ -13,48 +13,12 @@
 #include <variant>
 
 #include "net_proto/messages.hpp"
+#include "util/hex.hpp"
 #include "util/numfmt.hpp"
 
 namespace {
 
 using namespace net_proto;
-
-std::optional<Bytes> parse_hex(std::string_view text) {
-  Bytes out;
-  int high = -1;
-  for (char c : text) {
-    int v;
-    if (c >= '0' && c <= '9') {
-      v = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      v = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      v = c - 'A' + 10;
-    } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
-      continue;
-    } else {
-      return std::nullopt;
-    }
-    if (high < 0) {
-      high = v;
-    } else {
-      out.push_back(static_cast<std::uint8_t>(high * 16 + v));
-      high = -1;
-    }
-  }
-  if (high >= 0) return std::nullopt;
-  return out;
-}
-
-std::string to_hex(const Bytes& bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  for (std::uint8_t b : bytes) {
-    s += kDigits[b >> 4];
-    s += kDigits[b & 15];
-  }
-  return s;
-}
 
 // A peer's text on one line: control characters and quotes escaped.
 std::string quoted(std::string_view s) {
@@ -200,7 +164,7 @@ int main(int argc, char** argv) {
   if (mode != "decode" && mode != "roundtrip") return usage();
   const std::string input((std::istreambuf_iterator<char>(std::cin)),
                           std::istreambuf_iterator<char>());
-  const std::optional<Bytes> payload = parse_hex(input);
+  const std::optional<Bytes> payload = util::parse_hex(input);
   if (!payload) {
     std::cerr << "vq-wire: keine gültige Hexadezimalfolge\n";
     return 2;
@@ -213,7 +177,7 @@ int main(int argc, char** argv) {
   if (mode == "decode") {
     std::cout << describe(*message) << "\n";
   } else {
-    std::cout << to_hex(encode_net_message(*message)) << "\n";
+    std::cout << util::to_hex(encode_net_message(*message)) << "\n";
   }
   return 0;
 }
