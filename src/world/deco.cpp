@@ -105,7 +105,7 @@ void set_up_shell(FxContext& cx, engine::Entity site, const BuildSite& s, glm::v
   }
   engine::Transform t = engine::Transform::from_xyz(0.0f, 0.5f, 0.0f);
   t.scale = glm::vec3(0.0f);
-  for (const auto [slot, kind] : {std::pair{std::uint8_t{1}, kDecoShell}, {8, kDecoCore}}) {
+  for (const auto& [slot, kind] : {std::pair{std::uint8_t{1}, kDecoShell}, {8, kDecoCore}}) {
     const engine::Entity e = cx.commands.spawn(
         engine::Mesh3d{cx.prims.sphere},
         engine::MeshMaterial3d{models::slot_material(cx.mats, 1, slot)}, t, BuildDeco{site, kind});

@@ -75,7 +75,9 @@ TEST_F(ChatOverlay, LinesFadeAfterTenSecondsAndReturnWhileOpen) {
     frame(s.at - chat().now);
     ASSERT_FLOAT_EQ(chat().now, s.at);
     EXPECT_EQ(slots().front(), s.shown ? "Zeile 1" : "") << s.at;
-    if (s.shown) EXPECT_FLOAT_EQ(slot_colour(0).a, s.alpha) << s.at;
+    if (s.shown) {
+      EXPECT_FLOAT_EQ(slot_colour(0).a, s.alpha) << s.at;
+    }
   }
   enter();
   EXPECT_EQ(slots().front(), "Zeile 1");

@@ -75,7 +75,9 @@ TEST(Bars, WhichObjectsGetBars) {
     c.change(g, g.objects[i]);
     const auto r = records(g);
     ASSERT_EQ(r.size(), c.bars) << c.name;
-    if (!r.empty()) EXPECT_EQ(r[0].has_progress, c.progress) << c.name;
+    if (!r.empty()) {
+      EXPECT_EQ(r[0].has_progress, c.progress) << c.name;
+    }
   }
 }
 
@@ -103,7 +105,9 @@ TEST(Bars, CullingWidthsColoursAndTheCap) {
   ui::CameraPose close = test_pose();
   close.world_from_view = engine::look_at_transform({0, 8, 6}, {0, 0, 0}, {0, 1, 0});
   const auto near_records = records(g, close);
-  if (!near_records.empty()) EXPECT_EQ(near_records[0].width, 130.0f);
+  if (!near_records.empty()) {
+    EXPECT_EQ(near_records[0].width, 130.0f);
+  }
 
   // Own hull colours at 60 % and 30 %; an enemy's colour is its player colour.
   sim::GameRes h = hud_test::two_player_match();
@@ -149,7 +153,9 @@ TEST(Bars, SystemPlacesSlotsAndHidesThemInTheMenu) {
   }
   EXPECT_EQ(shown, 1);
   for (auto [node, fill] : h.w.query<const engine::ui::Node, const ui::BarFill>()) {
-    if (fill.slot == 0 && fill.kind == ui::kBarProgress) EXPECT_EQ(node.width, engine::ui::pct(25));
+    if (fill.slot == 0 && fill.kind == ui::kBarProgress) {
+      EXPECT_EQ(node.width, engine::ui::pct(25));
+    }
   }
   h.phase(sim::Phase::Menu);
   ui::bars_system(h.w);

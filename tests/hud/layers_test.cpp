@@ -19,8 +19,8 @@ TEST(HudLayers, CountsAndStartUpVisibility) {
     ++slots;
     EXPECT_EQ(node.display, Display::None);
   }
-  for (auto [node, track] : m.w.query<const Node, const ui::BarTrack>()) ++tracks;
-  for (auto [node, fill] : m.w.query<const Node, const ui::BarFill>()) ++fills;
+  for ([[maybe_unused]] auto [node, track] : m.w.query<const Node, const ui::BarTrack>()) ++tracks;
+  for ([[maybe_unused]] auto [node, fill] : m.w.query<const Node, const ui::BarFill>()) ++fills;
   for (auto [b, vis] : m.w.query<const ui::UiButton, const engine::ui::Visibility>()) {
     if (b.kind != ui::ButtonKind::CardSlot) continue;
     ++cards;
@@ -29,8 +29,12 @@ TEST(HudLayers, CountsAndStartUpVisibility) {
   for (auto [node, marker] : m.w.query<const Node, const ui::UiNode>()) {
     if (marker.kind == ui::NodeKind::SelectionRow) ++rows;
     if (marker.kind == ui::NodeKind::QueueSlot) ++cells;
-    if (marker.kind == ui::NodeKind::QueueFill) EXPECT_EQ(node.width, engine::ui::pct(0));
-    if (marker.kind == ui::NodeKind::HullFill) EXPECT_EQ(node.width, engine::ui::pct(100));
+    if (marker.kind == ui::NodeKind::QueueFill) {
+      EXPECT_EQ(node.width, engine::ui::pct(0));
+    }
+    if (marker.kind == ui::NodeKind::HullFill) {
+      EXPECT_EQ(node.width, engine::ui::pct(100));
+    }
   }
   EXPECT_EQ(slots, 160u);
   EXPECT_EQ(tracks, 480u);

@@ -91,14 +91,22 @@ TEST(HudPanel, Modes) {
     c.setup(g, field);
     const ui::PanelRecord p = ui::panel_record(g, field);
     EXPECT_EQ(p.mode, c.mode) << c.name;
-    if (!c.title.empty()) EXPECT_EQ(p.title, c.title) << c.name;
-    if (!c.subtitle.empty()) EXPECT_EQ(p.subtitle, c.subtitle) << c.name;
+    if (!c.title.empty()) {
+      EXPECT_EQ(p.title, c.title) << c.name;
+    }
+    if (!c.subtitle.empty()) {
+      EXPECT_EQ(p.subtitle, c.subtitle) << c.name;
+    }
     EXPECT_NE(p.body.find(c.body_has), std::string::npos) << c.name << ": " << p.body;
     if (!c.body_lacks.empty()) {
       EXPECT_EQ(p.body.find(c.body_lacks), std::string::npos) << c.name << ": " << p.body;
     }
-    if (c.mode == PanelMode::Group) EXPECT_EQ(p.rows.size(), 40u);
-    if (std::string(c.name) == "enemy site under construction") EXPECT_TRUE(p.queue.empty());
+    if (c.mode == PanelMode::Group) {
+      EXPECT_EQ(p.rows.size(), 40u);
+    }
+    if (std::string(c.name) == "enemy site under construction") {
+      EXPECT_TRUE(p.queue.empty());
+    }
   }
 }
 

@@ -170,7 +170,9 @@ TEST(Orders, PauseKeyInASingleMatchAndInANetworkGame) {
     s.tap_letter(U'I');
     EXPECT_EQ(s.paused.paused, c.pauses);
     EXPECT_EQ(s.messages().size(), c.pauses ? 0u : 1u);
-    if (!c.pauses) EXPECT_EQ(s.messages()[0], "Im LAN-Spiel gibt es keine Pause.");
+    if (!c.pauses) {
+      EXPECT_EQ(s.messages()[0], "Im LAN-Spiel gibt es keine Pause.");
+    }
     s.tap_letter(U'I');
     EXPECT_FALSE(s.paused.paused);
   }

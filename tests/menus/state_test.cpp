@@ -92,8 +92,12 @@ TEST(DefaultUiState, EightSlotsTheLocalPlayerAndOneRandomComputer) {
   for (std::size_t i = 0; i < 8; ++i) {
     EXPECT_EQ(s.lobby_slots[i].team, i);
     EXPECT_EQ(s.lobby_slots[i].faction, 1);
-    if (i >= 2) EXPECT_EQ(s.lobby_slots[i].kind, net::SlotKind::Open);
-    if (i >= 1) EXPECT_FALSE(s.lobby_slots[i].conn.has_value());
+    if (i >= 2) {
+      EXPECT_EQ(s.lobby_slots[i].kind, net::SlotKind::Open);
+    }
+    if (i >= 1) {
+      EXPECT_FALSE(s.lobby_slots[i].conn.has_value());
+    }
   }
   EXPECT_EQ(s.host_address, "192.168.");
   EXPECT_EQ(s.menu_tab, 1);

@@ -20,8 +20,9 @@ TEST(MenuTree, HoldsOneCardPerCampaignAndFixedRowsWhateverTheData) {
   std::map<ButtonKind, int> buttons;
   for (const UiButton& b : m.w.query<const UiButton>()) {
     ++buttons[b.kind];
-    if (b.kind == ButtonKind::PickMission)
+    if (b.kind == ButtonKind::PickMission) {
       EXPECT_TRUE(missions.insert(std::make_pair(b.index, b.index2)).second);
+    }
   }
   const auto table = campaign::campaign_table();
   std::set<std::pair<std::uint64_t, std::uint64_t>> expected;
@@ -68,7 +69,9 @@ TEST(MenuTree, AtStartOnlyTheMenuLayerIsDisplayedAndTheImagesAreBlank) {
     if (m.w.parent(e).is_null()) roots.push_back(n.kind);
     const auto* z = m.w.get<engine::ui::GlobalZIndex>(e);
     EXPECT_EQ(z != nullptr, n.kind == NodeKind::LeaveConfirm);
-    if (z) EXPECT_EQ(z->z, 40);
+    if (z) {
+      EXPECT_EQ(z->z, 40);
+    }
     const bool displayed = node.display == engine::ui::Display::Flex;
     const bool starts_shown = n.kind == NodeKind::MenuRoot || n.kind == NodeKind::FactionCard ||
                               n.kind == NodeKind::SlotRow || n.kind == NodeKind::SlotStrip ||

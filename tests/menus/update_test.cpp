@@ -127,8 +127,12 @@ TEST(MenuPages, SinglePlayerSlotsWithoutNetwork) {
   // Occupied slots show their team's colour in the strip, the others a faint white.
   for (auto [node, bg] : m.w.query<const UiNode, const engine::ui::BackgroundColor>()) {
     if (node.kind != NodeKind::SlotStrip) continue;
-    if (node.index == 1) EXPECT_EQ(bg.color, ui_color(team_color(1)));
-    if (node.index == 4) EXPECT_EQ(bg.color, (engine::ui::Color{1, 1, 1, 0.08f}));
+    if (node.index == 1) {
+      EXPECT_EQ(bg.color, ui_color(team_color(1)));
+    }
+    if (node.index == 4) {
+      EXPECT_EQ(bg.color, (engine::ui::Color{1, 1, 1, 0.08f}));
+    }
   }
 }
 

@@ -37,7 +37,9 @@ TEST(SocketAddrText, ParsesBothFamilies) {
   for (const Case& c : cases) {
     const std::optional<pf::SocketAddr> a = pf::SocketAddr::parse(c.text, 47810);
     EXPECT_EQ(a.has_value(), c.as_string.has_value()) << c.text;
-    if (a && c.as_string) EXPECT_EQ(a->to_string(), *c.as_string) << c.text;
+    if (a && c.as_string) {
+      EXPECT_EQ(a->to_string(), *c.as_string) << c.text;
+    }
   }
   EXPECT_EQ(pf::SocketAddr::loopback6(9), *pf::SocketAddr::parse("[::1]:9", 0));
   EXPECT_NE(pf::SocketAddr::loopback6(9), pf::SocketAddr::any(9));

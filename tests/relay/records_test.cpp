@@ -87,7 +87,9 @@ TEST(RelayReply, IncompleteTailsDamagedAndOversizedRecordsAreLeftOut) {
     const auto records = relay::parse_relay_reply(c.reply);
     EXPECT_EQ(records.size(), c.kept) << c.what;
     for (const auto& r : records) {
-      if (r.flags == 0) EXPECT_EQ(r.data, bytes_of("eins")) << c.what;
+      if (r.flags == 0) {
+        EXPECT_EQ(r.data, bytes_of("eins")) << c.what;
+      }
     }
   }
   EXPECT_EQ(relay::parse_relay_reply(delta)[0].data, bytes_of(delta_data));

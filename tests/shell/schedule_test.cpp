@@ -128,7 +128,9 @@ TEST(SystemTable, FiftySystemsInRegistrationOrder) {
   // A misspelt constraint would only show once its system lands.
   for (const shell::SystemRow& row : shell::system_table()) {
     for (std::string_view other : {row.before, row.after}) {
-      if (!other.empty()) EXPECT_TRUE(known.count(std::string(other))) << row.name << ": " << other;
+      if (!other.empty()) {
+        EXPECT_TRUE(known.count(std::string(other))) << row.name << ": " << other;
+      }
     }
   }
 }

@@ -132,7 +132,9 @@ TEST(SearchEquality, GridStepsGiveThePlainMatch) {
     }
     // The battle is a battle: shots flew; on walls, ships searched paths.
     EXPECT_GT(fired, 0u) << b.map << " seed " << b.seed;
-    if (!plain.walls.empty()) EXPECT_GT(nav::search_work().rebuilt, before.rebuilt) << b.seed;
+    if (!plain.walls.empty()) {
+      EXPECT_GT(nav::search_work().rebuilt, before.rebuilt) << b.seed;
+    }
   }
 }
 

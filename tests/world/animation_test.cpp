@@ -90,7 +90,9 @@ TEST(Animation, LightModesAtTheirBoundaries) {
   for (int k = 0; k < 8 && util::sin_f(at) != 0.4f; ++k) {
     at = std::nextafter(at, util::sin_f(at) < 0.4f ? 2.0f : 0.0f);
   }
-  if (util::sin_f(at) == 0.4f) EXPECT_EQ(partfx_factor(kBlink, at, 0.0f, rng), 0.2f);
+  if (util::sin_f(at) == 0.4f) {
+    EXPECT_EQ(partfx_factor(kBlink, at, 0.0f, rng), 0.2f);
+  }
   // Strobe: bright for the first 0.12 of each 1.25 s, exactly 0.12 is dim.
   EXPECT_EQ(partfx_factor(kStrobe, 0.0f, 0.0f, rng), 1.5f);
   EXPECT_EQ(partfx_factor(kStrobe, 0.12f, 0.0f, rng), 0.35f);

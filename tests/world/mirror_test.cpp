@@ -221,7 +221,7 @@ TEST(Mirror, ShardsFollowTheAmountAndGeysersPuffByFullness) {
     for (Entity e : m.vis().fields[0]->chunks) n += m.visibility(e) != Visibility::Hidden;
     return n;
   };
-  for (const auto [amount, want] : {std::pair{100.0f, 7}, {50.0f, 4}, {0.0f, 0}}) {
+  for (const auto& [amount, want] : {std::pair{100.0f, 7}, {50.0f, 4}, {0.0f, 0}}) {
     m.game().fields[0].amount = amount;
     m.frame();
     EXPECT_EQ(shown(), want) << amount;
@@ -232,7 +232,7 @@ TEST(Mirror, ShardsFollowTheAmountAndGeysersPuffByFullness) {
   EXPECT_EQ(shown(), 0);
 
   // Puffs over 3 s of 0.01 s frames: about one per 0.05 to 0.08 s full, 0.30 to 0.33 s empty.
-  for (const auto [amount, lo, hi] : {std::tuple{100.0f, 37, 61}, {0.0f, 9, 11}}) {
+  for (const auto& [amount, lo, hi] : {std::tuple{100.0f, 37, 61}, {0.0f, 9, 11}}) {
     Mirror g;
     sim::ResourceField gas;
     gas.active = gas.gas = true;
@@ -303,9 +303,9 @@ TEST(Mirror, TetherReachesRadiusPlusSevenAndIsReused) {
   rock.start_amount = rock.amount = 100.0f;
   rock.pos = {20.0f, 0.0f};
   m.game().fields.push_back(rock);
-  for (const auto [state, on] : {std::pair{sim::order::kMineFlying, false},
-                                 {sim::order::kMineMining, true},
-                                 {sim::order::kMineReturning, false}}) {
+  for (const auto& [state, on] : {std::pair{sim::order::kMineFlying, false},
+                                  {sim::order::kMineMining, true},
+                                  {sim::order::kMineReturning, false}}) {
     m.game().objects[1].order = sim::order::Mine{0, 0.0f, state};
     m.frame();
     EXPECT_EQ(m.visibility(rod) == Visibility::Visible, on) << int(state);

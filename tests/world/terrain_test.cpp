@@ -138,7 +138,9 @@ TEST(Walls, FortyUnitsAtRadiusTenGiveSixBouldersFromEndToEnd) {
 TEST(Walls, WideWallsHaveBouldersElevenHigh) {
   const std::vector<maps::WallSegment> walls = {wall(0, 0, 100, 100, 30)};
   for (const WallPiece& p : wall_pieces(walls)) {
-    if (p.boulder) EXPECT_EQ(p.scale.y, 11.0f);
+    if (p.boulder) {
+      EXPECT_EQ(p.scale.y, 11.0f);
+    }
   }
 }
 
