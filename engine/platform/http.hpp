@@ -20,21 +20,21 @@ enum class HttpProtocols { HttpAndHttps, HttpsOnly };
 struct HttpConfig {
   long connect_timeout_ms = 5000;   // establishing the connection, TLS included
   long overall_timeout_ms = 30000;  // the whole exchange, body included; 0 for none
-  std::string user_agent;
+  std::string user_agent{};
   HttpProtocols protocols = HttpProtocols::HttpAndHttps;
   // When above 0, the request fails once no byte has arrived for this long. With the overall
   // time-out at 0 this bounds a long download by its silence instead of its length.
   long stall_timeout_ms = 0;
   // When set, every redirect target (an absolute address) must pass it, else the request
   // fails before the target is contacted.
-  std::function<bool(const std::string& url)> allow_redirect;
+  std::function<bool(const std::string& url)> allow_redirect{};
 };
 
 struct HttpResponse {
   long status = 0;
-  std::string body;
-  std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
-  std::string url;          // the address that answered, after any redirects
+  std::string body{};
+  std::vector<std::pair<std::string, std::string>> headers{};  // names in lower case
+  std::string url{};        // the address that answered, after any redirects
   bool redirected = false;  // whether a redirect was followed to reach it
 
   std::optional<std::string> header(std::string_view lower_name) const;
@@ -43,13 +43,13 @@ struct HttpResponse {
 struct HttpError {
   enum class Kind { Status, Transport, TooLarge };
   Kind kind = Kind::Transport;
-  long status = 0;   // for Kind::Status
-  std::string body;  // for Kind::Status: the response body as received
+  long status = 0;     // for Kind::Status
+  std::string body{};  // for Kind::Status: the response body as received
   // The address that answered a Kind::Status failure (after any redirects); for the other
   // kinds the last address tried, or empty when none was.
-  std::string url;
+  std::string url{};
   bool redirected = false;  // whether a redirect was followed on the way to `url`
-  std::string text;         // a text for the user: libcurl's for transport failures
+  std::string text{};       // a text for the user: libcurl's for transport failures
 };
 
 using HttpResult = Result<HttpResponse, HttpError>;

@@ -15,8 +15,8 @@ struct PrimaryWindow {
   std::string title = "Vantorquel";
   WindowMode mode = WindowMode::Windowed;
   bool vsync = true;
-  int monitor = 0;                 // display the window is on
-  std::optional<WindowIcon> icon;  // set to change the icon; the runner takes it
+  int monitor = 0;                   // display the window is on
+  std::optional<WindowIcon> icon{};  // set to change the icon; the runner takes it
   // Written by the runner.
   int physical_width = 0;
   int physical_height = 0;

@@ -26,11 +26,11 @@ inline constexpr std::uint8_t kToolCount = 7;
 
 // The resource.
 struct EditorState {
-  maps::MapDef map;
-  std::string status;
-  std::optional<util::Vec2> wall_start;  // first click of a wall waiting for its end
-  bool mirror = false;                   // point symmetry through the map centre
-  bool name_editing = false;             // typed characters go into the map name
+  maps::MapDef map{};
+  std::string status{};
+  std::optional<util::Vec2> wall_start{};  // first click of a wall waiting for its end
+  bool mirror = false;                     // point symmetry through the map centre
+  bool name_editing = false;               // typed characters go into the map name
   EditorTool tool = EditorTool::StartPoint;
 };
 

@@ -46,7 +46,7 @@ inline bool eventually(const std::function<bool()>& done) {
 template <class T>
 struct Collector {
   pf::Receiver<T> rx;
-  std::vector<T> got;
+  std::vector<T> got{};
   void drain() {
     for (;;) {
       auto r = rx.try_recv();

@@ -28,12 +28,12 @@ struct FakeFault {
     Close,   // announces a body, sends none of it and drops the connection
   };
   Kind kind = Kind::Refuse;
-  std::string action;
+  std::string action{};
   int status = 500;
   std::string message = "Serverfehler";
   std::chrono::milliseconds delay{0};
-  int times = -1;    // how many requests it hits; -1 for all
-  std::string peer;  // relay requests: only those of this peer number ("" for all)
+  int times = -1;      // how many requests it hits; -1 for all
+  std::string peer{};  // relay requests: only those of this peer number ("" for all)
 };
 
 // One entry of the internet lobby as the server keeps it.

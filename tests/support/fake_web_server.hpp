@@ -25,21 +25,21 @@ struct FakeRequest {
   std::string target;                              // path and query as sent
   std::multimap<std::string, std::string> params;  // query and form fields, decoded
   std::multimap<std::string, std::string> headers;
-  std::string body;
+  std::string body{};
   std::string header(const std::string& name) const;
   std::string param(const std::string& name) const;
 };
 
 struct FakeReply {
   int status = 200;
-  std::string body;
+  std::string body{};
   std::string content_type = "text/plain; charset=utf-8";
-  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::pair<std::string, std::string>> headers{};
   std::chrono::milliseconds delay{0};  // before the answer; keep it short, tests wait for it
   bool chunked = false;                // sent in chunks without a Content-Length
   // When set, the whole body's Content-Length is announced but the connection is dropped
   // after this many bytes, as when the line goes down.
-  std::optional<std::size_t> cut_after;
+  std::optional<std::size_t> cut_after{};
 };
 
 class FakeWebServer {
