@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -190,7 +189,9 @@ TEST(LobbyChatSystem, ShortIdentitiesAreReplacedAndSaved) {
     cw.frame();
     const std::string now = cw.settings().online_id;
     if (c.replaced) {
-      EXPECT_TRUE(std::regex_match(now, std::regex("[0-9a-f]{32}"))) << now;
+      EXPECT_TRUE(now.size() == 32 &&
+                  now.find_first_not_of("0123456789abcdef") == std::string::npos)
+          << now;
       EXPECT_EQ(settings::load_settings().online_id, now) << "saved";
     } else {
       EXPECT_EQ(now, c.id);

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -238,7 +237,9 @@ TEST(Listing, WaitsForARoomRetriesQuicklyThenSlowlyAndWithdrawsAtTheStop) {
   EXPECT_EQ(closes[0].param("id"), hosts[0].param("id"));
   EXPECT_EQ(closes[0].body, "a=close&id=" + hosts[0].param("id"));
   for (const auto& h : hosts) EXPECT_EQ(h.param("id"), hosts[0].param("id"));
-  EXPECT_TRUE(std::regex_match(hosts[0].param("id"), std::regex("[0-9a-f]{32}")));
+  const std::string id = hosts[0].param("id");
+  EXPECT_TRUE(id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos)
+      << id;
   EXPECT_EQ(hosts[0].body, "a=host&id=" + hosts[0].param("id") + "&raum=" + kRoom +
                                "&name=Anna&karte=Zwillingsringe&spieler=3&max=6&version=0.14.2");
 }
