@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "bench/world/scene_app.hpp"
 #include "engine/app/app.hpp"
 #include "engine/render/render_world.hpp"
 #include "engine/window/window.hpp"
@@ -82,17 +83,7 @@ sim::GameRes big_battle() {
 }
 
 void mirror_frame(engine::World& w) {
-  world::sync_world(w);
-  w.apply_commands();
-  world::build_site_system(w);
-  world::assemble_system(w);
-  world::build_deco_system(w);
-  w.apply_commands();
-  world::spin_system(w);
-  world::sway_system(w);
-  world::partfx_system(w);
-  world::fx_system(w);
-  w.apply_commands();
+  vq_bench::mirror_systems(w);
   engine::propagate_transforms(w);
 }
 
@@ -113,12 +104,7 @@ void BM_WorldFrame1000Ships(benchmark::State& state) {
   const glm::uvec2 size(static_cast<unsigned>(window->physical_width()),
                         static_cast<unsigned>(window->physical_height()));
   engine::App app;
-  app.add_plugin(engine::render_plugin);
-  settings::Settings s;
-  s.imported_models = false;
-  app.insert_resource(std::move(s));
-  app.add_startup_system("world::setup_world", world::setup_world);
-  app.startup();
+  vq_bench::scene_app(app);
   engine::World& w = app.world();
   w.insert_resource(big_battle());
   w.insert_resource(engine::Time{0.016f, 1.0f, 1.0, 1});

@@ -9,6 +9,7 @@
 
 #include "bench/support/heap.hpp"
 #include "bench/support/played_match.hpp"
+#include "bench/world/scene_app.hpp"
 #include "engine/app/app.hpp"
 #include "engine/render/render_world.hpp"
 #include "settings/settings.hpp"
@@ -18,45 +19,14 @@
 
 namespace {
 
-// An app with the 3D scene set up (models, materials, effect sprites) and no window.
-void scene_app(engine::App& app) {
-  app.add_plugin(engine::render_plugin);
-  settings::Settings s;
-  s.imported_models = false;
-  app.insert_resource(std::move(s));
-  app.add_startup_system("world::setup_world", world::setup_world);
-  app.startup();
-}
-
 sim::GameRes late_match() {
-  ai::install_ai();
-  std::vector<sim::PlayerSpec> players;
-  for (std::uint8_t p = 0; p < 8; ++p) {
-    players.push_back({"", 1, static_cast<sim::Faction>(p % 3), p});
-  }
-  sim::GameRes game =
-      sim::new_game(players, sim::AiSettings{}, 12345, vq_bench::map_named("Schlachtfeld"));
-  for (int step = 0; step < 1200 * 20; ++step) {
-    sim::sim_step(game, sim::kMaxStep);
-    game.effects.clear();
-    game.messages.clear();
-  }
+  sim::GameRes game = vq_bench::played_match(8, "Schlachtfeld", 20);
   game.match_counter = 1;
   return game;
 }
 
 void world_frame(engine::World& w) {
-  world::sync_world(w);
-  w.apply_commands();
-  world::build_site_system(w);
-  world::assemble_system(w);
-  world::build_deco_system(w);
-  w.apply_commands();
-  world::spin_system(w);
-  world::sway_system(w);
-  world::partfx_system(w);
-  world::fx_system(w);
-  w.apply_commands();
+  vq_bench::mirror_systems(w);
   world::fog_system(w);
   world::terrain_system(w);
   engine::propagate_transforms(w);
@@ -64,7 +34,7 @@ void world_frame(engine::World& w) {
 
 void BM_MirrorLateMatch(benchmark::State& state) {
   engine::App app;
-  scene_app(app);
+  vq_bench::scene_app(app);
   engine::World& w = app.world();
   w.insert_resource(late_match());
   w.insert_resource(engine::Time{0.05f, 1.0f, 1.0, 1});
@@ -105,7 +75,7 @@ BENCHMARK(BM_MirrorLateMatch)->UseManualTime()->Iterations(400)->Unit(benchmark:
 
 void BM_FxSystem10k(benchmark::State& state) {
   engine::App app;
-  scene_app(app);
+  vq_bench::scene_app(app);
   engine::World& w = app.world();
   w.insert_resource(engine::Time{0.016f, 1.0f, 1.0, 1});
   w.init_resource<sim::Paused>();

@@ -3,6 +3,7 @@
 // thousand ships.
 #include <benchmark/benchmark.h>
 
+#include "bench/world/scene_app.hpp"
 #include "engine/app/app.hpp"
 #include "engine/render/render_world.hpp"
 #include "icons/icons.hpp"
@@ -20,12 +21,7 @@ namespace {
 void BM_SetupWorld(benchmark::State& state) {
   for (auto _ : state) {
     engine::App app;
-    app.add_plugin(engine::render_plugin);
-    settings::Settings s;
-    s.imported_models = false;
-    app.insert_resource(std::move(s));
-    app.add_startup_system("world::setup_world", world::setup_world);
-    app.startup();
+    vq_bench::scene_app(app);
     benchmark::DoNotOptimize(app.world().entity_count());
   }
 }
