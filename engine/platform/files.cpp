@@ -108,4 +108,14 @@ std::optional<std::string> sync_folder(const std::filesystem::path& folder) {
   return std::nullopt;
 }
 
+std::optional<std::string> sync_file_system(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return os_error_text(errno);
+  const int synced = ::syncfs(fd);
+  const int err = errno;
+  ::close(fd);
+  if (synced != 0) return os_error_text(err);
+  return std::nullopt;
+}
+
 }  // namespace engine::platform

@@ -32,4 +32,8 @@ std::optional<std::string> write_file_atomic(const std::filesystem::path& target
 // that happened before survives a crash. File systems that cannot do so count as success.
 std::optional<std::string> sync_folder(const std::filesystem::path& folder);
 
+// Flushes everything written to the file system that holds `path`, in one go: cheaper than a
+// flush per file when many files were just written.
+std::optional<std::string> sync_file_system(const std::filesystem::path& path);
+
 }  // namespace engine::platform

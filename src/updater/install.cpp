@@ -481,13 +481,13 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
         ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, executable ? 0755 : 0644);
     if (fd < 0) return failure(path, pf::os_error_text(errno));
     std::optional<std::string> error = copy_entry(*reader, fd, path, limits, total);
-    if (!error && ::fsync(fd) != 0) error = failure(path, pf::os_error_text(errno));
     if (::close(fd) != 0 && !error) error = failure(path, pf::os_error_text(errno));
     if (error) return *error;
     files.push_back(std::move(file));
     steps.done();
   }
-  if (auto error = pf::sync_folder(staging.path())) return failure(staging.path(), *error);
+  // Flushed together once all are written: one flush per file would cost a disk commit each.
+  if (auto error = pf::sync_file_system(staging.path())) return failure(staging.path(), *error);
 
   // An earlier update's leftover, which the start deletes anyway: the running program's second
   // name goes there. Should it stay, the program is saved in the staging folder instead.

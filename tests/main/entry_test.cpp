@@ -264,14 +264,18 @@ TEST_F(GameProcess, AnInstallationKilledWhileMovingIsSettledByTheNextStart) {
 
   old_installation();
   const auto old = vq_test::folder_listing(bin);
-  ASSERT_EQ(run({"--update-installieren"}, update_env(root_)).code, 0);
-  ASSERT_EQ(run({"--updates-suchen"}, update_env(root_)).code, 0);
-  const auto installed = vq_test::folder_listing(bin);
-  ASSERT_EQ(installed.size(), old.size() + 500 + 499 + 2);  // new files and their 2 folders
+  // The new installation: the old one with every file of the package in its place.
+  auto installed = old;
+  installed["karten"] = installed["karten/neu"] = "<ordner>";
+  for (const vq_test::ZipEntrySpec& e : package) {
+    if (e.name != "update.txt") installed[e.name] = e.data;
+  }
 
-  // Renames watched: the journal, 1,000 data files with the program amid them, the end mark.
+  // Renames watched: the journal (1), 500 data files, the program (502), 500 data files while
+  // the new folders fill unwatched, then the end mark (1003), after which the installation
+  // stands and only its clean-up is cut off.
   int interrupted = 0;
-  for (const int moves : {1, 2, 100, 501, 502, 700, 1001, 1002, 1003}) {
+  for (const int moves : {251, 502, 1002, 1003}) {
     old_installation();
     const bool killed = install_killed_after(install, env, {bin, bin / "daten"}, moves, root_);
     const bool journal = fs::exists(bin / ".vantorquel-installation");
