@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +13,6 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/platform/asset_root.hpp"
 #include "engine/platform/files.hpp"
 #include "engine/platform/process.hpp"
 #include "engine/platform/zip.hpp"
