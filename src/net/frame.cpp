@@ -458,8 +458,14 @@ void on_event(Net& net, FrameIo& io, NetEvent& ev) {
   } else if (auto* d = std::get_if<event::Disconnected>(&ev)) {
     handle_disconnect(net, *io.game, *io.slots, io.chat, *io.phase, d->conn, false);
   } else if (auto* f = std::get_if<event::Failed>(&ev)) {
-    // Only a guest's own connection can fail it; a host keeps its game.
-    if (!is_host(net.role)) net_disconnect(net);
+    // Only a guest's own connection can fail it; a host keeps its game. A guest's failure is
+    // the loss of its host (a relay given up in a running match ends that match as a lost
+    // LAN host does), told with the thread's own reason.
+    if (is_guest(net.role)) {
+      handle_disconnect(net, *io.game, *io.slots, io.chat, *io.phase, 0, false);
+    } else if (!is_host(net.role)) {
+      net_disconnect(net);
+    }
     net.status = f->text;
   } else if (auto* fr = std::get_if<event::Frame>(&ev)) {
     on_frame(net, io, fr->conn, fr->bytes);
