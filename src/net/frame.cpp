@@ -11,6 +11,7 @@
 #include "sim/kinds.hpp"
 #include "sim/player_commands.hpp"
 #include "sim/step.hpp"
+#include "ui/state.hpp"
 #include "util/hash.hpp"
 #include "util/unicode.hpp"
 
@@ -486,28 +487,7 @@ std::string map_key_text(const maps::MapDef& map) {
 }
 
 std::string clean_peer_text(std::string_view text, std::size_t cap) {
-  std::string out;
-  std::size_t count = 0;
-  std::size_t i = 0;
-  while (i < text.size() && count < cap) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t len = c < 0x80         ? 1
-                      : (c >> 5) == 6  ? 2
-                      : (c >> 4) == 14 ? 3
-                      : (c >> 3) == 30 ? 4
-                                       : 1;
-    if (i + len > text.size()) len = text.size() - i;
-    if (len == 1 && (c < 0x20 || c == 0x7F)) {
-      out += ' ';
-    } else if (len == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-      out += ' ';  // the C1 controls U+0080 … U+009F
-    } else {
-      out.append(text.substr(i, len));
-    }
-    i += len;
-    ++count;
-  }
-  return out;
+  return ui::screen_text(text, cap);
 }
 
 void apply_snapshot(sim::GameRes& game, net_proto::SnapshotBody body) {
