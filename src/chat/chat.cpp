@@ -12,7 +12,7 @@ std::string cleaned(std::string_view text, std::size_t limit) {
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < text.size() && count < limit; ++count) {
     char32_t c = util::next_code_point(text, pos);
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) c = U' ';
+    if (util::is_control(c) || c == 0x2028 || c == 0x2029) c = U' ';
     util::append_utf8(out, c);
   }
   return out;

@@ -111,10 +111,6 @@ void setup_lobby_chat(World& world) {
 
 namespace {
 
-bool is_control(char32_t cp) {
-  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
-}
-
 void drop_last_char(std::string& text) {
   if (text.empty()) return;
   std::size_t last = text.size() - 1;
@@ -148,7 +144,7 @@ bool type_keys(LobbyChat& chat, std::span<const engine::KeyEvent> events) {
       default:
         for (std::size_t pos = 0; pos < event.typed.size();) {
           const char32_t cp = util::next_code_point(event.typed, pos);
-          if (count >= kInputChars || is_control(cp)) continue;
+          if (count >= kInputChars || util::is_control(cp)) continue;
           util::append_utf8(chat.input_line, cp);
           ++count;
         }

@@ -91,8 +91,8 @@ std::vector<FoundGameRow> found_games_text(const NetView& net);
 // True when it assigned.
 bool set_text_if_changed(std::string& text, std::string_view content);
 
-// A text from another machine as the screen shows it: control characters (below U+0020 and
-// U+007F to U+009F) become blanks and it is cut to `cap` characters.
+// A text from another machine as the screen shows it: control characters (`util::is_control`)
+// become blanks and it is cut to `cap` characters.
 std::string screen_text(std::string_view text, std::size_t cap = 64);
 
 }  // namespace ui
