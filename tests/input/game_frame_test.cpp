@@ -181,7 +181,9 @@ TEST(GameFrame, AClickOnAUnitsBarReachesTheUnit) {
     for (int i = 0; i < 10; ++i) g.frame();  // seen by the next fog pass
     game.objects[target].hull = 0.5f * game.objects[target].max_hull;
     g.frame();
-    if (c.enemy) ASSERT_TRUE(game.objects[target].visible);
+    if (c.enemy) {
+      ASSERT_TRUE(game.objects[target].visible);
+    }
 
     const std::optional<engine::ui::Rect> bar = hull_bar_of(g, target);
     ASSERT_TRUE(bar);
