@@ -29,30 +29,17 @@ struct TempFile {
     }
   }
 };
-}  // namespace
 
-ReadResult read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {std::nullopt, os_error_text(errno != 0 ? errno : ENOENT)};
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return {std::nullopt, os_error_text(errno != 0 ? errno : EIO)};
-  return {std::move(buffer).str(), {}};
-}
+struct FdCloser {
+  int fd;
+  ~FdCloser() { ::close(fd); }
+};
 
-ReadResult read_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {std::nullopt, os_error_text(errno)};
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return {std::nullopt, os_error_text(errno)};
+// The rest of an open file, refused once it passes `max_bytes`.
+ReadResult read_bounded(int fd, const struct stat& info, std::uint64_t max_bytes) {
   if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > max_bytes) {
     return {std::nullopt, {}, true};
   }
-
   std::string bytes;
   if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
   char chunk[65536];
@@ -67,6 +54,47 @@ ReadResult read_file(const std::filesystem::path& path, std::uint64_t max_bytes)
     bytes.append(chunk, static_cast<std::size_t>(n));
   }
   return {std::move(bytes), {}};
+}
+
+}  // namespace
+
+ReadResult read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {std::nullopt, os_error_text(errno != 0 ? errno : ENOENT)};
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return {std::nullopt, os_error_text(errno != 0 ? errno : EIO)};
+  return {std::move(buffer).str(), {}};
+}
+
+ReadResult read_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {std::nullopt, os_error_text(errno)};
+  const FdCloser closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return {std::nullopt, os_error_text(errno)};
+  return read_bounded(fd, info, max_bytes);
+}
+
+ReadResult read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  // O_NONBLOCK only matters for the open of a pipe or device, which is refused right after;
+  // reads of a regular file never wait on it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    ReadResult failed{std::nullopt, os_error_text(err)};
+    failed.missing = err == ENOENT || err == ENOTDIR;
+    return failed;
+  }
+  const FdCloser closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return {std::nullopt, os_error_text(errno)};
+  if (!S_ISREG(info.st_mode)) {
+    ReadResult refused;
+    refused.not_regular = true;
+    return refused;
+  }
+  return read_bounded(fd, info, max_bytes);
 }
 
 std::optional<std::string> write_file_atomic(const std::filesystem::path& target,

@@ -13,6 +13,8 @@ struct ReadResult {
   std::optional<std::string> bytes;  // set on success
   std::string error;                 // the operating system's text otherwise
   bool too_large = false;            // refused by the size limit of the bounded read
+  bool missing = false;              // nothing at the path (it or a folder on the way is absent)
+  bool not_regular = false;          // a folder, pipe, device or socket, refused unread
 };
 
 ReadResult read_file(const std::filesystem::path& path);
@@ -21,6 +23,13 @@ ReadResult read_file(const std::filesystem::path& path);
 // is allocated, and one that turns out larger while it is read (it grows, or it is a device)
 // is refused once the limit is passed. Both set `too_large` and leave `error` empty.
 ReadResult read_file(const std::filesystem::path& path, std::uint64_t max_bytes);
+
+// Reads a regular file of at most `max_bytes`, for files that anyone may have replaced by
+// something else. The open never waits (a pipe without a writer would otherwise hold it
+// forever), and anything but a regular file is refused before a byte is read: `not_regular`,
+// with `error` empty. The size limit is that of the bounded read above. `missing` tells an
+// absent file apart from one that is there but cannot be read.
+ReadResult read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
 // Writes `bytes` to a temporary file in the target's folder, flushes it to disk and renames
 // it over the target, so a crash or a full disk never leaves a half-written or lost file.

@@ -45,22 +45,33 @@ std::string progress_text(const Progress& progress) {
   return text;
 }
 
-Progress load_campaign_progress() {
-  const auto file = engine::platform::read_file(campaign_progress_path());
-  if (!file.bytes) return {};
-  return progress_from_text(*file.bytes);
+engine::platform::Result<Progress, std::string> read_campaign_progress() {
+  const engine::platform::ReadResult file = settings::read_data_file(campaign_progress_path());
+  if (file.bytes) return progress_from_text(*file.bytes);
+  if (file.missing) return Progress{};
+  if (file.too_large) return std::string("Datei zu groß");
+  if (file.not_regular) return std::string("keine Datei");
+  return file.error;
 }
 
-void record_won_mission(std::string_view id) {
+Progress load_campaign_progress() {
+  auto progress = read_campaign_progress();
+  return progress ? std::move(*progress) : Progress{};
+}
+
+std::optional<std::string> record_won_mission(std::string_view id) {
   // An id the file could not give back as the same single line is no mission of ours.
-  if (progress_from_text(id) != Progress{std::string(id)}) return;
-  Progress progress = load_campaign_progress();
-  if (!progress.emplace(id).second) return;
+  if (progress_from_text(id) != Progress{std::string(id)}) return std::nullopt;
+  auto read = read_campaign_progress();
+  if (!read) return read.error();
+  Progress& progress = *read;
+  if (!progress.emplace(id).second) return std::nullopt;
   const std::filesystem::path path = campaign_progress_path();
   std::error_code ignored;
   std::filesystem::create_directories(path.parent_path(), ignored);
   // A failed write leaves the old file as it was; the mission stays unrecorded.
   (void)engine::platform::write_file_atomic(path, progress_text(progress));
+  return std::nullopt;
 }
 
 }  // namespace campaign

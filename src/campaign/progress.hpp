@@ -3,11 +3,13 @@
 // id per line, and the rule that a won mission opens the next one.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "campaign/campaign.hpp"
+#include "engine/platform/result.hpp"
 
 namespace campaign {
 
@@ -31,13 +33,19 @@ Progress progress_from_text(std::string_view text);
 // ending in "\n".
 std::string progress_text(const Progress& progress);
 
+// The progress file's set (empty when there is no file), or, in German, why the file that is
+// there cannot be read: a system error, "Datei zu groß" beyond kMaxDataFileBytes, or "keine
+// Datei" for a folder, pipe or device. Damaged lines cost only themselves.
+engine::platform::Result<Progress, std::string> read_campaign_progress();
+
 // The progress file's set; empty when there is no file or it cannot be read.
 Progress load_campaign_progress();
 
 // Adds a won mission to the progress file: reads the file anew and rewrites it only when the
 // id is new to it, creating the data folder if needed. The file is replaced in one step, so a
-// failed or interrupted write leaves the old one whole. Failures are silent: the mission then
-// simply stays unrecorded.
-void record_won_mission(std::string_view id);
+// failed or interrupted write leaves the old one whole; such a failure is silent, the mission
+// then stays unrecorded. A file that is there but cannot be read is left as it is, since
+// rewriting it would lose every win it holds: the result is then the reason, for the player.
+std::optional<std::string> record_won_mission(std::string_view id);
 
 }  // namespace campaign

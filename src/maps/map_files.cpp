@@ -62,6 +62,43 @@ void append_stem(std::string& out, char32_t cp) {
   out += letter != 0 ? letter : '_';
 }
 
+// Windows opens a device for these names, whatever the extension; the files are to move
+// between machines, so no platform gets them.
+bool is_device_name(std::string_view stem) {
+  for (const std::string_view device : {"con", "aux", "nul", "prn"}) {
+    if (stem == device) return true;
+  }
+  const bool numbered = stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt"));
+  return numbered && stem[3] >= '1' && stem[3] <= '9';
+}
+
+// A map file's bytes: only a regular file of at most kMaxMapFileBytes is read.
+engine::platform::ReadResult read_map_bytes(const fs::path& path) {
+  return engine::platform::read_regular_file(path, kMaxMapFileBytes);
+}
+
+// The map that read bytes hold, as parsed from their text, not yet validated.
+std::optional<MapDef> map_of(const engine::platform::ReadResult& file) {
+  if (!file.bytes || !engine::platform::is_valid_utf8(*file.bytes)) return std::nullopt;
+  return std::move(parse_map_file(*file.bytes).map);
+}
+
+// The file a map of this name is saved to: "<stem>.vqmap", or "<stem>_2.vqmap",
+// "<stem>_3.vqmap" … when the file before is a regular file that holds a map of another name
+// or none that can be read, so that saving never replaces another map or a damaged one. The
+// first free path ends the search, and so does one that holds a map of the same name, which is
+// replaced. Anything else in the way (a folder) makes the write fail there, as it always did.
+fs::path save_path(const fs::path& folder, const std::string& stem, const std::string& name) {
+  for (std::uint64_t n = 1;; ++n) {
+    const fs::path path =
+        folder / ((n == 1 ? stem : stem + "_" + std::to_string(n)) + std::string(kExtension));
+    const engine::platform::ReadResult file = read_map_bytes(path);
+    if (file.missing || file.not_regular) return path;
+    const std::optional<MapDef> held = map_of(file);
+    if (held && held->name == name) return path;
+  }
+}
+
 }  // namespace
 
 fs::path maps_folder() {
@@ -74,7 +111,9 @@ std::string map_file_stem(std::string_view name) {
   const std::size_t first = stem.find_first_not_of('_');
   if (first == std::string::npos) return {};
   const std::size_t last = stem.find_last_not_of('_');
-  return stem.substr(first, last - first + 1);
+  stem = stem.substr(first, last - first + 1);
+  if (is_device_name(stem)) stem += '_';
+  return stem;
 }
 
 SaveResult save_map_file(const MapDef& map, const fs::path& folder) {
@@ -91,7 +130,7 @@ SaveResult save_map_file(const MapDef& map, const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return {std::nullopt, "Ordner " + folder.string() + ": " + ec.message()};
-  const fs::path path = folder / (stem + std::string(kExtension));
+  const fs::path path = save_path(folder, stem, back.map->name);
   if (auto error = engine::platform::write_file_atomic(path, text)) {
     return {std::nullopt, "Speichern fehlgeschlagen: " + *error};
   }
@@ -120,14 +159,9 @@ std::optional<std::vector<fs::path>> list_map_files(const fs::path& folder) {
 namespace {
 
 std::optional<MapDef> read_valid_map(const fs::path& path) {
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec || size > kMaxMapFileBytes) return std::nullopt;
-  const engine::platform::ReadResult file = engine::platform::read_file(path);
-  if (!file.bytes || !engine::platform::is_valid_utf8(*file.bytes)) return std::nullopt;
-  ParseResult parsed = parse_map_file(*file.bytes);
-  if (!parsed.map || validate_map(*parsed.map)) return std::nullopt;
-  return std::move(parsed.map);
+  std::optional<MapDef> map = map_of(read_map_bytes(path));
+  if (!map || validate_map(*map)) return std::nullopt;
+  return map;
 }
 
 // A file map replaces the listed map of its name unless it has fewer start points and those

@@ -21,11 +21,15 @@ struct SaveResult {
 std::filesystem::path maps_folder();
 
 // Lower case, "ä" "ö" "ü" "ß" as "a" "o" "u" "s", digits and "a"–"z" kept, everything else
-// "_", then no "_" at either end. May be empty.
+// "_", then no "_" at either end. May be empty. A stem that names a device on Windows ("con",
+// "aux", "nul", "prn", "com1"…"com9", "lpt1"…"lpt9") gets a "_" at its end.
 std::string map_file_stem(std::string_view name);
 
 // Validates the map and writes it as "<stem>.vqmap" into the folder (created if missing),
-// replacing a file of that name. The old file survives a failed write.
+// replacing a file that holds a map of the same name. When that file holds another map (names
+// such as "Mein Feld" and "Mein-Feld" share a stem) or none that can be read, the first of
+// "<stem>_2.vqmap", "<stem>_3.vqmap" … that is free or holds the same name is taken instead.
+// The old file survives a failed write.
 SaveResult save_map_file(const MapDef& map, const std::filesystem::path& folder);
 SaveResult save_map_file(const MapDef& map);
 

@@ -10,4 +10,8 @@ std::filesystem::path data_dir() {
   return base / "Vantorquel";
 }
 
+engine::platform::ReadResult read_data_file(const std::filesystem::path& path) {
+  return engine::platform::read_regular_file(path, kMaxDataFileBytes);
+}
+
 }  // namespace settings

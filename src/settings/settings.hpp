@@ -30,6 +30,10 @@ struct Settings {
   bool update_check = true;     // look for updates on the web server at start
   bool lobby_listing = false;   // list an own LAN game in the internet lobby
   bool lobby_chat = true;       // players online and the lobby chat
+  // No setting: the file was there but gave only the defaults (unreadable, too large, no
+  // regular file, not UTF-8). The next save first moves it aside to "einstellungen.txt.bak",
+  // so the player's own file is never replaced by defaults; that save clears the flag.
+  bool keep_old_file = false;
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 
@@ -76,12 +80,18 @@ Settings settings_from_text(std::string_view text);
 // The file's text for `s` and the key bindings in effect.
 std::string settings_text(const Settings& s);
 
+// "einstellungen.txt.bak" beside the settings file: the file that was read as the defaults.
+std::filesystem::path settings_backup_path();
+
 // Reads the settings file at start. Never fails: a missing or unreadable file gives the
-// defaults and the default keys, silently.
+// defaults and the default keys, silently; one that is there but unreadable, over
+// kMaxDataFileBytes, no regular file or not UTF-8 also sets `keep_old_file`.
 Settings load_settings();
 
 // Writes the whole file, creating the data folder. The file is replaced in one step, so a
-// crash never loses it; a failure is logged to standard error and otherwise ignored.
-void save_settings(const Settings& s);
+// crash never loses it; a failure is logged to standard error and otherwise ignored. With
+// `keep_old_file` set the old file is first renamed to settings_backup_path() (replacing an
+// older backup) and the flag cleared; when it cannot be moved, nothing is written.
+void save_settings(Settings& s);
 
 }  // namespace settings

@@ -204,19 +204,46 @@ std::string settings_text(const Settings& s) {
   return out;
 }
 
-Settings load_settings() {
-  const auto file = engine::platform::read_file(settings_file_path());
-  return settings_from_text(file.bytes ? *file.bytes : std::string_view{});
+std::filesystem::path settings_backup_path() {
+  std::filesystem::path path = settings_file_path();
+  path += ".bak";
+  return path;
 }
 
-void save_settings(const Settings& s) {
+Settings load_settings() {
+  const auto file = read_data_file(settings_file_path());
+  const bool readable = file.bytes && engine::platform::is_valid_utf8(*file.bytes);
+  Settings s = settings_from_text(readable ? std::string_view(*file.bytes) : std::string_view{});
+  s.keep_old_file = !readable && !file.missing;
+  return s;
+}
+
+namespace {
+
+void log_save_failure(const std::filesystem::path& path, const std::string& error) {
+  std::fprintf(stderr, "Einstellungen konnten nicht gespeichert werden (%s): %s\n",
+               path.string().c_str(), error.c_str());
+}
+
+}  // namespace
+
+void save_settings(Settings& s) {
   const std::string text = settings_text(s);
   const std::filesystem::path path = settings_file_path();
-  std::error_code ignored;
-  std::filesystem::create_directories(path.parent_path(), ignored);
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (s.keep_old_file) {
+    // Renamed, not copied: the file may be unreadable, huge or no file at all. A file that is
+    // gone meanwhile has nothing left to keep.
+    std::filesystem::rename(path, settings_backup_path(), ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+      log_save_failure(path, ec.message());
+      return;
+    }
+    s.keep_old_file = false;
+  }
   if (const auto error = engine::platform::write_file_atomic(path, text)) {
-    std::fprintf(stderr, "Einstellungen konnten nicht gespeichert werden (%s): %s\n",
-                 path.string().c_str(), error->c_str());
+    log_save_failure(path, *error);
   }
 }
 

@@ -73,7 +73,7 @@ void leave_network(World& world, UiState& state) {
   free_guest_slots(state.lobby_slots);
 }
 
-void save(const settings::Settings& s) {
+void save(settings::Settings& s) {
   settings::save_settings(s);
 }
 

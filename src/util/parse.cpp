@@ -1,8 +1,10 @@
 #include "util/parse.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace util {
@@ -20,6 +22,41 @@ bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The value of a decimal word without a sign (digits, an optional point and digits, an optional
+// exponent) that the conversion found beyond the range of F: infinity when it lies above the
+// range, zero when below. The power of ten of its first non-zero digit decides, for any count of
+// digits on either side of the point; the written exponent alone would misjudge "0.000…01" and
+// "1000…0e-5".
+template <class F>
+F beyond_range(std::string_view word) {
+  const std::size_t e = std::min(word.find_first_of("eE"), word.size());
+  const std::string_view mantissa = word.substr(0, e);
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::string_view whole = mantissa.substr(0, point);
+  const std::string_view fraction = mantissa.substr(std::min(point + 1, mantissa.size()));
+
+  std::int64_t power = 0;
+  if (const std::size_t k = whole.find_first_not_of('0'); k != std::string_view::npos) {
+    power = static_cast<std::int64_t>(whole.size() - 1 - k);
+  } else if (const std::size_t j = fraction.find_first_not_of('0'); j != std::string_view::npos) {
+    power = -static_cast<std::int64_t>(j + 1);
+  } else {
+    return F(0);
+  }
+
+  // The exponent saturates far beyond any count of digits a text can hold.
+  constexpr std::int64_t kExponentCap = 1'000'000'000'000'000;
+  std::string_view exponent = word.substr(std::min(e + 1, word.size()));
+  const bool negative = exponent.starts_with('-');
+  if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+')) {
+    exponent.remove_prefix(1);
+  }
+  std::int64_t magnitude = 0;
+  for (const char c : exponent) magnitude = std::min(magnitude * 10 + (c - '0'), kExponentCap);
+  power += negative ? -magnitude : magnitude;
+  return power >= 0 ? std::numeric_limits<F>::infinity() : F(0);
+}
+
 template <class F>
 std::optional<F> parse_float(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -32,9 +69,15 @@ std::optional<F> parse_float(std::string_view text) {
   F value{};
   const auto [end, ec] =
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
+  if (end != text.data() + text.size()) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) {
+    const bool negative = text.front() == '-';
+    value = beyond_range<F>(negative ? text.substr(1) : text);
+    if (negative) value = -value;
+  } else if (ec != std::errc{}) {
     return std::nullopt;
   }
+  if (!std::isfinite(value)) return std::nullopt;
   return value;
 }
 }  // namespace
@@ -84,35 +127,22 @@ std::optional<float> parse_decimal_f32(std::string_view token) {
     while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++digits;
   }
   if (digits == 0) return std::nullopt;
-  bool exponent_negative = false;
   if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
     ++i;
-    if (i < body.size() && (body[i] == '+' || body[i] == '-')) {
-      exponent_negative = body[i] == '-';
-      ++i;
-    }
+    if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
     const std::size_t first = i;
     while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i;
     if (i == first) return std::nullopt;
   }
   if (i != body.size()) return std::nullopt;
 
-  // from_chars reads no leading "+"; the sign is applied afterwards.
+  // from_chars reads no leading "+"; the sign is applied afterwards. Its float result is
+  // correctly rounded; only a result beyond the range needs deciding here.
   float value = 0.0f;
   const auto [end, error] =
       std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
   if (error == std::errc::result_out_of_range) {
-    double wide = 0.0;
-    const auto [wide_end, wide_error] =
-        std::from_chars(body.data(), body.data() + body.size(), wide, std::chars_format::general);
-    if (wide_error == std::errc::result_out_of_range) {
-      value = exponent_negative ? 0.0f : std::numeric_limits<float>::infinity();
-    } else if (std::fabs(wide) >= 3.4028235677973366e38) {
-      // At least half an ulp above the largest float: rounding to the nearest gives infinity.
-      value = std::numeric_limits<float>::infinity();
-    } else {
-      value = static_cast<float>(wide);
-    }
+    value = beyond_range<float>(body);
   } else if (error != std::errc() || end != body.data() + body.size()) {
     return std::nullopt;
   }

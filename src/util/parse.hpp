@@ -9,6 +9,8 @@
 
 namespace util {
 
+// The correctly rounded value; a number below the range reads as a zero of its sign, and one
+// whose value rounds beyond the largest float is refused like every non-finite value.
 std::optional<float> parse_f32(std::string_view text);
 
 // `text` without the "+" signs that hand-written numbers may carry where a sign may stand

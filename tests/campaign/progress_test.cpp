@@ -1,12 +1,16 @@
 #include "campaign/progress.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "campaign/campaign.hpp"
+#include "settings/data_dir.hpp"
 #include "settings/test_env.hpp"
 #include "support/file_size_limit.hpp"
 #include "support/temp_dir.hpp"
@@ -132,19 +136,85 @@ TEST(CampaignProgress, AFailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(vq_test::read_text(file), kHeader + "menschen-1\nmenschen-2\nmenschen-3\n");
 }
 
-TEST(CampaignProgress, UnreadableOrUnwritablePlacesAreSilent) {
-  const settings_test::TempAppData appdata;
-  // A folder where the file should be: nothing to read, nothing written, no complaint.
-  fs::create_directories(appdata.data_dir() / "kampagne.txt");
-  EXPECT_TRUE(campaign::load_campaign_progress().empty());
-  campaign::record_won_mission("menschen-1");
-  EXPECT_TRUE(fs::is_directory(appdata.data_dir() / "kampagne.txt"));
+// What lies at a path, to tell that a win left it alone: its type, and its bytes when it is a
+// regular file.
+std::pair<fs::file_type, std::string> snapshot(const fs::path& path) {
+  const fs::file_type type = fs::symlink_status(path).type();
+  return {type, type == fs::file_type::regular ? vq_test::read_text(path) : std::string()};
+}
 
-  // A file where the data folder should be.
-  const settings_test::TempAppData other;
-  vq_test::write_text(other.data_dir(), "kein Ordner");
-  campaign::record_won_mission("menschen-1");
-  EXPECT_EQ(vq_test::read_text(other.data_dir()), "kein Ordner");
+// A win is recorded only over a file that was read or that is not there; one that is there but
+// cannot be read keeps every earlier win, and the player is told why the new one is missing.
+TEST(CampaignProgress, AWinNeverReplacesAFileThatCouldNotBeRead) {
+  const std::string padding(settings::kMaxDataFileBytes - kHeader.size() - 12, '#');
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::optional<std::string> reason;  // none: the win is written
+    Progress before;                    // what the menu reads from it
+    std::string after;                  // the file after the win, when written
+  };
+  const std::vector<Case> cases = {
+      {"normal",
+       [](const fs::path& f) { vq_test::write_text(f, kHeader + "menschen-1\n"); },
+       std::nullopt,
+       {"menschen-1"},
+       kHeader + "menschen-1\nmenschen-2\n"},
+      {"missing", [](const fs::path&) {}, std::nullopt, {}, kHeader + "menschen-2\n"},
+      {"damaged line",
+       [](const fs::path& f) { vq_test::write_text(f, "menschen-1\nguard\xFFians-1\n"); },
+       std::nullopt,
+       {"menschen-1"},
+       kHeader + "menschen-1\nmenschen-2\n"},
+      {"at the size limit",
+       [&](const fs::path& f) { vq_test::write_text(f, kHeader + padding + "\nmenschen-1\n"); },
+       std::nullopt,
+       {"menschen-1"},
+       kHeader + "menschen-1\nmenschen-2\n"},
+      {"over the size limit",
+       [&](const fs::path& f) { vq_test::write_text(f, kHeader + padding + "#\nmenschen-1\n"); },
+       "Datei zu groß",
+       {},
+       {}},
+      // Unreadable for every user, root included.
+      {"unreadable (a folder)",
+       [](const fs::path& f) { vq_test::write_text(f / "menschen-1", "x"); },
+       "keine Datei",
+       {},
+       {}},
+      {"pipe",
+       [](const fs::path& f) {
+         fs::create_directories(f.parent_path());
+         ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0);
+       },
+       "keine Datei",
+       {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    const settings_test::TempAppData appdata;
+    const fs::path file = campaign::campaign_progress_path();
+    c.make(file);
+    const auto before = snapshot(file);
+    EXPECT_EQ(campaign::load_campaign_progress(), c.before) << c.name;
+    EXPECT_EQ(campaign::read_campaign_progress().ok(), !c.reason) << c.name;
+
+    EXPECT_EQ(campaign::record_won_mission("menschen-2"), c.reason) << c.name;
+    if (c.reason) {
+      EXPECT_EQ(snapshot(file), before) << c.name;
+    } else {
+      EXPECT_EQ(vq_test::read_text(file), c.after) << c.name;
+    }
+  }
+}
+
+TEST(CampaignProgress, AnUnwritablePlaceIsSilent) {
+  // A file where the data folder should be: there is no progress file to lose, and the win
+  // cannot be written.
+  const settings_test::TempAppData appdata;
+  vq_test::write_text(appdata.data_dir(), "kein Ordner");
+  EXPECT_EQ(campaign::record_won_mission("menschen-1"), std::nullopt);
+  EXPECT_EQ(vq_test::read_text(appdata.data_dir()), "kein Ordner");
   EXPECT_TRUE(campaign::load_campaign_progress().empty());
 }
 

@@ -88,4 +88,27 @@ TEST(PhaseSystem, WonMissionIsRecordedSortedOnceAndOnlyWhenWon) {
   EXPECT_EQ(slurp(file), text + "# eigene Zeile\n");
 }
 
+TEST(PhaseSystem, AWinThatCannotBeRecordedIsToldWhereMatchMessagesAppear) {
+  PhaseWorld p;
+  // A folder in the file's place cannot be read by anyone; the file and its wins stay.
+  const fs::path file = campaign::campaign_progress_path();
+  fs::create_directories(file / "alt");
+  p.mission("menschen-2");
+  p.game().result = 0;
+  ui::phase_system(p.w);
+  EXPECT_EQ(p.phase(), sim::Phase::Over);
+  EXPECT_TRUE(fs::is_directory(file / "alt"));
+  const std::vector<sim::PlayerMessage> expected = {
+      {ui::hud_player(p.game()),
+       "Kampagnenfortschritt konnte nicht gespeichert werden: keine Datei"}};
+  EXPECT_EQ(p.game().messages, expected);
+
+  // A lost mission has nothing to record and nothing to tell.
+  p.game().messages.clear();
+  p.w.insert_resource(sim::Phase::Playing);
+  p.game().result = 1;
+  ui::phase_system(p.w);
+  EXPECT_TRUE(p.game().messages.empty());
+}
+
 }  // namespace

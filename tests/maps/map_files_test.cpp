@@ -32,9 +32,26 @@ TEST(MapFileStem, Cases) {
       {"---", ""},
       {"", ""},
       {"日本", ""},
+      // Names of Windows devices get a "_", on every platform; longer names stay as they are.
+      {"CON", "con_"},
+      {"Aux", "aux_"},
+      {"-nul-", "nul_"},
+      {"PRN!", "prn_"},
+      {"COM1", "com1_"},
+      {"com9", "com9_"},
+      {"Lpt1", "lpt1_"},
+      {"LPT9", "lpt9_"},
+      {"com0", "com0"},
+      {"com10", "com10"},
+      {"Con 2", "con_2"},
+      {"Konsole", "konsole"},
   };
   for (const auto& [name, stem] : cases) {
     EXPECT_EQ(maps::map_file_stem(name), stem) << name;
+  }
+  // The built-in maps keep their file names.
+  for (const maps::MapDef& map : maps::builtin_maps()) {
+    EXPECT_FALSE(maps::map_file_stem(map.name).ends_with('_')) << map.name;
   }
 }
 
@@ -91,12 +108,42 @@ TEST_F(MapsFolder, NameWithoutUsableCharactersIsRefused) {
   EXPECT_FALSE(fs::exists(folder_ / ".vqmap"));
 }
 
-TEST_F(MapsFolder, SameStemOverwrites) {
-  ASSERT_TRUE(maps::save_map_file(two_player("Karte 1"), folder_).path);
-  const maps::SaveResult second = maps::save_map_file(two_player("karte-1"), folder_);
-  ASSERT_TRUE(second.path);
-  EXPECT_EQ(*second.path, folder_ / "karte_1.vqmap");
-  EXPECT_NE(vq_test::read_text(*second.path).find("name=karte-1\n"), std::string::npos);
+// Names that share a stem never replace each other's file; each name keeps replacing its own.
+TEST_F(MapsFolder, SharedStemsGetTheFirstFreeSuffix) {
+  const std::pair<const char*, const char*> saves[] = {
+      {"Mein Feld", "mein_feld.vqmap"},
+      {"Mein-Feld", "mein_feld_2.vqmap"},
+      {"MEIN FELD!", "mein_feld_3.vqmap"},
+      // Saved again: each replaces its own file.
+      {"Mein-Feld", "mein_feld_2.vqmap"},
+      {"Mein Feld", "mein_feld.vqmap"},
+      {"MEIN FELD!", "mein_feld_3.vqmap"},
+      // A name whose own stem is a suffixed one takes the next free file after it.
+      {"Mein Feld 2", "mein_feld_2_2.vqmap"},
+      {"con", "con_.vqmap"},
+      {"CON!", "con__2.vqmap"},
+  };
+  for (const auto& [name, file] : saves) {
+    maps::MapDef map = two_player(name);
+    map.description = std::string("zuletzt ") + name;
+    const maps::SaveResult saved = maps::save_map_file(map, folder_);
+    ASSERT_TRUE(saved.path) << saved.error;
+    EXPECT_EQ(*saved.path, folder_ / file) << name;
+    EXPECT_EQ(vq_test::read_text(*saved.path), maps::write_map_file(map)) << name;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 6);
+  EXPECT_EQ(maps::load_map_list(folder_).size(), maps::builtin_maps().size() + 6);
+
+  // A damaged file at the stem is passed over as well; a folder in the way fails the save.
+  put("karte.vqmap", "name=Karte\xFF\n");
+  const maps::SaveResult saved = maps::save_map_file(two_player("Karte"), folder_);
+  ASSERT_TRUE(saved.path) << saved.error;
+  EXPECT_EQ(*saved.path, folder_ / "karte_2.vqmap");
+  fs::create_directories(folder_ / "feld.vqmap");
+  const maps::SaveResult blocked = maps::save_map_file(two_player("Feld"), folder_);
+  EXPECT_FALSE(blocked.path);
+  EXPECT_EQ(blocked.error.rfind("Speichern fehlgeschlagen: ", 0), 0u) << blocked.error;
+  EXPECT_EQ(vq_test::read_text(folder_ / "karte.vqmap"), "name=Karte\xFF\n");
 }
 
 TEST_F(MapsFolder, FolderThatCannotBeMadeIsReported) {

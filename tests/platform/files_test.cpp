@@ -1,6 +1,7 @@
 #include "engine/platform/files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -63,6 +64,39 @@ TEST(Files, BoundedReadRefusesWhatPassesTheLimit) {
   EXPECT_FALSE(missing.bytes);
   EXPECT_FALSE(missing.too_large);
   EXPECT_FALSE(missing.error.empty());
+  fs::remove_all(dir);
+}
+
+// A file that anyone may have swapped: only a regular file within the limit is read, and the
+// open never waits, also for a pipe that no one writes.
+TEST(Files, RegularFileReadRefusesWhatIsNoRegularFile) {
+  const fs::path dir = fresh_dir("regular");
+  ASSERT_FALSE(pf::write_file_atomic(dir / "zehn.bin", "0123456789"));
+  fs::create_directories(dir / "ordner");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  struct Case {
+    fs::path path;
+    std::uint64_t limit;
+    std::optional<std::string> bytes;
+    bool missing, not_regular, too_large, error;
+  };
+  const Case cases[] = {
+      {dir / "zehn.bin", 10, "0123456789", false, false, false, false},
+      {dir / "zehn.bin", 9, std::nullopt, false, false, true, false},
+      {dir / "nicht_da", 10, std::nullopt, true, false, false, true},
+      {dir / "zehn.bin" / "darunter", 10, std::nullopt, true, false, false, true},
+      {dir / "ordner", 10, std::nullopt, false, true, false, false},
+      {dir / "fifo", 10, std::nullopt, false, true, false, false},
+      {"/dev/zero", 10, std::nullopt, false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    const pf::ReadResult read = pf::read_regular_file(c.path, c.limit);
+    EXPECT_EQ(read.bytes, c.bytes) << c.path;
+    EXPECT_EQ(read.missing, c.missing) << c.path;
+    EXPECT_EQ(read.not_regular, c.not_regular) << c.path;
+    EXPECT_EQ(read.too_large, c.too_large) << c.path;
+    EXPECT_EQ(!read.error.empty(), c.error) << c.path;
+  }
   fs::remove_all(dir);
 }
 

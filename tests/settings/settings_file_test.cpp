@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "engine/platform/files.hpp"
+#include "settings/data_dir.hpp"
 #include "settings/key_bindings.hpp"
 #include "settings/settings.hpp"
+#include "support/temp_dir.hpp"
 #include "test_env.hpp"
 #include "util/numfmt.hpp"
 
@@ -327,7 +331,9 @@ TEST_F(SettingsFile, SaveAndLoadRoundTripByteForByte) {
   EXPECT_EQ(loaded, s);
   EXPECT_EQ(all_keys(), keys);
 
-  settings::save_settings(loaded);
+  Settings again = loaded;
+  settings::save_settings(again);
+  EXPECT_EQ(again, loaded);
   EXPECT_EQ(engine::platform::read_file(appdata.file()).bytes, first);
   // Replaced in one step: no temporary file is left beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(appdata.data_dir()), fs::directory_iterator{}), 1);
@@ -338,7 +344,8 @@ TEST_F(SettingsFile, MigratedKeysAreSavedTheNewWay) {
   fs::create_directories(appdata.data_dir());
   ASSERT_FALSE(engine::platform::write_file_atomic(
       appdata.file(), "# Vantorquel-Einstellungen\ntaste.Patrol=I\ntaste.Pause=P\n"));
-  settings::save_settings(settings::load_settings());
+  Settings loaded = settings::load_settings();
+  settings::save_settings(loaded);
   EXPECT_EQ(engine::platform::read_file(appdata.file()).bytes, kDefaultsFile);
 }
 
@@ -346,7 +353,7 @@ TEST_F(SettingsFile, AFailedSaveLogsOneLineAndKeepsGoing) {
   TempAppData appdata;
   // A plain file where the data folder should be: neither the folder nor the file can be made.
   ASSERT_FALSE(engine::platform::write_file_atomic(appdata.data_dir(), "kein Ordner"));
-  const Settings s = settings::default_settings();
+  Settings s = settings::default_settings();
   testing::internal::CaptureStderr();
   settings::save_settings(s);
   const std::string log = testing::internal::GetCapturedStderr();
@@ -357,6 +364,97 @@ TEST_F(SettingsFile, AFailedSaveLogsOneLineAndKeepsGoing) {
   EXPECT_GT(log.size(), prefix.size() + 1);  // the system's error text
   EXPECT_EQ(log.find('\n'), log.size() - 1);
   EXPECT_EQ(engine::platform::read_file(appdata.data_dir()).bytes, "kein Ordner");
+}
+
+// What lies at a path: its type, and its bytes when it is a regular file.
+std::pair<fs::file_type, std::string> snapshot(const fs::path& path) {
+  const fs::file_type type = fs::symlink_status(path).type();
+  return {type, type == fs::file_type::regular ? vq_test::read_text(path) : std::string()};
+}
+
+// A file that is there but gives only the defaults is the player's all the same: the first save
+// keeps it as "einstellungen.txt.bak", and only then writes the defaults in its place.
+TEST_F(SettingsFile, AFileReadAsTheDefaultsSurvivesTheFirstSaveAsBackup) {
+  const std::string named = "# Vantorquel-Einstellungen\nname=Anna\n";
+  const std::string padding(settings::kMaxDataFileBytes - named.size() - 1, '#');
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    bool kept;                // read as the defaults, so kept aside by the first save
+    std::string loaded_name;  // the name the file gives
+  };
+  const std::vector<Case> cases = {
+      {"normal", [&](const fs::path& f) { vq_test::write_text(f, named); }, false, "Anna"},
+      {"missing", [](const fs::path&) {}, false, "Kommandant"},
+      {"not UTF-8", [&](const fs::path& f) { vq_test::write_text(f, named + "vsync=\xFF\n"); },
+       true, "Kommandant"},
+      {"at the size limit",
+       [&](const fs::path& f) { vq_test::write_text(f, named + padding + "\n"); }, false, "Anna"},
+      {"over the size limit",
+       [&](const fs::path& f) { vq_test::write_text(f, named + padding + "#\n"); }, true,
+       "Kommandant"},
+      // Unreadable for every user, root included.
+      {"unreadable (a folder)", [](const fs::path& f) { vq_test::write_text(f / "alt.txt", "x"); },
+       true, "Kommandant"},
+      {"pipe",
+       [](const fs::path& f) {
+         fs::create_directories(f.parent_path());
+         ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0);
+       },
+       true, "Kommandant"},
+  };
+  for (const Case& c : cases) {
+    TempAppData appdata;
+    c.make(appdata.file());
+    const auto before = snapshot(appdata.file());
+    Settings s = settings::load_settings();
+    EXPECT_EQ(s.keep_old_file, c.kept) << c.name;
+    EXPECT_EQ(s.name, c.loaded_name) << c.name;
+
+    s.vsync = false;
+    settings::save_settings(s);
+    EXPECT_FALSE(s.keep_old_file) << c.name;
+    EXPECT_EQ(vq_test::read_text(appdata.file()), settings::settings_text(s)) << c.name;
+    const fs::path backup = settings::settings_backup_path();
+    EXPECT_EQ(backup, appdata.data_dir() / "einstellungen.txt.bak");
+    if (c.kept) {
+      EXPECT_EQ(snapshot(backup), before) << c.name;
+    } else {
+      EXPECT_FALSE(fs::exists(backup)) << c.name;
+    }
+
+    // Later saves write as always and leave the backup alone.
+    s.vsync = true;
+    settings::save_settings(s);
+    EXPECT_EQ(vq_test::read_text(appdata.file()), settings::settings_text(s)) << c.name;
+    if (c.kept) EXPECT_EQ(snapshot(backup), before) << c.name;
+  }
+}
+
+TEST_F(SettingsFile, TheBackupReplacesAnOlderOneOrNothingIsWritten) {
+  TempAppData appdata;
+  const fs::path backup = settings::settings_backup_path();
+  vq_test::write_text(backup, "ältere Sicherung\n");
+  vq_test::write_text(appdata.file(), "name=Anna\xFF\n");
+  Settings s = settings::load_settings();
+  settings::save_settings(s);
+  EXPECT_EQ(vq_test::read_text(backup), "name=Anna\xFF\n");
+  EXPECT_EQ(vq_test::read_text(appdata.file()), settings::settings_text(s));
+
+  // A backup that cannot be replaced (a folder with something in it): the damaged file stays,
+  // nothing is written, the warning names the settings file, and the next save tries again.
+  fs::remove(backup);
+  vq_test::write_text(backup / "belegt", "x");
+  vq_test::write_text(appdata.file(), "name=Anna\xFF\n");
+  s = settings::load_settings();
+  testing::internal::CaptureStderr();
+  settings::save_settings(s);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(log.starts_with("Einstellungen konnten nicht gespeichert werden (" +
+                              appdata.file().string() + "): "))
+      << log;
+  EXPECT_EQ(vq_test::read_text(appdata.file()), "name=Anna\xFF\n");
+  EXPECT_TRUE(s.keep_old_file);
 }
 
 }  // namespace

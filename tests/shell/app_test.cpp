@@ -1,11 +1,13 @@
 #include "main/app.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "campaign/progress.hpp"
 #include "engine/gizmo/gizmo.hpp"
 #include "engine/window/window_resources.hpp"
 #include "menu_bg/menu_bg.hpp"
@@ -15,6 +17,7 @@
 #include "sim/game_res.hpp"
 #include "support/temp_dir.hpp"
 #include "support/windowless_game.hpp"
+#include "ui/state.hpp"
 #include "updater/dialog.hpp"
 
 namespace {
@@ -111,6 +114,36 @@ TEST(BuildApp, WithoutASettingsFileOnlyTheChatIdentityIsWritten) {
       w.resource<engine::gizmo::GizmoConfigStore>().default_group;
   EXPECT_EQ(lines.depth_bias, -1.0f);
   EXPECT_TRUE(lines.enabled);
+}
+
+// A pipe in place of either data file must not hold the start: the game reaches its menu with
+// the defaults and no progress, leaves the progress pipe alone and keeps the settings pipe
+// aside when the lobby chat first saves the player's identity.
+TEST(BuildApp, PipesInPlaceOfTheDataFilesDoNotHoldTheStart) {
+  vq_test::TempDir temp;
+  vq_test::DataFolder appdata(temp.path());
+  const fs::path settings_file = settings::settings_file_path();
+  const fs::path progress_file = campaign::campaign_progress_path();
+  fs::create_directories(settings_file.parent_path());
+  ASSERT_EQ(::mkfifo(settings_file.c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo(progress_file.c_str(), 0644), 0);
+
+  engine::App app;
+  shell::build_app(app, {.seed = 5, .window = false});
+  engine::World& w = app.world();
+  EXPECT_EQ(w.resource<sim::Phase>(), sim::Phase::Menu);
+  settings::Settings expected = settings::default_settings();
+  expected.keep_old_file = true;
+  EXPECT_EQ(w.resource<settings::Settings>(), expected);
+  EXPECT_TRUE(w.resource<ui::UiState>().campaign_done.empty());
+
+  app.run_frames(3, 0.02f);
+  EXPECT_EQ(w.resource<sim::Phase>(), sim::Phase::Menu);
+  EXPECT_TRUE(fs::is_fifo(settings::settings_backup_path()));
+  EXPECT_TRUE(fs::is_fifo(progress_file));
+  expected = w.resource<settings::Settings>();
+  EXPECT_FALSE(expected.keep_old_file);
+  EXPECT_EQ(vq_test::read_text(settings_file), settings::settings_text(expected));
 }
 
 TEST(BuildApp, TheGameAsksForItsWindow) {

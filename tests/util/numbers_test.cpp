@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "util/mathf.hpp"
@@ -61,7 +64,7 @@ TEST(Parse, FloatsAreStrict) {
       {"1.5", true, 1.5f}, {"-3", true, -3.0f}, {"1e3", true, 1000.0f}, {".5", true, 0.5f},
       {"", false, 0},      {" 1", false, 0},    {"1 ", false, 0},       {"+1", false, 0},
       {"0x10", false, 0},  {"nan", false, 0},   {"inf", false, 0},      {"-inf", false, 0},
-      {"1e39", false, 0},  {"1,5", false, 0},   {"--1", false, 0},
+      {"1e39", false, 0},  {"1,5", false, 0},   {"--1", false, 0},      {"1e-50", true, 0.0f},
   };
   for (const Case& c : cases) {
     const auto parsed = util::parse_f32(c.text);
@@ -70,6 +73,74 @@ TEST(Parse, FloatsAreStrict) {
       EXPECT_EQ(*parsed, c.value) << c.text;
     }
   }
+}
+
+// Both readers give the C library's correctly rounded float, however many digits stand on
+// either side of the point and wherever the exponent puts them; the strict one refuses only
+// what is not finite. strtof is the reference, read in the "C" locale the tests run in.
+TEST(Parse, LongAndBoundaryNumbersReadAsStrtofRoundsThem) {
+  const std::string zeros(400, '0');
+  const std::vector<std::string> words = {
+      "0." + zeros + "1",
+      "1" + zeros + "e-5",
+      "1" + zeros + "e-400",
+      "1" + zeros + "e-361",
+      "0." + zeros + "1e401",
+      "0." + zeros + "1e362",
+      zeros + "1" + zeros + "e-800",
+      "0." + zeros + "e99999",
+      "1e99999999999999999999999",
+      "1e-99999999999999999999999",
+      "0.1" + zeros + "1",
+      // The smallest subnormal and the points halfway below and above it.
+      "1.401298464324817e-45",
+      "7.006492321624085e-46",
+      "7.006492321624086e-46",
+      "7.0064923216240853546186479164495806564013097093825788587853414194e-46",
+      "7.0064923216240853546186479164495806564013097093825788587853414195e-46",
+      "2.1019476964872256e-45",
+      // The largest subnormal and the smallest normal.
+      "1.1754942e-38",
+      "1.17549435e-38",
+      "1.1754943508222875e-38",
+      // The largest float, and the rounding boundary to infinity: exactly halfway rounds to
+      // the even neighbour, which is infinity.
+      "3.4028235e38",
+      "3.40282356779733661637539395458142568447e38",
+      "3.40282356779733661637539395458142568448e38",
+      "340282356779733661637539395458142568448",
+      "340282356779733661637539395458142568447.9999999999999999999999" + zeros,
+      "3.5e38",
+      "1e39",
+      "1e-46",
+      // Ties between neighbouring floats far behind many digits.
+      "16777217",
+      "16777217.00000000000000000000000000000000000000000000000001",
+      "0.1",
+      "123456789012345678901234567890e-20",
+  };
+  for (const std::string& word : words) {
+    for (const std::string& text : {word, "-" + word}) {
+      errno = 0;
+      const float expected = std::strtof(text.c_str(), nullptr);
+      const auto free_text = util::parse_decimal_f32(text);
+      ASSERT_TRUE(free_text) << text.substr(0, 80);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(*free_text), std::bit_cast<std::uint32_t>(expected))
+          << text.substr(0, 80);
+      const auto strict = util::parse_f32(text);
+      if (std::isfinite(expected)) {
+        ASSERT_TRUE(strict) << text.substr(0, 80);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(*strict), std::bit_cast<std::uint32_t>(expected))
+            << text.substr(0, 80);
+      } else {
+        EXPECT_FALSE(strict) << text.substr(0, 80);
+      }
+    }
+  }
+  // The two words that read as the wrong extreme before.
+  EXPECT_EQ(util::parse_decimal_f32("0." + zeros + "1"), 0.0f);
+  EXPECT_EQ(util::parse_decimal_f32("1" + zeros + "e-5"), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(util::parse_decimal_f32("+1" + zeros + "e-5"), std::numeric_limits<float>::infinity());
 }
 
 TEST(Parse, IntegersAreStrictAndRangeChecked) {
