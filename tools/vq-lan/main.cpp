@@ -273,6 +273,12 @@ int run_host(const Options& o) {
                      o.port == 0 ? net::LAN_BEACON_PORT : static_cast<std::uint16_t>(o.port + 1)),
                  engine::platform::SocketAddr::loopback(80)});
   if (net.role != net::NetRole::HostLobby) fail(net.status);
+  // The first frames load what the app keeps for the whole run; the memory measured in the
+  // lobby starts after them.
+  for (int i = 0; i < 10; ++i) {
+    app.update(kFrame);
+    take_effects(app);
+  }
   std::printf("lobby offen auf Port %u\n", static_cast<unsigned>(net.listen_port));
   std::fflush(stdout);
   const double rss_open = resident_mb();
@@ -626,8 +632,8 @@ int run_chat(const Options& o) {
   if (!s) fail("Keine Verbindung: " + s.error().text);
   auto r = s->try_clone();
   if (!r) fail(r.error().text);
-  const net::Bytes hello = net_proto::encode_net_message(
-      net_proto::msg::Hello{net::kProtocolVersion, 0, "Flutgast"});
+  const net::Bytes hello =
+      net_proto::encode_net_message(net_proto::msg::Hello{net::kProtocolVersion, 0, "Flutgast"});
   if (!net::write_frame(*s, hello)) fail("Hello nicht gesendet");
   std::atomic<bool> started{false}, closed{false};
   std::thread reader([&started, &closed, rs = std::move(*r)]() mutable {
@@ -725,7 +731,8 @@ int main(int argc, char** argv) {
   if (!o) {
     std::fputs(
         "Aufruf: vq-lan host [--port P] [--map NAME] [--seed S] [--minutes M] [--pace X] "
-        "[--computers K] [--guests N] [--online]\n       vq-lan join ADRESSE [--port P] [--script NAME]\n"
+        "[--computers K] [--guests N] [--online]\n       vq-lan join ADRESSE [--port P] [--script "
+        "NAME]\n"
         "       vq-lan join-online [--script NAME]\n"
         "       vq-lan junk|flood|chat|idle|big ADRESSE [--port P]\n",
         stderr);
