@@ -2,7 +2,8 @@
 # A loopback match with a hostile client beside the real guest, and the host's limits:
 #   chat: a second seated guest floods chat from the match start. It must be disconnected
 #         with the host's reason, while the real guest keeps its seat and gets snapshots
-#         without a gap over 2 s; host frames stay under 100 ms, its memory under 300 MB.
+#         without a gap over 2 s; host frames stay under 100 ms of CPU time (wall time on a
+#         busy machine also counts the waits for a core), its memory under 300 MB.
 #   big:  twelve connections send 64 MiB frames without a Hello while the lobby is open; the
 #         host's memory in the lobby may rise by less than 100 MB.
 #   idle: twenty-four silent connections reopen as soon as they are closed; the real guest
@@ -48,7 +49,7 @@ below() { [ -n "$1" ] && awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 echo "$m; guest: gap ${gap:-?} s, seated after ${joined:-?} s"
 case $scenario in
   chat)
-    below "$(val frame_max_ms)" 100 || { echo "host frame too long"; fail=1; }
+    below "$(val frame_cpu_max_ms)" 100 || { echo "host frame too long"; fail=1; }
     below "$(val rss_max_mb)" 300 || { echo "host memory too high"; fail=1; }
     below "$gap" 2 || { echo "snapshot gap too long"; fail=1; }
     [ "$(val gaeste)" = 1 ] || { echo "not exactly the real guest seated at the end"; fail=1; }

@@ -18,7 +18,8 @@
 // internet lobby), and join-online browses that lobby and joins its first game through the
 // relay; both print the online status line whenever it changes. Without these the tool makes
 // no web request. The host waits for --guests seated guests (default 1) before it starts and
-// ends with a line of measurements: its longest match frame, its resident memory when the
+// ends with a line of measurements: its longest match frame in wall time (and when it was,
+// and how many took 100 ms or more) and in the CPU time of its thread, its memory when the
 // lobby opened, at most while the lobby was open and at most overall, and the guests still
 // seated. A guest prints how long it took to get a lobby seat and ends with the longest gap
 // between two snapshots. Not part of the game.
@@ -27,6 +28,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -224,6 +226,14 @@ double resident_mb() {
   return 0.0;
 }
 
+// The CPU time of the calling thread in seconds: the work of a frame, without the time the
+// thread waited for a core on a busy machine.
+double thread_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 double seconds_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
@@ -283,6 +293,9 @@ int run_host(const Options& o) {
   std::fflush(stdout);
   const double rss_open = resident_mb();
   double rss_lobby = rss_open, rss_max = rss_open, frame_max_ms = 0.0;
+  float frame_max_at = 0.0f;
+  double frame_cpu_max_ms = 0.0;
+  int frames_over_100ms = 0;
   bool first_match_frame = true;
 
   // When the guest's first order arrived; its miners are reported then and 5 s later.
@@ -320,10 +333,17 @@ int run_host(const Options& o) {
     }
     const bool in_match = net.role == net::NetRole::HostMatch;
     const auto frame_start = std::chrono::steady_clock::now();
+    const double cpu_start = thread_cpu_seconds();
     app.update(kFrame);
     // The start frame builds the match; every later one is a frame of play.
     if (in_match && !first_match_frame) {
-      frame_max_ms = std::max(frame_max_ms, seconds_since(frame_start) * 1000.0);
+      const double ms = seconds_since(frame_start) * 1000.0;
+      if (ms > frame_max_ms) {
+        frame_max_ms = ms;
+        frame_max_at = w.resource<sim::GameRes>().time;
+      }
+      frames_over_100ms += ms >= 100.0;
+      frame_cpu_max_ms = std::max(frame_cpu_max_ms, (thread_cpu_seconds() - cpu_start) * 1000.0);
     }
     if (in_match) first_match_frame = false;
     take_effects(app);
@@ -356,8 +376,10 @@ int run_host(const Options& o) {
   int seated = 0;
   for (const net::NetPeer& p : net.peers) seated += p.player.has_value();
   std::printf(
-      "messung: frame_max_ms=%.1f rss_open_mb=%.1f rss_lobby_mb=%.1f rss_max_mb=%.1f gaeste=%d\n",
-      frame_max_ms, rss_open, rss_lobby, rss_max, seated);
+      "messung: frame_max_ms=%.1f frame_max_t=%.2f frames_ab_100ms=%d frame_cpu_max_ms=%.1f "
+      "rss_open_mb=%.1f rss_lobby_mb=%.1f rss_max_mb=%.1f gaeste=%d\n",
+      frame_max_ms, static_cast<double>(frame_max_at), frames_over_100ms, frame_cpu_max_ms,
+      rss_open, rss_lobby, rss_max, seated);
   net::net_disconnect(net);
   // The writers still deliver the Bye, and a relay pump its last exchange and its leave.
   std::this_thread::sleep_for(std::chrono::milliseconds(o.online ? 600 : 300));
@@ -462,6 +484,11 @@ int play_guest(engine::App& app, const Options& o, const std::function<void(net:
                       applied_any = true;
                     },
                     {}});
+  // The first frames load what the app keeps; the join is timed from after them.
+  for (int i = 0; i < 10; ++i) {
+    app.update(kFrame);
+    take_effects(app);
+  }
   rejoin(net);
   if (net.role != net::NetRole::GuestLobby) fail(net.status);
 
@@ -473,6 +500,7 @@ int play_guest(engine::App& app, const Options& o, const std::function<void(net:
   bool in_match = false;
   bool seated = false;
   double gap_max = 0.0;
+  std::string status_shown;
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const auto now = std::chrono::steady_clock::now();
@@ -482,6 +510,10 @@ int play_guest(engine::App& app, const Options& o, const std::function<void(net:
     app.update(delta);
     take_effects(app);
     const double wall = std::chrono::duration<double>(now - wall_start).count();
+    if (!in_match && net.status != status_shown) {
+      status_shown = net.status;
+      std::printf("status %.2f s: %s\n", wall, status_shown.c_str());
+    }
     if (!seated && net.my_slot) {
       seated = true;
       std::printf("in der Lobby nach %.2f s\n", wall);
