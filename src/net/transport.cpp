@@ -83,8 +83,11 @@ OutgoingQueue make_outgoing_queue() {
   return q;
 }
 
+namespace {
+// Reads one frame; `limit` gives the largest length allowed once the header is there.
 template <class Limit>
 pf::Status read_frame_within(pf::TcpStream& stream, Bytes& buffer, const Limit& limit);
+}  // namespace
 
 std::shared_ptr<InboundGate> InboundGate::unseated(pf::TcpStream closer,
                                                    Clock::time_point accepted_at) {
@@ -182,6 +185,7 @@ pf::Status read_frame(pf::TcpStream& stream, Bytes& buffer, const InboundGate& g
   return read_frame_within(stream, buffer, [&gate] { return gate.frame_cap(); });
 }
 
+namespace {
 template <class Limit>
 pf::Status read_frame_within(pf::TcpStream& stream, Bytes& buffer, const Limit& limit) {
   buffer.clear();
@@ -203,6 +207,7 @@ pf::Status read_frame_within(pf::TcpStream& stream, Bytes& buffer, const Limit& 
   }
   return pf::Ok{};
 }
+}  // namespace
 
 pf::Status write_frame(pf::TcpStream& stream, std::span<const std::uint8_t> payload) {
   const auto n = static_cast<std::uint32_t>(payload.size());

@@ -278,7 +278,8 @@ TEST(HostMatch, EffectsMessagesAndStatistics) {
   EXPECT_EQ(for_anna, 1);
 }
 
-TEST(HostMatch, LeaverIsTakenOverByTheComputer) {
+// A lobby with Bob on connection 1 and Cid on connection 2, started, their queues read.
+Side started_pair() {
   Side host(NetRole::HostLobby);
   host.seat(1, "Bob");
   host.seat(2, "Cid");
@@ -286,6 +287,11 @@ TEST(HostMatch, LeaverIsTakenOverByTheComputer) {
   host.frame();
   host.read(1);
   host.read(2);
+  return host;
+}
+
+TEST(HostMatch, LeaverIsTakenOverByTheComputer) {
+  Side host = started_pair();
   const std::uint64_t bob = *host.peer(1)->player;
   host.lost(1);
   host.frame(0.0f);
@@ -333,18 +339,6 @@ TEST(HostMatch, SlowReaderIsSkippedThenDropped) {
   host.frame(0.1f);
   EXPECT_EQ(host.peer(1), nullptr);
   EXPECT_TRUE(host.game.players[2].computer);
-}
-
-// A lobby with Bob on connection 1 and Cid on connection 2, started, their queues read.
-Side started_pair() {
-  Side host(NetRole::HostLobby);
-  host.seat(1, "Bob");
-  host.seat(2, "Cid");
-  host.start_requested = true;
-  host.frame();
-  host.read(1);
-  host.read(2);
-  return host;
 }
 
 TEST(HostChat, ForwardingSkipsAGuestOverItsQueueCap) {

@@ -8,23 +8,20 @@
 #         host's memory in the lobby may rise by less than 100 MB.
 #   idle: twenty-four silent connections reopen as soon as they are closed; the real guest
 #         must get its lobby seat within 3 s.
-# Usage: hostile_check.sh VQ_LAN WORKDIR SCENARIO
+# The limits of the chat check can be given for slower builds (the sanitizer build runs
+# several times slower and its allocator holds more): frame CPU ms, memory MB, snapshot gap s.
+# Usage: hostile_check.sh VQ_LAN WORKDIR SCENARIO [FRAME_MS MEMORY_MB GAP_S]
 set -u
 tool=$1 work=$2 scenario=$3
+frame_ms=${4:-100} memory_mb=${5:-300} gap_s=${6:-2}
 rm -rf "$work" && mkdir -p "$work" || exit 1
 guests=1
 [ "$scenario" = chat ] && guests=2
 # The sanitizer's quarantine of freed memory would count as the host's own.
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=16" \
-  "$tool" host --port 0 --minutes 0.5 --guests $guests > "$work/host.log" 2>&1 &
-host=$!
-port=
-for i in $(seq 1 100); do
-  port=$(sed -n 's/^lobby offen auf Port \([0-9]*\)$/\1/p' "$work/host.log")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "host did not open its lobby"; cat "$work/host.log"; kill $host; exit 1; }
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=16"
+export ASAN_OPTIONS
+. "$(dirname "$0")/start_host.sh"
+start_host --minutes 0.5 --guests $guests
 "$tool" "$scenario" 127.0.0.1 --port "$port" > "$work/$scenario.log" 2>&1 &
 helper=$!
 case $scenario in
@@ -49,9 +46,9 @@ below() { [ -n "$1" ] && awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 echo "$m; guest: gap ${gap:-?} s, seated after ${joined:-?} s"
 case $scenario in
   chat)
-    below "$(val frame_cpu_max_ms)" 100 || { echo "host frame too long"; fail=1; }
-    below "$(val rss_max_mb)" 300 || { echo "host memory too high"; fail=1; }
-    below "$gap" 2 || { echo "snapshot gap too long"; fail=1; }
+    below "$(val frame_cpu_max_ms)" "$frame_ms" || { echo "host frame too long"; fail=1; }
+    below "$(val rss_max_mb)" "$memory_mb" || { echo "host memory too high"; fail=1; }
+    below "$gap" "$gap_s" || { echo "snapshot gap too long"; fail=1; }
     [ "$(val gaeste)" = 1 ] || { echo "not exactly the real guest seated at the end"; fail=1; }
     grep -q '^chat: Host: Zu viele Chatnachrichten' "$work/chat.log" || { echo "flooder not told"; fail=1; }
     grep -q 'vom Host getrennt' "$work/chat.log" || { echo "flooder not disconnected"; fail=1; }
