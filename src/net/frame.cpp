@@ -647,8 +647,8 @@ void net_frame(Net& net, FrameIo& io) {
   // 4. The host's own slot.
   if (net.role == NetRole::HostLobby) refresh_host_slot(io);
 
-  // 5. Events, in arrival order; the inbox is held while they are handled, since handling
-  // may drop it from Net.
+  // 5. Events, in arrival order and a bounded share per connection; the inbox is held while
+  // they are handled, since handling may drop it from Net.
   if (std::shared_ptr<Inbox<NetEvent>> inbox = net.events) handle_events(net, io, *inbox);
   if (is_host(net.role)) host_guards(net, io);
 

@@ -37,7 +37,7 @@ struct NetPeer {
   // that come through the web server's relay.
   std::shared_ptr<InboundGate> inbound;
   // The chat limit: lines the peer may still send at once, refilled over time, and how far
-  // it has gone over the limit lately; see on_chat.
+  // it has gone over the limit lately (see kChatBurst).
   float chat_tokens = 0.0f;
   float chat_overflow = 0.0f;
   double chat_checked_at = 0.0;
