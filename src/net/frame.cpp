@@ -3,6 +3,7 @@
 // snapshots; the guest's motion between snapshots).
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "maps/map_files.hpp"
 #include "maps/map_text.hpp"
@@ -112,6 +113,7 @@ void on_hello(Net& net, FrameIo& io, std::uint32_t conn, const msg::Hello& hello
   open->kind = SlotKind::Player;
   peer->active = true;
   peer->name = name;
+  if (peer->inbound) peer->inbound->seat();
   net.last_lobby.reset();
   chat_line(io, name + " ist der Lobby beigetreten.", kNoticeColour);
 }
@@ -381,14 +383,36 @@ void guest_start(Net& net, FrameIo& io, const msg::Start& start) {
 
 // --- Events
 
+// The chat limit of one guest: true when the line may pass. A guest whose lines keep coming
+// far over the limit is disconnected with the reason; its seat goes, nobody else's.
+bool chat_allowed(Net& net, FrameIo& io, NetPeer& peer) {
+  const float elapsed = static_cast<float>(std::max(0.0, io.now - peer.chat_checked_at));
+  peer.chat_checked_at = io.now;
+  peer.chat_tokens = std::min(kChatBurst, peer.chat_tokens + elapsed * kChatRate);
+  peer.chat_overflow = std::max(0.0f, peer.chat_overflow - elapsed * kChatRate);
+  if (peer.chat_tokens >= 1.0f) {
+    peer.chat_tokens -= 1.0f;
+    return true;
+  }
+  peer.chat_overflow += 1.0f;
+  if (peer.chat_overflow >= kChatFloodLimit) {
+    const std::uint32_t conn = peer.conn;
+    refuse(peer.sender, kChatFloodText);
+    handle_disconnect(net, *io.game, *io.slots, io.chat, *io.phase, conn, false);
+  }
+  return false;
+}
+
 void on_chat(Net& net, FrameIo& io, std::uint32_t conn, const msg::Chat& chat) {
   if (is_host(net.role)) {
-    const NetPeer* peer = find_peer(net, conn);
-    if (!peer || !peer->active) return;
+    NetPeer* peer = find_peer(net, conn);
+    if (!peer || !peer->active || !chat_allowed(net, io, *peer)) return;
     msg::Chat forward{peer->name, clean_peer_text(chat.text, kGuestTextCap)};
     chat_line(io, forward.sender + ": " + forward.text, sender_colour(forward.sender));
     for (const NetPeer& other : net.peers) {
-      if (other.active && other.conn != conn) (void)send_to(other.sender, forward);
+      // A guest that does not read gets no more lines than it had; its queue does not grow.
+      if (!other.active || other.conn == conn || other.sender.backlog_bytes() > kQueueCap) continue;
+      (void)send_to(other.sender, forward);
     }
     return;
   }
@@ -449,6 +473,9 @@ void on_event(Net& net, FrameIo& io, NetEvent& ev) {
       peer.sender = std::move(*c->outgoing);
       peer.conn = c->conn;
       peer.connected_at = io.now;
+      peer.inbound = std::move(c->inbound);
+      peer.chat_tokens = kChatBurst;
+      peer.chat_checked_at = io.now;
       net.peers.push_back(std::move(peer));
     } else if (c->outgoing && net.role == NetRole::HostMatch) {
       refuse(*c->outgoing, "Das Spiel läuft bereits.");
@@ -470,6 +497,46 @@ void on_event(Net& net, FrameIo& io, NetEvent& ev) {
     net.status = f->text;
   } else if (auto* fr = std::get_if<event::Frame>(&ev)) {
     on_frame(net, io, fr->conn, fr->bytes);
+  }
+}
+
+std::optional<std::uint32_t> conn_of(const NetEvent& ev) {
+  if (const auto* c = std::get_if<event::Connected>(&ev)) return c->conn;
+  if (const auto* f = std::get_if<event::Frame>(&ev)) return f->conn;
+  if (const auto* d = std::get_if<event::Disconnected>(&ev)) return d->conn;
+  return std::nullopt;
+}
+
+// The events held from earlier frames, then the new ones. Each connection gets at most
+// kFramesPerPeer frames and kBytesPerPeer bytes of this frame (at least one frame); its
+// later events, its loss included, wait in order for the next frame, and its reader waits
+// with them (their share of its allowance is given back only once they are handled).
+void handle_events(Net& net, FrameIo& io, Inbox<NetEvent>& inbox) {
+  std::vector<NetEvent> events = std::exchange(net.held, {});
+  for (NetEvent& ev : inbox.drain()) events.push_back(std::move(ev));
+  struct Used {
+    std::size_t frames = 0;
+    std::size_t bytes = 0;
+    bool deferred = false;
+  };
+  std::unordered_map<std::uint32_t, Used> used;
+  const Inbox<NetEvent>* const own = net.events.get();
+  for (NetEvent& ev : events) {
+    if (const std::optional<std::uint32_t> conn = conn_of(ev)) {
+      Used& u = used[*conn];
+      if (const auto* f = std::get_if<event::Frame>(&ev); f && !u.deferred) {
+        u.deferred = u.frames >= kFramesPerPeer ||
+                     (u.frames > 0 && u.bytes + f->bytes.size() > kBytesPerPeer);
+        ++u.frames;
+        u.bytes += f->bytes.size();
+      }
+      if (u.deferred) {
+        // Left behind only while the channel they came from is still the network's.
+        if (net.events.get() == own) net.held.push_back(std::move(ev));
+        continue;
+      }
+    }
+    on_event(net, io, ev);
   }
 }
 
@@ -566,12 +633,9 @@ void net_frame(Net& net, FrameIo& io) {
   // 4. The host's own slot.
   if (net.role == NetRole::HostLobby) refresh_host_slot(io);
 
-  // 5. Events, in arrival order; the inbox is held while they are handled, since handling
-  // may drop it from Net.
-  if (std::shared_ptr<Inbox<NetEvent>> inbox = net.events) {
-    std::vector<NetEvent> events = inbox->drain();
-    for (NetEvent& ev : events) on_event(net, io, ev);
-  }
+  // 5. Events, in arrival order and a bounded share per connection; the inbox is held while
+  // they are handled, since handling may drop it from Net.
+  if (std::shared_ptr<Inbox<NetEvent>> inbox = net.events) handle_events(net, io, *inbox);
   if (is_host(net.role)) host_guards(net, io);
 
   // 6. Role duties.

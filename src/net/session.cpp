@@ -202,6 +202,7 @@ void net_disconnect(Net& net) {
   net.event_sender.reset();
   net.to_host.reset();
   net.events.reset();
+  net.held.clear();
   net.peers.clear();
   net.last_lobby.reset();
   net.my_slot.reset();

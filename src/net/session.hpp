@@ -121,6 +121,18 @@ void net_frame(Net& net, FrameIo& io);
 inline constexpr double kHelloTimeout = 10.0;
 inline constexpr std::uint64_t kQueueCap = 16ull << 20;
 inline constexpr double kOverCapTimeout = 10.0;
+// What the host handles of one connection in one frame; the rest waits for the next frame.
+// At least one frame is handled, however large.
+inline constexpr std::size_t kFramesPerPeer = 64;
+inline constexpr std::size_t kBytesPerPeer = 1 << 20;
+// A guest's chat: a burst of up to kChatBurst lines, then kChatRate lines a second. Lines
+// beyond are dropped and counted; the count falls by kChatRate a second, and at
+// kChatFloodLimit the guest is disconnected with kChatFloodText. Typing never comes near.
+inline constexpr float kChatBurst = 10.0f;
+inline constexpr float kChatRate = 2.0f;
+inline constexpr float kChatFloodLimit = 20.0f;
+inline constexpr char kChatFloodText[] =
+    "Zu viele Chatnachrichten – die Verbindung wurde getrennt.";
 inline constexpr std::size_t kMaxFoundLan = 32;
 inline constexpr float kFoundExpiry = 4.0f;
 inline constexpr float kSnapshotInterval = 0.05f;

@@ -33,6 +33,14 @@ struct NetPeer {
   // 10 s later is dropped) and since when its queue has stayed over the cap.
   double connected_at = 0.0;
   std::optional<double> over_cap_since;
+  // The reader's side of an accepted connection; seated along with the peer. None for peers
+  // that come through the web server's relay.
+  std::shared_ptr<InboundGate> inbound;
+  // The chat limit: lines the peer may still send at once, refilled over time, and how far
+  // it has gone over the limit lately (see kChatBurst).
+  float chat_tokens = 0.0f;
+  float chat_overflow = 0.0f;
+  double chat_checked_at = 0.0;
 };
 
 // A receiving end that the frame thread drains under a lock; shared so that Net stays movable.
@@ -67,6 +75,9 @@ struct Net {
   std::string status;
   std::optional<OutgoingSender> to_host;
   std::shared_ptr<Inbox<NetEvent>> events;
+  // Events taken from `events` that wait for a later frame: each connection gets a bounded
+  // share of every frame, the rest of its events keep their order for the next.
+  std::vector<NetEvent> held;
   StopFlag accept_stop;
   std::vector<NetPeer> peers;
   std::optional<std::pair<std::vector<LobbySlot>, std::string>> last_lobby;

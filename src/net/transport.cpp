@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "net/threads.hpp"
+#include "net_proto/messages.hpp"
 
 namespace net {
 
@@ -27,6 +28,12 @@ constexpr pf::Millis kWakeTimeout = 200ms;
 // Pause after a failed accept, so that a persistent failure (no free descriptors) does not
 // spin a core; a connection waiting in the backlog is taken on the next round.
 constexpr auto kAcceptRetryPause = 10ms;
+// How long the accept loop waits for a connection, or for a free place, before it looks at
+// its stop flag and the Hello deadlines again.
+constexpr pf::Millis kAcceptPoll = 100ms;
+constexpr auto kPlacePoll = 10ms;
+// A seated reader waiting for room looks at the gate this often (a closed gate ends it).
+constexpr auto kRoomPoll = 100ms;
 
 constexpr char kOpenFailed[] = "Verbindung konnte nicht geöffnet werden";
 
@@ -76,14 +83,119 @@ OutgoingQueue make_outgoing_queue() {
   return q;
 }
 
-pf::Status read_frame(pf::TcpStream& stream, Bytes& buffer) {
+namespace {
+// Reads one frame; `limit` gives the largest length allowed once the header is there.
+template <class Limit>
+pf::Status read_frame_within(pf::TcpStream& stream, Bytes& buffer, const Limit& limit);
+}  // namespace
+
+std::shared_ptr<InboundGate> InboundGate::unseated(pf::TcpStream closer,
+                                                   Clock::time_point accepted_at) {
+  std::shared_ptr<InboundGate> gate(new InboundGate);
+  gate->accepted_at_ = accepted_at;
+  gate->closer_ = std::move(closer);
+  return gate;
+}
+
+std::shared_ptr<InboundGate> InboundGate::seated() {
+  std::shared_ptr<InboundGate> gate(new InboundGate);
+  gate->seated_ = true;
+  gate->greeted_ = true;
+  return gate;
+}
+
+void InboundGate::seat() {
+  {
+    std::lock_guard lock(mutex_);
+    seated_ = true;
+  }
+  room_.notify_all();
+}
+
+bool InboundGate::is_seated() const {
+  std::lock_guard lock(mutex_);
+  return seated_;
+}
+
+std::uint32_t InboundGate::frame_cap() const {
+  return is_seated() ? MAX_FRAME_LEN : kUnseatedFrameCap;
+}
+
+std::optional<std::shared_ptr<void>> InboundGate::admit(std::size_t payload_bytes) {
+  const std::size_t cost = payload_bytes + kFrameOverhead;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (closed_) return std::nullopt;
+    if (!seated_) {
+      if (pending_ + cost > kUnseatedInbound) return std::nullopt;
+      break;
+    }
+    if (pending_ == 0 || pending_ + cost <= kSeatedInbound) break;
+    room_.wait_for(lock, kRoomPoll);
+  }
+  pending_ += cost;
+  lock.unlock();
+  // The token keeps the gate alive until the frame has been handled.
+  std::shared_ptr<InboundGate> self = shared_from_this();
+  return std::shared_ptr<void>(nullptr, [self, cost](void*) { self->release(cost); });
+}
+
+std::size_t InboundGate::pending_bytes() const {
+  std::lock_guard lock(mutex_);
+  return pending_;
+}
+
+void InboundGate::release(std::size_t cost) {
+  {
+    std::lock_guard lock(mutex_);
+    pending_ -= cost;
+  }
+  room_.notify_all();
+}
+
+void InboundGate::greet() {
+  std::lock_guard lock(mutex_);
+  greeted_ = true;
+}
+
+bool InboundGate::overdue(Clock::time_point now) const {
+  std::lock_guard lock(mutex_);
+  return !seated_ && !greeted_ && !closed_ && now - accepted_at_ >= kHelloDeadline;
+}
+
+bool InboundGate::watched() const {
+  std::lock_guard lock(mutex_);
+  return !seated_ && !greeted_ && !closed_;
+}
+
+void InboundGate::close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    if (closer_) (void)closer_->shutdown_both();
+  }
+  room_.notify_all();
+}
+
+pf::Status read_frame(pf::TcpStream& stream, Bytes& buffer, std::uint32_t limit) {
+  return read_frame_within(stream, buffer, [limit] { return limit; });
+}
+
+pf::Status read_frame(pf::TcpStream& stream, Bytes& buffer, const InboundGate& gate) {
+  return read_frame_within(stream, buffer, [&gate] { return gate.frame_cap(); });
+}
+
+namespace {
+template <class Limit>
+pf::Status read_frame_within(pf::TcpStream& stream, Bytes& buffer, const Limit& limit) {
   buffer.clear();
   std::array<std::uint8_t, kHeaderBytes> header;
   if (pf::Status s = stream.read_exact(header); !s) return s;
   std::uint32_t n = 0;
   for (std::size_t i = 0; i < kHeaderBytes; ++i)
     n |= static_cast<std::uint32_t>(header[i]) << (8 * i);
-  if (n > MAX_FRAME_LEN) return pf::Error{kFrameTooBig};
+  // The limit is read once the header is there: a peer seated meanwhile has the larger one.
+  if (n > std::min(limit(), MAX_FRAME_LEN)) return pf::Error{kFrameTooBig};
   // The declared length sizes nothing: the buffer grows with what actually arrives.
   std::array<std::uint8_t, kReadPiece> piece;
   while (buffer.size() < n) {
@@ -95,6 +207,7 @@ pf::Status read_frame(pf::TcpStream& stream, Bytes& buffer) {
   }
   return pf::Ok{};
 }
+}  // namespace
 
 pf::Status write_frame(pf::TcpStream& stream, std::span<const std::uint8_t> payload) {
   const auto n = static_cast<std::uint32_t>(payload.size());
@@ -111,15 +224,35 @@ pf::Status write_frame(pf::TcpStream& stream, std::span<const std::uint8_t> payl
 }
 
 void frame_reader_thread(pf::TcpStream socket, std::uint32_t conn, EventSender events,
+                         std::shared_ptr<InboundGate> gate,
                          [[maybe_unused]] std::shared_ptr<void> slot) {  // held while running
+  if (!gate) gate = InboundGate::seated();
+  bool first = true;
   for (;;) {
     Bytes frame;
-    if (pf::Status s = read_frame(socket, frame); !s) {
-      // Nothing of the frame in progress is delivered.
+    if (pf::Status s = read_frame(socket, frame, *gate); !s) {
+      // Nothing of the frame in progress is delivered, and an oversized frame's sender is
+      // cut off at once rather than when the network system lets go of the connection.
+      (void)socket.shutdown_both();
       events.send(event::Disconnected{conn, s.error()});
       break;
     }
-    if (!events.send(event::Frame{std::move(frame), conn})) break;
+    const char* refusal = nullptr;
+    std::optional<std::shared_ptr<void>> admitted;
+    if (first && !gate->is_seated() && (frame.empty() || frame[0] != net_proto::kKindHello)) {
+      refusal = kNoHello;
+    } else if (!(admitted = gate->admit(frame.size()))) {
+      refusal = kTooMuchBeforeHello;
+    }
+    if (refusal) {
+      // Closed at once: the writer's pending write ends too.
+      (void)socket.shutdown_both();
+      events.send(event::Disconnected{conn, pf::Error{refusal}});
+      break;
+    }
+    if (first) gate->greet();
+    first = false;
+    if (!events.send(event::Frame{std::move(frame), conn, std::move(*admitted)})) break;
   }
 }
 
@@ -138,7 +271,8 @@ void frame_writer_thread(pf::TcpStream socket, OutgoingReceiver outgoing,
 }
 
 void start_connection_threads(pf::TcpStream socket, std::uint32_t conn, EventSender events,
-                              OutgoingReceiver outgoing, Side side, std::shared_ptr<void> slot) {
+                              OutgoingReceiver outgoing, Side side, std::shared_ptr<void> slot,
+                              std::shared_ptr<InboundGate> gate) {
   // Small frames (commands, snapshots many times a second) must not wait for more data.
   (void)socket.set_nodelay(true);
   // Nothing else checks that a silent peer is still there.
@@ -157,8 +291,8 @@ void start_connection_threads(pf::TcpStream socket, std::uint32_t conn, EventSen
   }
 
   auto reader = std::make_shared<ThreadArgs<pf::TcpStream>>(std::move(*second));
-  const bool reader_started = spawn_detached([reader, conn, events, slot] {
-    frame_reader_thread(std::move(reader->value), conn, events, slot);
+  const bool reader_started = spawn_detached([reader, conn, events, slot, gate] {
+    frame_reader_thread(std::move(reader->value), conn, events, gate, slot);
   });
   if (!reader_started) {
     events.send(event::Disconnected{conn, pf::Error{kThreadFailed}});
@@ -180,19 +314,49 @@ void start_connection_threads(pf::TcpStream socket, std::uint32_t conn, EventSen
 
 void lan_accept_thread(pf::TcpListener listener, EventSender events, StopFlag stop) {
   auto open = std::make_shared<std::atomic<int>>(0);
+  // The connections that still owe their Hello.
+  std::vector<std::shared_ptr<InboundGate>> watched;
+  // Forgets the gates that need no watching any more; a gate held by nobody else belongs to a
+  // connection that has ended (and still holds its closing handle).
+  auto prune = [&watched] {
+    std::erase_if(watched, [](const std::shared_ptr<InboundGate>& gate) {
+      return gate.use_count() == 1 || !gate->watched();
+    });
+  };
+  auto close_silent = [&watched, &prune] {
+    const auto now = InboundGate::Clock::now();
+    for (const std::shared_ptr<InboundGate>& gate : watched) {
+      if (gate->overdue(now)) gate->close();
+    }
+    prune();
+  };
   std::uint32_t next_id = 1;
   for (;;) {
-    pf::Result<std::pair<pf::TcpStream, pf::SocketAddr>> accepted = listener.accept();
+    // While every place is taken new connections wait in the listen queue, in arrival order,
+    // and the connections that missed their Hello deadline give their places up. With room
+    // to spare nobody is pushed out: a guest whose first frames are slow keeps its place.
+    while (open->load() >= kMaxOpenConnections && !stop->load()) {
+      close_silent();
+      std::this_thread::sleep_for(kPlacePoll);
+    }
+    if (stop->load()) break;
+    pf::Result<std::pair<pf::TcpStream, pf::SocketAddr>> accepted = listener.accept(kAcceptPoll);
     if (stop->load()) break;  // the wake-up connection, or any other, is closed unreported
+    prune();
     if (!accepted) {
-      std::this_thread::sleep_for(kAcceptRetryPause);
+      if (accepted.error().kind != pf::ErrorKind::TimedOut) {
+        std::this_thread::sleep_for(kAcceptRetryPause);
+      }
       continue;
     }
-    if (open->load() >= kMaxOpenConnections) continue;  // closed at once, no event
+    pf::Result<pf::TcpStream> closer = accepted->first.try_clone();
+    if (!closer) continue;  // closed at once, no event
+    std::shared_ptr<InboundGate> gate = InboundGate::unseated(std::move(*closer));
     OutgoingQueue queue = make_outgoing_queue();
-    if (!events.send(event::Connected{next_id, queue.sender})) break;
+    if (!events.send(event::Connected{next_id, queue.sender, gate})) break;
+    watched.push_back(gate);
     start_connection_threads(std::move(accepted->first), next_id, events, std::move(queue.receiver),
-                             Side::Accepted, take_slot(open));
+                             Side::Accepted, take_slot(open), gate);
     ++next_id;
   }
 }

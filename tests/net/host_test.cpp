@@ -278,7 +278,8 @@ TEST(HostMatch, EffectsMessagesAndStatistics) {
   EXPECT_EQ(for_anna, 1);
 }
 
-TEST(HostMatch, LeaverIsTakenOverByTheComputer) {
+// A lobby with Bob on connection 1 and Cid on connection 2, started, their queues read.
+Side started_pair() {
   Side host(NetRole::HostLobby);
   host.seat(1, "Bob");
   host.seat(2, "Cid");
@@ -286,6 +287,11 @@ TEST(HostMatch, LeaverIsTakenOverByTheComputer) {
   host.frame();
   host.read(1);
   host.read(2);
+  return host;
+}
+
+TEST(HostMatch, LeaverIsTakenOverByTheComputer) {
+  Side host = started_pair();
   const std::uint64_t bob = *host.peer(1)->player;
   host.lost(1);
   host.frame(0.0f);
@@ -333,6 +339,66 @@ TEST(HostMatch, SlowReaderIsSkippedThenDropped) {
   host.frame(0.1f);
   EXPECT_EQ(host.peer(1), nullptr);
   EXPECT_TRUE(host.game.players[2].computer);
+}
+
+TEST(HostChat, ForwardingSkipsAGuestOverItsQueueCap) {
+  Side host = started_pair();
+  host.peer(2)->sender.send(net::Bytes(net::kQueueCap + 1, 0));
+  const std::uint64_t before = host.peer(2)->sender.backlog_bytes();
+  host.receive(1, msg::Chat{"Bob", "hallo"});
+  host.frame(0.0f);
+  EXPECT_EQ(host.chat.back().first, "Bob: hallo");
+  EXPECT_EQ(host.peer(2)->sender.backlog_bytes(), before);
+}
+
+TEST(HostChat, LinesOverTheRateAreDroppedAndAFlooderLosesItsSeat) {
+  Side host = started_pair();
+  auto lines_for_cid = [&host] { return only<msg::Chat>(host.read(2)).size(); };
+  // A burst of kChatBurst passes, the rest is dropped; Bob keeps his seat.
+  for (int i = 0; i < 15; ++i) host.receive(1, msg::Chat{"Bob", "eins"});
+  host.frame(0.0f);
+  EXPECT_EQ(lines_for_cid(), static_cast<std::size_t>(net::kChatBurst));
+  ASSERT_NE(host.peer(1), nullptr);
+  // A second later the limit has room for kChatRate more.
+  host.now += 1.0;
+  for (int i = 0; i < 5; ++i) host.receive(1, msg::Chat{"Bob", "zwei"});
+  host.frame(0.0f);
+  EXPECT_EQ(lines_for_cid(), static_cast<std::size_t>(net::kChatRate));
+  ASSERT_NE(host.peer(1), nullptr);
+  // Far over the limit: Bob is told why and disconnected, the computer takes his ships.
+  const std::uint64_t bob = *host.peer(1)->player;
+  for (int i = 0; i < 30; ++i) host.receive(1, msg::Chat{"Bob", "drei"});
+  host.frame(0.0f);
+  EXPECT_EQ(host.peer(1), nullptr);
+  const auto told = host.read(1);
+  ASSERT_GE(told.size(), 2u);
+  EXPECT_EQ(std::get<msg::Chat>(told[told.size() - 2]).text, net::kChatFloodText);
+  EXPECT_TRUE(std::holds_alternative<msg::Bye>(told.back()));
+  EXPECT_TRUE(host.game.players[bob].computer);
+  // Cid, whose queue got no flood, is still seated and still hears the host.
+  ASSERT_NE(host.peer(2), nullptr);
+  EXPECT_EQ(only<msg::Chat>(host.read(2)).back().text,
+            "Bob hat das Spiel verlassen – der Computer übernimmt.");
+}
+
+TEST(HostFrame, EachConnectionGetsABoundedShareOfAFrame) {
+  Side host = started_pair();
+  const std::uint64_t bob = *host.peer(1)->player;
+  const std::uint64_t cid = *host.peer(2)->player;
+  const msg::Command stop{sim::CommandRecord{{}, sim::cmd::Stop{}}};
+  for (int i = 0; i < 100; ++i) host.receive(1, stop);
+  host.lost(1);  // after his commands: handled after them, whenever that is
+  host.receive(2, stop);
+  host.frame(0.0f);
+  auto count = [&host](std::uint64_t p) {
+    return std::count(host.applied.begin(), host.applied.end(), p);
+  };
+  EXPECT_EQ(count(bob), static_cast<std::ptrdiff_t>(net::kFramesPerPeer));
+  EXPECT_EQ(count(cid), 1);  // not stuck behind Bob's pile
+  EXPECT_NE(host.peer(1), nullptr);
+  host.frame(0.0f);
+  EXPECT_EQ(count(bob), 100);
+  EXPECT_EQ(host.peer(1), nullptr);
 }
 
 TEST(NetDisconnect, ByeToActivePeersOnly) {

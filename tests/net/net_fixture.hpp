@@ -36,6 +36,7 @@ struct Side {
   std::vector<std::pair<std::string, net::Rgba>> chat;
   std::optional<util::Vec2> camera;
   std::vector<net::Bytes> sent_passes;
+  std::vector<std::uint64_t> applied;  // the players of the guests' commands, in order
   double now = 0.0;
   net::EventSender events;
   std::map<std::uint32_t, net::OutgoingReceiver> queues;
@@ -73,6 +74,7 @@ struct Side {
     io.frame_seconds = dt;
     io.now = now;
     io.snapshot_sent = [this](const net::Bytes& b) { sent_passes.push_back(b); };
+    io.command_applied = [this](std::uint64_t player) { applied.push_back(player); };
     return io;
   }
 

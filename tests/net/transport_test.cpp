@@ -66,15 +66,20 @@ struct Host {
     EXPECT_TRUE(net::start_lan_accept(std::move(*listener), std::move(tx), stop).ok());
   }
 
-  // Waits for the next Connected and returns its id and queue.
-  std::pair<std::uint32_t, net::OutgoingSender> connected() {
+  // Waits for the next Connected and returns its id and queue; the connection is seated at
+  // once, as after an accepted Hello, unless `seat` is false.
+  std::pair<std::uint32_t, net::OutgoingSender> connected(bool seat = true) {
     auto e = next_event(events);
     EXPECT_TRUE(e && std::holds_alternative<net::event::Connected>(*e));
     if (!e || !std::holds_alternative<net::event::Connected>(*e)) return {~0u, {}};
     auto& c = std::get<net::event::Connected>(*e);
     EXPECT_TRUE(c.outgoing.has_value());
+    EXPECT_TRUE(c.inbound);
+    gate = c.inbound;
+    if (seat && gate) gate->seat();
     return {c.conn, c.outgoing.value_or(net::OutgoingSender{})};
   }
+  std::shared_ptr<net::InboundGate> gate;  // of the last connection
 
   void close() { net::stop_accept_loop(stop, port); }
 };
@@ -255,48 +260,162 @@ TEST(Accept, IdsCountFromOneInEveryLobbyAndTheWakeUpEndsTheLoop) {
   }
 }
 
-TEST(Accept, TheSeventeenthOpenConnectionIsClosedAtOnce) {
+// A Hello frame as a guest sends it first (its body does not matter to the transport).
+Bytes hello_frame() {
+  return Bytes{1, 13, 0, 0, 0, 0, 0};
+}
+
+TEST(Accept, SilentConnectionsGiveTheirPlacesToTheNextInTheQueue) {
   Host host;
-  std::vector<pf::TcpStream> guests;
+  std::vector<pf::TcpStream> silent;
   std::vector<net::OutgoingSender> queues;
   for (int i = 0; i < net::kMaxOpenConnections; ++i) {
-    guests.push_back(connect_to(host.port));
-    queues.push_back(host.connected().second);
+    silent.push_back(connect_to(host.port));
+    queues.push_back(host.connected(false).second);
   }
-  pf::TcpStream extra = connect_to(host.port);
-  std::uint8_t byte;
-  auto n = extra.read_some({&byte, 1});
-  ASSERT_TRUE(n.ok()) << n.error().text;
-  EXPECT_EQ(*n, 0u);  // closed by the host
-  EXPECT_EQ(host.events.try_recv().status, pf::RecvStatus::Empty);
-
-  // One connection ends (the guest leaves and the host drops its queue): room for one more.
-  close_stream(guests.front());
-  auto e = next_event(host.events);
-  ASSERT_TRUE(e && std::holds_alternative<net::event::Disconnected>(*e));
-  EXPECT_EQ(std::get<net::event::Disconnected>(*e).conn, 1u);
-  queues.front() = {};
-  const auto until = std::chrono::steady_clock::now() + kPatience;
+  // Every place is taken: the next one waits in the listen queue instead of being closed, and
+  // gets in once the silent ones have missed their Hello deadline.
+  pf::TcpStream guest = connect_to(host.port);
+  ASSERT_TRUE(net::write_frame(guest, hello_frame()).ok());
+  int lost = 0;
   std::optional<std::uint32_t> admitted;
-  while (!admitted && std::chrono::steady_clock::now() < until) {
-    pf::TcpStream next = connect_to(host.port);
-    ASSERT_TRUE(next.set_read_timeout(100ms).ok());
-    auto got = next.read_some({&byte, 1});
-    if (got.ok() && *got == 0) {  // closed at once: the slot was not free yet
-      std::this_thread::sleep_for(5ms);
-      continue;
+  while (!admitted) {
+    auto e = next_event(host.events);
+    ASSERT_TRUE(e.has_value());
+    if (auto* d = std::get_if<net::event::Disconnected>(&*e)) {
+      EXPECT_LE(d->conn, static_cast<std::uint32_t>(net::kMaxOpenConnections));
+      queues[d->conn - 1] = {};  // the network system lets go of a lost connection
+      ++lost;
+    } else if (auto* c = std::get_if<net::event::Connected>(&*e)) {
+      admitted = c->conn;
+      queues.push_back(c->outgoing.value_or(net::OutgoingSender{}));
     }
-    auto ev = next_event(host.events);
-    ASSERT_TRUE(ev && std::holds_alternative<net::event::Connected>(*ev));
-    admitted = std::get<net::event::Connected>(*ev).conn;
-    queues.push_back(std::get<net::event::Connected>(*ev).outgoing.value_or(net::OutgoingSender{}));
-    guests.push_back(std::move(next));
   }
   EXPECT_EQ(admitted, std::optional<std::uint32_t>(17));
+  EXPECT_GE(lost, 1);
+  // Its Hello arrives, and having greeted in time it is not closed with the silent ones.
+  auto e = next_event(host.events);
+  while (e && std::holds_alternative<net::event::Disconnected>(*e)) {
+    EXPECT_NE(std::get<net::event::Disconnected>(*e).conn, 17u);
+    e = next_event(host.events);
+  }
+  ASSERT_TRUE(e && std::holds_alternative<net::event::Frame>(*e));
+  EXPECT_EQ(std::get<net::event::Frame>(*e).conn, 17u);
 
   host.close();
   queues.clear();
-  guests.clear();
+  silent.clear();
+  close_stream(guest);
+  EXPECT_TRUE(workers_ended(host.events));
+}
+
+// Writes frames back to back in one write.
+void write_frames(pf::TcpStream& s, const std::vector<Bytes>& frames) {
+  Bytes out;
+  for (const Bytes& f : frames) {
+    const auto n = static_cast<std::uint32_t>(f.size());
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+    out.insert(out.end(), f.begin(), f.end());
+  }
+  ASSERT_TRUE(s.write_all(out).ok());
+}
+
+// The frames that arrive until none has come for half a second or another event comes; they
+// are kept, and with them their share of the connection's allowance.
+std::vector<NetEvent> frames_until_quiet(pf::Receiver<NetEvent>& rx,
+                                         std::optional<NetEvent>& other) {
+  std::vector<NetEvent> kept;
+  auto quiet_since = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - quiet_since < 500ms) {
+    pf::TryRecv<NetEvent> got = rx.try_recv();
+    if (got.status != pf::RecvStatus::Value) {
+      std::this_thread::sleep_for(1ms);
+      continue;
+    }
+    if (!std::holds_alternative<net::event::Frame>(*got.value)) {
+      other = std::move(got.value);
+      break;
+    }
+    kept.push_back(std::move(*got.value));
+    quiet_since = std::chrono::steady_clock::now();
+  }
+  return kept;
+}
+
+TEST(Unseated, SmallHelloFirstAndABoundedPileOrTheConnectionIsClosed) {
+  struct Case {
+    const char* what;
+    Bytes raw;                  // written first, as it is
+    std::vector<Bytes> frames;  // then these, back to back
+    std::string error;
+  };
+  const std::uint32_t over = net::kUnseatedFrameCap + 1;
+  const std::vector<Case> cases = {
+      {"a header over the cap, no body yet",
+       {static_cast<std::uint8_t>(over), static_cast<std::uint8_t>(over >> 8), 0, 0},
+       {},
+       net::kFrameTooBig},
+      {"a first frame that is no Hello", {}, {Bytes{6, 1, 2}}, net::kNoHello},
+      {"an empty first frame", {}, {Bytes{}}, net::kNoHello},
+      {"a pile of Hellos nobody handles",
+       {},
+       std::vector<Bytes>(net::kUnseatedInbound / net::kFrameOverhead + 1, hello_frame()),
+       net::kTooMuchBeforeHello},
+  };
+  Host host;
+  for (const Case& c : cases) {
+    pf::TcpStream guest = connect_to(host.port);
+    auto [conn, queue] = host.connected(false);
+    if (!c.raw.empty()) {
+      ASSERT_TRUE(guest.write_all(c.raw).ok());
+    }
+    write_frames(guest, c.frames);
+    std::optional<NetEvent> e;
+    const std::vector<NetEvent> kept = frames_until_quiet(host.events, e);
+    ASSERT_TRUE(e && std::holds_alternative<net::event::Disconnected>(*e)) << c.what;
+    EXPECT_EQ(std::get<net::event::Disconnected>(*e).conn, conn);
+    EXPECT_EQ(std::get<net::event::Disconnected>(*e).error.text, c.error) << c.what;
+    EXPECT_LE(kept.size() * net::kFrameOverhead, net::kUnseatedInbound) << c.what;
+    // The host has closed the connection.
+    Bytes rest;
+    EXPECT_FALSE(net::read_frame(guest, rest).ok()) << c.what;
+  }
+  host.close();
+  EXPECT_TRUE(workers_ended(host.events));
+}
+
+TEST(Unseated, SeatingLiftsTheCapAndASeatedReaderWaitsForRoom) {
+  Host host;
+  pf::TcpStream guest = connect_to(host.port);
+  auto [conn, queue] = host.connected(false);
+  write_frames(guest, {hello_frame()});
+  std::optional<NetEvent> other;
+  EXPECT_EQ(frames_until_quiet(host.events, other).size(), 1u);
+  host.gate->seat();
+  const std::size_t tiny = 10000;
+  std::vector<Bytes> frames(tiny, Bytes{4});
+  frames.insert(frames.begin(), Bytes(net::kUnseatedFrameCap * 2, 4));
+  write_frames(guest, frames);
+  // Unhandled frames stop the reader at its allowance; handling them lets it go on, and
+  // nothing is lost.
+  std::vector<NetEvent> kept = frames_until_quiet(host.events, other);
+  EXPECT_FALSE(other.has_value());
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(std::get<net::event::Frame>(kept.front()).bytes.size(), net::kUnseatedFrameCap * 2);
+  EXPECT_LT(kept.size(), frames.size());
+  EXPECT_LE(host.gate->pending_bytes(), net::kSeatedInbound);
+  std::size_t total = kept.size();
+  while (total < frames.size()) {
+    kept.clear();
+    kept = frames_until_quiet(host.events, other);
+    ASSERT_FALSE(kept.empty());
+    total += kept.size();
+  }
+  EXPECT_EQ(total, frames.size());
+  kept.clear();
+  host.close();
+  queue = {};
+  close_stream(guest);
   EXPECT_TRUE(workers_ended(host.events));
 }
 

@@ -7,15 +7,8 @@ set -u
 tool=$1 work=$2 minutes=$3 pace=$4
 shift 4
 rm -rf "$work" && mkdir -p "$work" || exit 1
-"$tool" host --port 0 --pace "$pace" --minutes "$minutes" > "$work/host.log" 2>&1 &
-host=$!
-port=
-for i in $(seq 1 100); do
-  port=$(sed -n 's/^lobby offen auf Port \([0-9]*\)$/\1/p' "$work/host.log")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "host did not open its lobby"; cat "$work/host.log"; kill $host; exit 1; }
+. "$(dirname "$0")/start_host.sh"
+start_host --pace "$pace" --minutes "$minutes"
 helpers=
 for mode in "$@"; do
   "$tool" "$mode" 127.0.0.1 --port "$port" > "$work/$mode.log" 2>&1 &

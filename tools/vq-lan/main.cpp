@@ -3,22 +3,33 @@
 // one machine prove that a guest's copy of the match follows the host's.
 //
 //   vq-lan host [--port P] [--map NAME] [--seed S] [--minutes M] [--pace X] [--computers K]
-//               [--online]
+//               [--guests N] [--online]
 //   vq-lan join ADDRESS [--port P] [--script NAME]
 //   vq-lan join-online [--script NAME]
 //   vq-lan junk ADDRESS [--port P]    (connections that send garbage, then end)
 //   vq-lan flood ADDRESS [--port P]   (a hundred connections, Hello spam, a bodiless header)
+//   vq-lan chat ADDRESS [--port P]    (a seated guest that floods chat from the match start)
+//   vq-lan idle ADDRESS [--port P]    (24 silent connections, reopened as soon as closed, 15 s)
+//   vq-lan big ADDRESS [--port P]     (twelve connections that each send a 64 MiB frame)
 //
 // Both print one line per snapshot sent or applied, "snapshot t={time} digest={16 hex}", the
 // digest being FNV-1a over the snapshot's peer-independent bytes. With --online the host also
 // offers its lobby through the web server of VANTORQUEL_SERVER (a relay room announced in the
 // internet lobby), and join-online browses that lobby and joins its first game through the
 // relay; both print the online status line whenever it changes. Without these the tool makes
-// no web request. Not part of the game.
+// no web request. The host waits for --guests seated guests (default 1) before it starts and
+// ends with a line of measurements: its longest match frame in wall time (and when it was,
+// and how many took 100 ms or more) and in the CPU time of its thread, its memory when the
+// lobby opened, at most while the lobby was open and at most overall, and the guests still
+// seated. A guest prints how long it took to get a lobby seat and ends with the longest gap
+// between two snapshots. Not part of the game.
+#include <atomic>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -61,6 +72,7 @@ struct Options {
   int computers = 0;
   std::string script = "standard";
   bool online = false;
+  int guests = 1;
 };
 
 [[noreturn]] void finish(int code) {
@@ -81,7 +93,8 @@ std::optional<Options> parse(int argc, char** argv) {
   Options o;
   o.mode = argv[1];
   int i = 2;
-  if (o.mode == "join" || o.mode == "junk" || o.mode == "flood") {
+  if (o.mode == "join" || o.mode == "junk" || o.mode == "flood" || o.mode == "chat" ||
+      o.mode == "idle" || o.mode == "big") {
     if (argc < 3) return std::nullopt;
     o.address = argv[2];
     i = 3;
@@ -115,6 +128,9 @@ std::optional<Options> parse(int argc, char** argv) {
     } else if (a == "--computers") {
       o.computers = static_cast<int>(std::strtol(v, &end, 10));
       if (*end || o.computers < 0 || o.computers > 6) return std::nullopt;
+    } else if (a == "--guests") {
+      o.guests = static_cast<int>(std::strtol(v, &end, 10));
+      if (*end || o.guests < 1 || o.guests > 7) return std::nullopt;
     } else if (a == "--script") {
       o.script = v;
     } else {
@@ -200,6 +216,28 @@ void take_effects(engine::App& app) {
   app.world().resource<sim::GameRes>().effects.clear();
 }
 
+// The process's resident memory in MB, from /proc/self/status; 0 where there is none.
+double resident_mb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  }
+  return 0.0;
+}
+
+// The CPU time of the calling thread in seconds: the work of a frame, without the time the
+// thread waited for a core on a busy machine.
+double thread_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
 void pace_sleep(std::chrono::steady_clock::time_point& next, double seconds) {
   next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(seconds));
@@ -245,8 +283,20 @@ int run_host(const Options& o) {
                      o.port == 0 ? net::LAN_BEACON_PORT : static_cast<std::uint16_t>(o.port + 1)),
                  engine::platform::SocketAddr::loopback(80)});
   if (net.role != net::NetRole::HostLobby) fail(net.status);
+  // The first frames load what the app keeps for the whole run; the memory measured in the
+  // lobby starts after them.
+  for (int i = 0; i < 10; ++i) {
+    app.update(kFrame);
+    take_effects(app);
+  }
   std::printf("lobby offen auf Port %u\n", static_cast<unsigned>(net.listen_port));
   std::fflush(stdout);
+  const double rss_open = resident_mb();
+  double rss_lobby = rss_open, rss_max = rss_open, frame_max_ms = 0.0;
+  float frame_max_at = 0.0f;
+  double frame_cpu_max_ms = 0.0;
+  int frames_over_100ms = 0;
+  bool first_match_frame = true;
 
   // When the guest's first order arrived; its miners are reported then and 5 s later.
   std::optional<float> ordered_at;
@@ -275,12 +325,31 @@ int run_host(const Options& o) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
     if (net.role == net::NetRole::HostLobby) {
       if (wall > kWaitForPeer) fail("kein Mitspieler innerhalb von 60 s");
+      int seated = 0;
       for (const net::LobbySlot& s : lobby.lobby_slots) {
-        if (s.kind == net::SlotKind::Player && s.conn && *s.conn != 0) lobby.start_requested = true;
+        seated += s.kind == net::SlotKind::Player && s.conn && *s.conn != 0;
       }
+      if (seated >= o.guests) lobby.start_requested = true;
     }
+    const bool in_match = net.role == net::NetRole::HostMatch;
+    const auto frame_start = std::chrono::steady_clock::now();
+    const double cpu_start = thread_cpu_seconds();
     app.update(kFrame);
+    // The start frame builds the match; every later one is a frame of play.
+    if (in_match && !first_match_frame) {
+      const double ms = seconds_since(frame_start) * 1000.0;
+      if (ms > frame_max_ms) {
+        frame_max_ms = ms;
+        frame_max_at = w.resource<sim::GameRes>().time;
+      }
+      frames_over_100ms += ms >= 100.0;
+      frame_cpu_max_ms = std::max(frame_cpu_max_ms, (thread_cpu_seconds() - cpu_start) * 1000.0);
+    }
+    if (in_match) first_match_frame = false;
     take_effects(app);
+    const double rss = resident_mb();
+    rss_max = std::max(rss_max, rss);
+    if (net.role == net::NetRole::HostLobby) rss_lobby = std::max(rss_lobby, rss);
     if (o.online) report_online(net, online_shown);
     const sim::GameRes& game = w.resource<sim::GameRes>();
     if (net.role == net::NetRole::HostMatch) {
@@ -304,6 +373,13 @@ int run_host(const Options& o) {
   const sim::GameRes& game = w.resource<sim::GameRes>();
   std::printf("ende t=%.2f ergebnis=%s\n", static_cast<double>(game.time),
               result_text(game).c_str());
+  int seated = 0;
+  for (const net::NetPeer& p : net.peers) seated += p.player.has_value();
+  std::printf(
+      "messung: frame_max_ms=%.1f frame_max_t=%.2f frames_ab_100ms=%d frame_cpu_max_ms=%.1f "
+      "rss_open_mb=%.1f rss_lobby_mb=%.1f rss_max_mb=%.1f gaeste=%d\n",
+      frame_max_ms, static_cast<double>(frame_max_at), frames_over_100ms, frame_cpu_max_ms,
+      rss_open, rss_lobby, rss_max, seated);
   net::net_disconnect(net);
   // The writers still deliver the Bye, and a relay pump its last exchange and its leave.
   std::this_thread::sleep_for(std::chrono::milliseconds(o.online ? 600 : 300));
@@ -408,6 +484,11 @@ int play_guest(engine::App& app, const Options& o, const std::function<void(net:
                       applied_any = true;
                     },
                     {}});
+  // The first frames load what the app keeps; the join is timed from after them.
+  for (int i = 0; i < 10; ++i) {
+    app.update(kFrame);
+    take_effects(app);
+  }
   rejoin(net);
   if (net.role != net::NetRole::GuestLobby) fail(net.status);
 
@@ -417,6 +498,9 @@ int play_guest(engine::App& app, const Options& o, const std::function<void(net:
   auto last_frame = wall_start;
   auto last_snapshot = wall_start;
   bool in_match = false;
+  bool seated = false;
+  double gap_max = 0.0;
+  std::string status_shown;
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const auto now = std::chrono::steady_clock::now();
@@ -425,8 +509,22 @@ int play_guest(engine::App& app, const Options& o, const std::function<void(net:
     applied_any = false;
     app.update(delta);
     take_effects(app);
-    if (applied_any) last_snapshot = now;
     const double wall = std::chrono::duration<double>(now - wall_start).count();
+    if (!in_match && net.status != status_shown) {
+      status_shown = net.status;
+      std::printf("status %.2f s: %s\n", wall, status_shown.c_str());
+    }
+    if (!seated && net.my_slot) {
+      seated = true;
+      std::printf("in der Lobby nach %.2f s\n", wall);
+    }
+    if (applied_any) {
+      // Gaps count from the first snapshot on; the wait for the start is not one.
+      if (in_match) {
+        gap_max = std::max(gap_max, std::chrono::duration<double>(now - last_snapshot).count());
+      }
+      last_snapshot = now;
+    }
     const sim::GameRes& game = w.resource<sim::GameRes>();
     if (net.role == net::NetRole::GuestMatch) {
       in_match = true;
@@ -448,6 +546,7 @@ int play_guest(engine::App& app, const Options& o, const std::function<void(net:
   const sim::GameRes& game = w.resource<sim::GameRes>();
   std::printf("ende t=%.2f ergebnis=%s\n", static_cast<double>(game.time),
               result_text(game).c_str());
+  std::printf("messung: snapshot_luecke_max_s=%.2f\n", gap_max);
   net::net_disconnect(net);
   // A relay pump still sends its leave.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -556,6 +655,107 @@ int run_flood(const Options& o) {
   finish(0);
 }
 
+// A guest that takes its seat and, once the match has started, sends chat lines as fast as
+// the host takes them, for at most 30 s. A second thread reads what the host sends: the
+// host's notices are printed, and the end of the connection ends the flood.
+int run_chat(const Options& o) {
+  const engine::platform::SocketAddr to = target(o);
+  auto s = engine::platform::TcpStream::connect(to, std::chrono::milliseconds(2000));
+  if (!s) fail("Keine Verbindung: " + s.error().text);
+  auto r = s->try_clone();
+  if (!r) fail(r.error().text);
+  const net::Bytes hello =
+      net_proto::encode_net_message(net_proto::msg::Hello{net::kProtocolVersion, 0, "Flutgast"});
+  if (!net::write_frame(*s, hello)) fail("Hello nicht gesendet");
+  std::atomic<bool> started{false}, closed{false};
+  std::thread reader([&started, &closed, rs = std::move(*r)]() mutable {
+    net::Bytes frame;
+    while (net::read_frame(rs, frame)) {
+      auto m = net_proto::decode_net_message(frame);
+      if (!m) continue;
+      if (std::holds_alternative<net_proto::msg::Start>(*m)) started = true;
+      if (auto* c = std::get_if<net_proto::msg::Chat>(&*m); c && c->sender == "Host") {
+        std::printf("chat: Host: %s\n", c->text.c_str());
+        std::fflush(stdout);
+      }
+    }
+    closed = true;
+  });
+  const auto begin = std::chrono::steady_clock::now();
+  while (!started && !closed && seconds_since(begin) < kWaitForPeer) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const auto flood_start = std::chrono::steady_clock::now();
+  long lines = 0;
+  while (started && !closed && seconds_since(flood_start) < 30.0) {
+    const net::Bytes line = net_proto::encode_net_message(
+        net_proto::msg::Chat{"Flutgast", "Flut " + std::to_string(lines)});
+    if (!net::write_frame(*s, line)) break;
+    ++lines;
+  }
+  (void)s->shutdown_both();
+  reader.join();
+  std::printf("chat: %ld Zeilen, Verbindung %s nach %.1f s\n", lines,
+              closed ? "vom Host getrennt" : "offen", seconds_since(flood_start));
+  finish(0);
+}
+
+// Twenty-four connections that never send a byte; each is opened again as soon as the host
+// closes it, for 15 s.
+int run_idle(const Options& o) {
+  const engine::platform::SocketAddr to = target(o);
+  std::atomic<long> opened{0};
+  const auto begin = std::chrono::steady_clock::now();
+  std::vector<std::thread> crowd;
+  for (int i = 0; i < 24; ++i) {
+    crowd.emplace_back([&] {
+      while (seconds_since(begin) < 15.0) {
+        auto s = engine::platform::TcpStream::connect(to, std::chrono::milliseconds(500));
+        if (!s) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          continue;
+        }
+        ++opened;
+        (void)s->set_read_timeout(std::chrono::milliseconds(200));
+        std::uint8_t byte = 0;
+        for (;;) {
+          auto got = s->read_some({&byte, 1});
+          if (got ? *got == 0 : got.error().kind != engine::platform::ErrorKind::TimedOut) break;
+          if (seconds_since(begin) >= 15.0) break;
+        }
+      }
+    });
+  }
+  for (std::thread& t : crowd) t.join();
+  std::printf("idle: %ld Verbindungen\n", opened.load());
+  finish(0);
+}
+
+// Twelve connections at once, each sending one frame of 64 MiB without a Hello, for at most
+// 12 s.
+int run_big(const Options& o) {
+  const engine::platform::SocketAddr to = target(o);
+  const auto begin = std::chrono::steady_clock::now();
+  std::atomic<long> sent_mb{0};
+  std::vector<std::thread> senders;
+  for (int i = 0; i < 12; ++i) {
+    senders.emplace_back([&] {
+      auto s = engine::platform::TcpStream::connect(to, std::chrono::milliseconds(2000));
+      if (!s) return;
+      (void)s->set_write_timeout(std::chrono::milliseconds(500));
+      put_frame(*s, net::MAX_FRAME_LEN, {});
+      const net::Bytes piece(1 << 20, 0x42);
+      for (std::uint32_t n = 0; n < net::MAX_FRAME_LEN >> 20; ++n) {
+        if (seconds_since(begin) > 12.0 || !s->write_all(piece)) break;
+        ++sent_mb;
+      }
+    });
+  }
+  for (std::thread& t : senders) t.join();
+  std::printf("big: %ld MiB gesendet\n", sent_mb.load());
+  finish(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -563,15 +763,19 @@ int main(int argc, char** argv) {
   if (!o) {
     std::fputs(
         "Aufruf: vq-lan host [--port P] [--map NAME] [--seed S] [--minutes M] [--pace X] "
-        "[--computers K] [--online]\n       vq-lan join ADRESSE [--port P] [--script NAME]\n"
+        "[--computers K] [--guests N] [--online]\n       vq-lan join ADRESSE [--port P] [--script "
+        "NAME]\n"
         "       vq-lan join-online [--script NAME]\n"
-        "       vq-lan junk|flood ADRESSE [--port P]\n",
+        "       vq-lan junk|flood|chat|idle|big ADRESSE [--port P]\n",
         stderr);
     return 1;
   }
   if (o->mode == "host") return run_host(*o);
   if (o->mode == "junk") return run_junk(*o);
   if (o->mode == "flood") return run_flood(*o);
+  if (o->mode == "chat") return run_chat(*o);
+  if (o->mode == "idle") return run_idle(*o);
+  if (o->mode == "big") return run_big(*o);
   if (o->mode == "join-online") return run_join_online(*o);
   return run_join(*o);
 }
