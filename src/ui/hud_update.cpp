@@ -120,6 +120,8 @@ struct Rebuild {
   const std::vector<input::CardEntry>& card;
   const PanelRecord& panel;
   const icons::Icons& store;
+  engine::ui::FontLibrary* fonts;  // none: labels keep their size
+  float scale;                     // interface scale times the window's
 };
 
 void card_buttons(World& w, const Rebuild& r) {
@@ -314,6 +316,10 @@ void texts(World& w, const Rebuild& r, UiState& state, std::string_view settings
                                         : nullptr;
         if (marker.kind == TextKind::CardLabel) {
           write(text, e ? std::string_view(e->label) : std::string_view());
+          if (e && r.fonts) {
+            const float size = card_label_size(*r.fonts, text.spans[0].font, e->label, r.scale);
+            if (text.spans[0].size != size) text.spans[0].size = size;
+          }
         } else if (marker.kind == TextKind::CardHotkey) {
           write(text, e ? utf8(e->hotkey) : std::string());
           paint(text, r.accent);
@@ -364,6 +370,22 @@ void drag_box(World& w, const input::InputState* input, float scale) {
 
 }  // namespace
 
+float card_label_size(engine::ui::FontLibrary& fonts, engine::ui::FontId font,
+                      std::string_view label, float scale) {
+  const float room = kCardLabelWidth * scale;
+  const auto fits = [&](float size) {
+    engine::ui::TextBlock block{{engine::ui::TextSpan{std::string(label), font, size}}};
+    const engine::ui::ShapedText shaped = engine::ui::shape_text(fonts, block, scale);
+    const engine::ui::Size wrapped = engine::ui::measure_text(shaped, room);
+    const float two_lines = 2.0f * engine::ui::kLineHeightFactor * size * scale;
+    return wrapped.w <= room && wrapped.h <= two_lines + 0.01f;
+  };
+  for (float size = kCardLabelSize; size > kCardLabelSmallest; size -= 0.25f) {
+    if (fits(size)) return size;
+  }
+  return kCardLabelSmallest;
+}
+
 void hud_job(World& w, float dt) {
   sim::GameRes& game = w.resource<sim::GameRes>();
   UiState& state = w.resource<UiState>();
@@ -390,8 +412,17 @@ void hud_job(World& w, float dt) {
   const PanelRecord panel = panel_record(game, input ? input->selected_field : std::nullopt);
   state.panel_rows = panel.rows;
   const settings::Settings* settings = w.try_resource<settings::Settings>();
-  const Rebuild r{
-      game, player, faction, accent, state.card_slots, panel, w.resource<icons::Icons>()};
+  engine::ui::UiContext* ui = w.try_resource<engine::ui::UiContext>();
+  const engine::ui::UiWindow* window = w.try_resource<engine::ui::UiWindow>();
+  const Rebuild r{game,
+                  player,
+                  faction,
+                  accent,
+                  state.card_slots,
+                  panel,
+                  w.resource<icons::Icons>(),
+                  ui ? &ui->fonts() : nullptr,
+                  engine::ui::clamp_ui_scale(s) * (window ? window->scale_factor : 1.0f)};
   card_buttons(w, r);
   images(w, r);
   panel_nodes(w, r);
