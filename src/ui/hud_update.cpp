@@ -108,10 +108,6 @@ icons::IconKey icon_key(std::uint16_t id) {
   }
 }
 
-bool has_thumb(const icons::Icons& store, std::uint8_t faction, std::uint8_t kind) {
-  return store.images.contains(icons::IconKey::Thumb(faction, kind));
-}
-
 struct Rebuild {
   const sim::MatchState& game;
   const sim::Player& player;
@@ -172,25 +168,21 @@ void images(World& w, const Rebuild& r) {
         const Color dimmed = pal::with_alpha(r.accent, e.disabled ? 0.3f : 1.0f);
         if (group > 2) {
           set_image(image, icons::icon(r.store, icon_key(e.icon)), dimmed);
-        } else if (has_thumb(r.store, group, index)) {
-          set_image(image, icons::icon(r.store, icons::IconKey::Thumb(group, index)),
-                    e.disabled ? pal::with_alpha(pal::kWhite, 0.35f) : pal::kWhite);
-        } else {
-          set_image(image, icons::icon(r.store, icons::IconKey::Kind(index)), dimmed);
+          break;
         }
+        icons::KindIcon k = icons::kind_button_icon(r.store, group, index);
+        const Color thumb = e.disabled ? pal::with_alpha(pal::kWhite, 0.35f) : pal::kWhite;
+        set_image(image, std::move(k.image), k.thumbnail ? thumb : dimmed);
         break;
       }
       case ImgKind::QueueIcon: {
         if (marker.index >= r.panel.queue.size()) break;
         const QueueRow& q = r.panel.queue[marker.index];
         const bool bright = marker.index == 0 || q.active;
-        if (has_thumb(r.store, r.faction, q.kind)) {
-          set_image(image, icons::icon(r.store, icons::IconKey::Thumb(r.faction, q.kind)),
-                    bright ? pal::kWhite : pal::with_alpha(pal::kWhite, 0.55f));
-        } else {
-          set_image(image, icons::icon(r.store, icons::IconKey::Kind(q.kind)),
-                    pal::with_alpha(r.accent, bright ? 1.0f : 0.55f));
-        }
+        icons::KindIcon k = icons::kind_button_icon(r.store, r.faction, q.kind);
+        const float alpha = bright ? 1.0f : 0.55f;
+        set_image(image, std::move(k.image),
+                  pal::with_alpha(k.thumbnail ? pal::kWhite : r.accent, alpha));
         break;
       }
       case ImgKind::RowIcon: {
