@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
+#include <vector>
 
 #include "engine/app/app.hpp"
 #include "engine/render/components.hpp"
@@ -310,6 +312,62 @@ TEST(Mirror, TetherReachesRadiusPlusSevenAndIsReused) {
     m.frame();
     EXPECT_EQ(m.visibility(rod) == Visibility::Visible, on) << int(state);
     EXPECT_EQ(*m.vis().objects[1]->tether, rod);
+  }
+}
+
+// Every emitter of the mirroring holds while the match is paused: the effects stand still
+// then, so whatever came out during a pause would pile up frozen. Each scene emits while
+// running, and nothing at all while paused.
+TEST(Mirror, EmittersHoldWhilePaused) {
+  struct Case {
+    const char* name;
+    std::function<void(Mirror&)> set_up;
+  };
+  const std::vector<Case> cases = {
+      {"sparks of a mining tether",
+       [](Mirror& m) {
+         sim::ResourceField rock;
+         rock.active = true;
+         rock.radius = 3.0f;
+         rock.start_amount = rock.amount = 100.0f;
+         rock.pos = {8.0f, 0.0f};
+         m.game().fields.push_back(rock);
+         m.add(0, 0, 0).order = sim::order::Mine{0, 0.0f, sim::order::kMineMining};
+       }},
+      {"sparks of a building tether",
+       [](Mirror& m) {
+         m.add(10, 0, 0).finished = false;
+         m.add(0, 6, 0).order = sim::order::Construct{0, 0, 0};
+       }},
+      {"puffs of a gas geyser",
+       [](Mirror& m) {
+         sim::ResourceField gas;
+         gas.active = gas.gas = true;
+         gas.radius = 3.0f;
+         gas.start_amount = gas.amount = 100.0f;
+         m.game().fields.push_back(gas);
+       }},
+      {"trails of shots",
+       [](Mirror& m) {
+         for (const std::uint8_t faction : {1, 2}) {
+           sim::Shot s;
+           s.id = faction;
+           s.faction = faction;
+           s.size = 1.0f;
+           s.dir = {1.0f, 0.0f, 0.0f};
+           m.game().shots.push_back(s);
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    Mirror m;
+    c.set_up(m);
+    for (int i = 0; i < 40; ++i) m.frame();
+    const std::size_t running = m.count_fx();
+    EXPECT_GT(running, 0u) << c.name;
+    m.w.resource<sim::Paused>().paused = true;
+    for (int i = 0; i < 40; ++i) m.frame();
+    EXPECT_EQ(m.count_fx(), running) << c.name;
   }
 }
 
