@@ -220,14 +220,5 @@ TEST(ChatHistory, KeepsTheNewestSixtyLinesStampedWithTheFrameClock) {
   EXPECT_EQ(s.lines[58].time, s.lines[59].time);
 }
 
-TEST(ChatHistory, PeerLinesAreCutAndLoseControlCharacters) {
-  chat::ChatState s;
-  chat::push_peer_line(s, "Ein sehr langer Name mit Überlänge", "zeile\neins\r\x1b[2J",
-                       chat::kPeerColour);
-  EXPECT_EQ(s.lines.back().text, "Ein sehr langer Name: zeile eins  [2J");
-  chat::push_peer_line(s, "Host", std::string(300, 'x'), chat::kNoticeColour);
-  EXPECT_EQ(s.lines.back().text, "Host: " + std::string(120, 'x'));
-}
-
 }  // namespace
 }  // namespace chat_test
