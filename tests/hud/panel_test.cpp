@@ -12,6 +12,15 @@ namespace {
 using hud_test::two_player_match;
 using ui::PanelMode;
 
+// A finished shipyard of the local player, selected, beside its main base.
+std::uint64_t selected_shipyard(sim::GameRes& g) {
+  sim::spawn_structure(g, 0, 0, sim::kKindMainBase, -60, -60, true);
+  const auto yard = sim::spawn_structure(g, 0, 0, sim::kKindShipyard, 50, 50, true);
+  g.selection = {yard};
+  g.objects[yard].selected = true;
+  return yard;
+}
+
 TEST(HudPanel, Modes) {
   struct Case {
     const char* name;
@@ -162,10 +171,7 @@ namespace {
 TEST(HudCard, ShownButtonsFollowTheCard) {
   hud_test::HudWorld h;
   sim::GameRes& g = h.game();
-  sim::spawn_structure(g, 0, 0, sim::kKindMainBase, -60, -60, true);
-  const auto yard = sim::spawn_structure(g, 0, 0, sim::kKindShipyard, 50, 50, true);
-  g.selection = {yard};
-  g.objects[yard].selected = true;
+  selected_shipyard(g);
   g.players[0].money = 0.0f;
   h.rebuild();
   const auto& slots = h.state().card_slots;
@@ -223,11 +229,8 @@ namespace {
 TEST(HudCard, ThumbnailsBeforePictogramsOnTheCardAndInTheQueue) {
   hud_test::HudWorld h;
   sim::GameRes& g = h.game();
-  sim::spawn_structure(g, 0, 0, sim::kKindMainBase, -60, -60, true);
-  const auto yard = sim::spawn_structure(g, 0, 0, sim::kKindShipyard, 50, 50, true);
+  const auto yard = selected_shipyard(g);
   g.objects[yard].queue = {{sim::kKindInterceptor, 0}, {sim::kKindInterceptor, 0}};
-  g.selection = {yard};
-  g.objects[yard].selected = true;
   auto& images = h.w.resource<engine::Assets<engine::Image>>();
   icons::Icons& store = h.w.resource<icons::Icons>();
   const auto thumb =

@@ -69,6 +69,17 @@ struct Mirror {
   }
   sim::GameRes& game() { return w.resource<sim::GameRes>(); }
   Visuals& vis() { return w.resource<Visuals>(); }
+  // An active asteroid field (or gas geyser) of radius 3, full at 100.
+  sim::ResourceField& add_field(float x, float z, bool gas = false) {
+    sim::ResourceField f;
+    f.active = true;
+    f.gas = gas;
+    f.radius = 3.0f;
+    f.start_amount = f.amount = 100.0f;
+    f.pos = {x, z};
+    game().fields.push_back(f);
+    return game().fields.back();
+  }
   sim::SimObject& add(std::uint8_t kind, float x, float z, std::uint64_t owner = 0) {
     sim::SimObject o;
     o.alive = true;
@@ -299,12 +310,7 @@ TEST(Mirror, TetherReachesRadiusPlusSevenAndIsReused) {
   m.game().objects[1].pos = {9.0f, 0.0f};
   m.frame();
   EXPECT_EQ(m.visibility(rod), Visibility::Hidden);
-  sim::ResourceField rock;
-  rock.active = true;
-  rock.radius = 3.0f;
-  rock.start_amount = rock.amount = 100.0f;
-  rock.pos = {20.0f, 0.0f};
-  m.game().fields.push_back(rock);
+  m.add_field(20.0f, 0.0f);
   for (const auto& [state, on] : {std::pair{sim::order::kMineFlying, false},
                                   {sim::order::kMineMining, true},
                                   {sim::order::kMineReturning, false}}) {
@@ -326,12 +332,7 @@ TEST(Mirror, EmittersHoldWhilePaused) {
   const std::vector<Case> cases = {
       {"sparks of a mining tether",
        [](Mirror& m) {
-         sim::ResourceField rock;
-         rock.active = true;
-         rock.radius = 3.0f;
-         rock.start_amount = rock.amount = 100.0f;
-         rock.pos = {8.0f, 0.0f};
-         m.game().fields.push_back(rock);
+         m.add_field(8.0f, 0.0f);
          m.add(0, 0, 0).order = sim::order::Mine{0, 0.0f, sim::order::kMineMining};
        }},
       {"sparks of a building tether",
@@ -339,14 +340,7 @@ TEST(Mirror, EmittersHoldWhilePaused) {
          m.add(10, 0, 0).finished = false;
          m.add(0, 6, 0).order = sim::order::Construct{0, 0, 0};
        }},
-      {"puffs of a gas geyser",
-       [](Mirror& m) {
-         sim::ResourceField gas;
-         gas.active = gas.gas = true;
-         gas.radius = 3.0f;
-         gas.start_amount = gas.amount = 100.0f;
-         m.game().fields.push_back(gas);
-       }},
+      {"puffs of a gas geyser", [](Mirror& m) { m.add_field(0.0f, 0.0f, true); }},
       {"trails of shots",
        [](Mirror& m) {
          for (const std::uint8_t faction : {1, 2}) {
