@@ -365,15 +365,24 @@ void drag_box(World& w, const input::InputState* input, float scale) {
 float card_label_size(engine::ui::FontLibrary& fonts, engine::ui::FontId font,
                       std::string_view label, float scale) {
   const float room = kCardLabelWidth * scale;
-  const auto fits = [&](float size) {
-    engine::ui::TextBlock block{{engine::ui::TextSpan{std::string(label), font, size}}};
-    const engine::ui::ShapedText shaped = engine::ui::shape_text(fonts, block, scale);
-    const engine::ui::Size wrapped = engine::ui::measure_text(shaped, room);
+  const auto shaped = [&](float size) {
+    const engine::ui::TextBlock block{{engine::ui::TextSpan{std::string(label), font, size}}};
+    return engine::ui::shape_text(fonts, block, scale);
+  };
+  const auto fits = [&](const engine::ui::ShapedText& text, float size) {
+    const engine::ui::Size wrapped = engine::ui::measure_text(text, room);
     const float two_lines = 2.0f * engine::ui::kLineHeightFactor * size * scale;
     return wrapped.w <= room && wrapped.h <= two_lines + 0.01f;
   };
-  for (float size = kCardLabelSize; size > kCardLabelSmallest; size -= 0.25f) {
-    if (fits(size)) return size;
+  const engine::ui::ShapedText full = shaped(kCardLabelSize);
+  if (fits(full, kCardLabelSize)) return kCardLabelSize;
+  // Advances are not hinted, so widths grow in proportion to the size: start about where the
+  // widest word just fits, then step down.
+  const float widest = engine::ui::measure_text(full, 0.0f).w;
+  float size = kCardLabelSize;
+  if (widest > room) size = std::floor(4.0f * kCardLabelSize * room / widest) / 4.0f;
+  for (; size > kCardLabelSmallest; size -= 0.25f) {
+    if (fits(shaped(size), size)) return size;
   }
   return kCardLabelSmallest;
 }

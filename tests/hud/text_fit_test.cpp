@@ -150,6 +150,13 @@ TEST(TextFit, CardLabelSizeShrinksOnlyWhatDoesNotFit) {
       const float size = ui::card_label_size(ui.fonts(), bold, word, scale);
       EXPECT_LT(size, ui::kCardLabelSize) << word;
       EXPECT_GE(size, ui::kCardLabelSmallest) << word;
+      // The largest that fits: a quarter pixel more does not.
+      const auto width = [&](float at) {
+        const engine::ui::TextBlock block{{engine::ui::TextSpan{word, bold, at}}};
+        return engine::ui::measure_text(engine::ui::shape_text(ui.fonts(), block, scale), 0.0f).w;
+      };
+      EXPECT_LE(width(size), ui::kCardLabelWidth * scale) << word;
+      EXPECT_GT(width(size + 0.25f), ui::kCardLabelWidth * scale) << word;
     }
   }
 }
