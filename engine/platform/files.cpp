@@ -98,4 +98,24 @@ std::optional<std::string> write_file_atomic(const std::filesystem::path& target
   return std::nullopt;
 }
 
+std::optional<std::string> sync_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return os_error_text(errno);
+  const int synced = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (synced != 0 && err != EINVAL && err != EROFS) return os_error_text(err);
+  return std::nullopt;
+}
+
+std::optional<std::string> sync_file_system(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return os_error_text(errno);
+  const int synced = ::syncfs(fd);
+  const int err = errno;
+  ::close(fd);
+  if (synced != 0) return os_error_text(err);
+  return std::nullopt;
+}
+
 }  // namespace engine::platform

@@ -28,4 +28,12 @@ ReadResult read_file(const std::filesystem::path& path, std::uint64_t max_bytes)
 std::optional<std::string> write_file_atomic(const std::filesystem::path& target,
                                              std::string_view bytes);
 
+// Flushes a folder's entries (files created, renamed or removed in it) to disk, so a rename
+// that happened before survives a crash. File systems that cannot do so count as success.
+std::optional<std::string> sync_folder(const std::filesystem::path& folder);
+
+// Flushes everything written to the file system that holds `path`, in one go: cheaper than a
+// flush per file when many files were just written.
+std::optional<std::string> sync_file_system(const std::filesystem::path& path);
+
 }  // namespace engine::platform

@@ -15,6 +15,11 @@ Result<std::filesystem::path> current_exe() {
   return path;
 }
 
+const Result<std::filesystem::path>& startup_exe() {
+  static const Result<std::filesystem::path> path = current_exe();
+  return path;
+}
+
 std::vector<std::string> process_args() {
   // The kernel keeps the original argument vector, each argument ended by a NUL.
   std::vector<std::string> args;

@@ -11,6 +11,12 @@ namespace engine::platform {
 
 Result<std::filesystem::path> current_exe();
 
+// The running program's path as it was when this process started: looked up on the first
+// call, which the program's entry makes before anything else. An update moves the running
+// program aside to "<exe>.old" and the live lookup follows that rename, so whatever must name
+// the program under its own name (the restart after an update) asks this one.
+const Result<std::filesystem::path>& startup_exe();
+
 // The arguments this process was started with, its program name left out, in their order.
 std::vector<std::string> process_args();
 

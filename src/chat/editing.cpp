@@ -28,7 +28,7 @@ std::string encode(std::u32string_view chars) {
 // What typing or pasting makes of one character: a blank, itself, or nothing (0).
 char32_t filtered(char32_t c) {
   if (c == U'\t' || c == U'\n' || c == U'\r') return U' ';
-  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return 0;
+  if (util::is_control(c)) return 0;
   return c;
 }
 

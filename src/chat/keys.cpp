@@ -5,7 +5,7 @@
 #include "chat/systems.hpp"
 #include "engine/app/app.hpp"
 #include "engine/window/window_resources.hpp"
-#include "settings/screen.hpp"
+#include "input/keyboard.hpp"
 #include "settings/settings.hpp"
 #include "sim/game_res.hpp"
 #include "util/unicode.hpp"
@@ -171,9 +171,11 @@ void handle_chat_key(engine::World& world, ChatState& chat, const engine::KeyEve
 void chat_keys(engine::World& world) {
   ChatState& chat = world.resource<ChatState>();
   if (const engine::Time* time = world.try_resource<engine::Time>()) chat.now = time->elapsed;
-  const settings::SettingsOpen* settings_open = world.try_resource<settings::SettingsOpen>();
-  if (world.resource<sim::Phase>() == sim::Phase::Menu || (settings_open && settings_open->open) ||
-      editor_name_editing(world)) {
+  // The line is open only while it has the keyboard; closed, it hears the game's keys for the
+  // Enter that opens it.
+  const input::KeyOwner owner = input::keyboard_owner(world);
+  if (world.resource<sim::Phase>() == sim::Phase::Menu ||
+      (owner != input::KeyOwner::Chat && owner != input::KeyOwner::Game)) {
     chat.open = false;
     return;
   }
@@ -186,7 +188,14 @@ void chat_keys(engine::World& world) {
       !input->keys.pressed(KeyCode::AltRight);
   const KeyContext held{
       control, input->keys.pressed(KeyCode::ShiftLeft) || input->keys.pressed(KeyCode::ShiftRight)};
-  for (const engine::KeyEvent& event : input->key_events) handle_chat_key(world, chat, event, held);
+  // A line open at any moment of the frame, opened, typed in or closed, has all of the frame's
+  // keys: none of them is a hotkey as well.
+  bool had_keys = chat.open;
+  for (const engine::KeyEvent& event : input->key_events) {
+    handle_chat_key(world, chat, event, held);
+    had_keys = had_keys || chat.open;
+  }
+  if (had_keys) input::take_keyboard(world, input::KeyOwner::Chat);
 }
 
 }  // namespace chat

@@ -1,7 +1,6 @@
 // What the chat reads of its neighbours. Where a neighbour has not joined the game yet, the
 // answer is the one that holds while it is absent, until its resource can be read here.
 #include "chat/systems.hpp"
-#include "editor/editor.hpp"
 #include "input/state.hpp"
 #include "net/net.hpp"
 #include "net/state.hpp"
@@ -12,12 +11,6 @@ namespace chat {
 Focus camera_focus(engine::World& world) {
   const input::CamState* cam = world.try_resource<input::CamState>();
   return cam ? Focus{cam->focus_x, cam->focus_z} : Focus{};
-}
-
-// Without the editor's resource nobody else takes typed characters.
-bool editor_name_editing(engine::World& world) {
-  const editor::EditorState* editor = world.try_resource<editor::EditorState>();
-  return editor && editor->name_editing;
 }
 
 // Without the LAN game nothing is sent; the role still comes from the network module.

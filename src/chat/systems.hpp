@@ -40,8 +40,6 @@ struct Focus {
   float z = 0.0f;
 };
 Focus camera_focus(engine::World& world);
-// The map editor takes typed characters for the map name.
-bool editor_name_editing(engine::World& world);
 // The network role and the sending of chat messages.
 ChatNet chat_net(engine::World& world);
 

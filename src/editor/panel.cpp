@@ -7,6 +7,7 @@
 #include "engine/ui/ui.hpp"
 #include "engine/window/input.hpp"
 #include "engine/window/window_resources.hpp"
+#include "input/keyboard.hpp"
 #include "input/orders.hpp"
 #include "input/selection.hpp"
 #include "input/state.hpp"
@@ -307,8 +308,9 @@ void editor_keys(World& world) {
     state.name_editing = false;
     return;
   }
+  // Under the settings window the field keeps its focus but types nothing.
   const engine::Input* input = world.try_resource<engine::Input>();
-  if (!input || !state.name_editing) return;
+  if (!input || input::keyboard_owner(world) != input::KeyOwner::EditorName) return;
   for (const engine::KeyEvent& event : input->key_events) {
     if (!event.pressed) continue;
     switch (event.key) {

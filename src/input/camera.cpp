@@ -6,6 +6,7 @@
 
 #include "engine/app/app.hpp"
 #include "engine/window/window_resources.hpp"
+#include "input/keyboard.hpp"
 #include "input/keys.hpp"
 #include "input/readings.hpp"
 #include "settings/settings.hpp"
@@ -29,7 +30,8 @@ struct Pan {
 };
 
 Pan pan_direction(const CameraFrame& frame) {
-  const engine::Keyboard& keys = frame.devices->keys;
+  static const engine::Keyboard kNoKeys;
+  const engine::Keyboard& keys = frame.keys_taken ? kNoKeys : frame.devices->keys;
   const engine::Input& in = *frame.devices;
   // The cursor is taken only when it lies inside the window's physical area.
   const bool inside = in.cursor_inside && in.cursor_x >= 0.0f && in.cursor_y >= 0.0f &&
@@ -94,8 +96,8 @@ void step_camera(CamState& cam, const CameraFrame& frame) {
       }
       const Pan pan = pan_direction(frame);
       const float turn = 1.6f * dt * frame.tempo;
-      if (action_held(in->keys, {KeyTag::RotLeft})) cam.yaw += turn;
-      if (action_held(in->keys, {KeyTag::RotRight})) cam.yaw -= turn;
+      if (!frame.keys_taken && action_held(in->keys, {KeyTag::RotLeft})) cam.yaw += turn;
+      if (!frame.keys_taken && action_held(in->keys, {KeyTag::RotRight})) cam.yaw -= turn;
       const float s = cam.distance * 1.25f * frame.tempo * dt;
       const float c = util::cos_f(cam.yaw), sn = util::sin_f(cam.yaw);
       cam.focus_x += (pan.h * c - pan.v * sn) * s;
@@ -152,6 +154,7 @@ void camera_system(engine::World& world) {
   frame.phase = world.resource<sim::Phase>();
   frame.settings_open = settings_window_open(world);
   frame.chat_open = chat_input_open(world);
+  frame.keys_taken = keyboard_owner(world) != KeyOwner::Game;
   frame.half_size = world.resource<sim::GameRes>().half_size;
   frame.frame_seconds = world.resource<engine::Time>().delta;
   if (const auto* s = world.try_resource<settings::Settings>()) {

@@ -15,7 +15,8 @@ struct CameraFrame {
   sim::Phase phase = sim::Phase::Menu;
   bool settings_open = false;
   bool chat_open = false;
-  float half_size = 0.0f;  // the match's; 1 or less stands for 300
+  bool keys_taken = false;  // a text field has this frame's keys: no key steers
+  float half_size = 0.0f;   // the match's; 1 or less stands for 300
   float frame_seconds = 0.0f;
   bool edge_scroll = true;
   float tempo = 1.0f;                      // camera speed factor of the settings

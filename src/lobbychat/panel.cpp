@@ -5,6 +5,7 @@
 #include "engine/platform/env.hpp"
 #include "engine/ui/ui.hpp"
 #include "engine/window/input.hpp"
+#include "input/keyboard.hpp"
 #include "lobbychat/lobbychat.hpp"
 #include "net/state.hpp"
 #include "online/web.hpp"
@@ -32,7 +33,6 @@ constexpr Color kLines{0.91f, 0.89f, 0.84f, 1.0f};
 constexpr Color kField{0.0f, 0.0f, 0.0f, 0.6f};
 constexpr Color kSendLabel{0.08f, 0.03f, 0.0f, 1.0f};
 constexpr int kZ = 5;
-constexpr std::uint8_t kLanTab = 2;
 
 Text text_of(const std::string& text, FontId font, float size, Color colour, bool wrap = true) {
   TextBlock block{{TextSpan{text, font, size, colour}}};
@@ -111,10 +111,6 @@ void setup_lobby_chat(World& world) {
 
 namespace {
 
-bool is_control(char32_t cp) {
-  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
-}
-
 void drop_last_char(std::string& text) {
   if (text.empty()) return;
   std::size_t last = text.size() - 1;
@@ -148,7 +144,7 @@ bool type_keys(LobbyChat& chat, std::span<const engine::KeyEvent> events) {
       default:
         for (std::size_t pos = 0; pos < event.typed.size();) {
           const char32_t cp = util::next_code_point(event.typed, pos);
-          if (count >= kInputChars || is_control(cp)) continue;
+          if (count >= kInputChars || util::is_control(cp)) continue;
           util::append_utf8(chat.input_line, cp);
           ++count;
         }
@@ -167,6 +163,7 @@ bool hovered_or_pressed(const ButtonState* state) {
 void lobby_chat_input(World& world) {
   LobbyChat& chat = world.resource<LobbyChat>();
   const engine::Input* input = world.try_resource<engine::Input>();
+  input::keyboard_owner(world);  // decided before the click below moves the focus
 
   if (input != nullptr && input->mouse.just_pressed(engine::MouseButton::Left)) {
     bool over = false;
@@ -174,6 +171,7 @@ void lobby_chat_input(World& world) {
       over = over || hovered_or_pressed(world.get<ButtonState>(e));
     }
     chat.focused = over;
+    if (over) input::take_keyboard(world, input::KeyOwner::LobbyChat);
   }
 
   bool send = false;
@@ -187,7 +185,10 @@ void lobby_chat_input(World& world) {
     }
   }
 
-  if (input != nullptr && type_keys(chat, input->key_events)) send = true;
+  if (input != nullptr && input::keyboard_owner(world) == input::KeyOwner::LobbyChat &&
+      type_keys(chat, input->key_events)) {
+    send = true;
+  }
   if (!send) return;
   const std::string line(util::trim_white_space(chat.input_line));
   if (line.empty()) return;
@@ -247,8 +248,8 @@ void lobby_chat_system(World& world) {
       chat.ping_timer = kPingSeconds;
       start_ping(chat, s.online_id, s.name, std::string(ort_of(phase, net)));
     }
-    visible =
-        phase == sim::Phase::Menu && state.menu_tab == kLanTab && !(open != nullptr && open->open);
+    visible = phase == sim::Phase::Menu && state.menu_tab == ui::kLanTab &&
+              !(open != nullptr && open->open);
     if (!visible) {
       chat.poll_timer = 0.0f;
       chat.focused = false;

@@ -22,6 +22,7 @@
 #include "editor/editor.hpp"
 
 // input
+#include "input/keyboard.hpp"
 #include "input/state.hpp"
 
 // lobbychat
@@ -133,7 +134,10 @@ void build_app(engine::App& app, const AppOptions& options) {
   // 19 lobbychat::LobbyChat
   app.init_resource<lobbychat::LobbyChat>();
 
-  // 20 to 22: start-up systems, chain B, chain C
+  // 20 input::KeyboardFocus: who has the keys of a frame
+  app.init_resource<input::KeyboardFocus>();
+
+  // 21 to 23: start-up systems, chain B, chain C
   register_startup_and_chains(app, systems);
 }
 

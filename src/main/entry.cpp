@@ -39,14 +39,10 @@ fs::path leftover_exe_path(const fs::path& exe) {
   return updater::leftover_exe_path(exe);
 }
 
-void remove_leftover_exe() {
-  const auto exe = engine::platform::current_exe();
+void settle_installation() {
+  const auto& exe = engine::platform::startup_exe();
   if (!exe) return;
-  const fs::path old = leftover_exe_path(*exe);
-  // A program whose own extension is "old" would otherwise delete itself.
-  std::error_code ignored;
-  if (old == *exe || fs::equivalent(old, *exe, ignored)) return;
-  fs::remove(old, ignored);
+  (void)updater::settle_installation({exe->parent_path(), *exe});
 }
 
 int export_maps(const fs::path& folder, std::ostream& out, std::ostream& err) {
@@ -65,7 +61,8 @@ int export_maps(const fs::path& folder, std::ostream& out, std::ostream& err) {
 }
 
 int run(int argc, char** argv) {
-  remove_leftover_exe();
+  // The program's path is read here, before an update can move the program aside.
+  settle_installation();
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   switch (console_mode(args)) {

@@ -1,6 +1,6 @@
 #pragma once
-// The program's entry before any window exists: the removal of a copy of the executable that
-// an update left behind, and the console modes that run without a window.
+// The program's entry before any window exists: the settling of what an update left behind,
+// and the console modes that run without a window.
 #include <filesystem>
 #include <iosfwd>
 #include <string_view>
@@ -17,9 +17,10 @@ ConsoleMode console_mode(const std::vector<std::string_view>& args);
 // The executable's path with its extension replaced by "old".
 std::filesystem::path leftover_exe_path(const std::filesystem::path& exe);
 
-// Deletes the leftover copy next to the running executable, never the executable itself;
-// every failure is ignored.
-void remove_leftover_exe();
+// Settles the executable's folder after an update (updater::settle_installation): an
+// installation a crash interrupted is finished or rolled back, then the leftover copy is
+// deleted, never the executable itself; every failure is ignored.
+void settle_installation();
 
 // Writes every built-in map into `folder`: each written path on `out`, each failure as
 // "{name}: {error}" on `err`. One failure does not stop the others. Returns the exit code:

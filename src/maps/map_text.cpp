@@ -29,8 +29,7 @@ std::string blanked(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t start = pos;
     const char32_t cp = util::next_code_point(text, pos);
-    const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
-    if (control) {
+    if (util::is_control(cp)) {
       out += ' ';
     } else {
       out.append(text.substr(start, pos - start));

@@ -11,6 +11,7 @@
 #include "sim/kinds.hpp"
 #include "sim/player_commands.hpp"
 #include "sim/step.hpp"
+#include "ui/state.hpp"
 #include "util/hash.hpp"
 #include "util/unicode.hpp"
 
@@ -458,8 +459,14 @@ void on_event(Net& net, FrameIo& io, NetEvent& ev) {
   } else if (auto* d = std::get_if<event::Disconnected>(&ev)) {
     handle_disconnect(net, *io.game, *io.slots, io.chat, *io.phase, d->conn, false);
   } else if (auto* f = std::get_if<event::Failed>(&ev)) {
-    // Only a guest's own connection can fail it; a host keeps its game.
-    if (!is_host(net.role)) net_disconnect(net);
+    // Only a guest's own connection can fail it; a host keeps its game. A guest's failure is
+    // the loss of its host (a relay given up in a running match ends that match as a lost
+    // LAN host does), told with the thread's own reason.
+    if (is_guest(net.role)) {
+      handle_disconnect(net, *io.game, *io.slots, io.chat, *io.phase, 0, false);
+    } else if (!is_host(net.role)) {
+      net_disconnect(net);
+    }
     net.status = f->text;
   } else if (auto* fr = std::get_if<event::Frame>(&ev)) {
     on_frame(net, io, fr->conn, fr->bytes);
@@ -480,28 +487,7 @@ std::string map_key_text(const maps::MapDef& map) {
 }
 
 std::string clean_peer_text(std::string_view text, std::size_t cap) {
-  std::string out;
-  std::size_t count = 0;
-  std::size_t i = 0;
-  while (i < text.size() && count < cap) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t len = c < 0x80         ? 1
-                      : (c >> 5) == 6  ? 2
-                      : (c >> 4) == 14 ? 3
-                      : (c >> 3) == 30 ? 4
-                                       : 1;
-    if (i + len > text.size()) len = text.size() - i;
-    if (len == 1 && (c < 0x20 || c == 0x7F)) {
-      out += ' ';
-    } else if (len == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-      out += ' ';  // the C1 controls U+0080 … U+009F
-    } else {
-      out.append(text.substr(i, len));
-    }
-    i += len;
-    ++count;
-  }
-  return out;
+  return ui::screen_text(text, cap);
 }
 
 void apply_snapshot(sim::GameRes& game, net_proto::SnapshotBody body) {

@@ -197,10 +197,7 @@ void net_disconnect(Net& net) {
       accept->store(true);
     }
   }
-  if (net.relay_host) {
-    if (net.relay_host->stop) net.relay_host->stop->store(true);
-    net.relay_host.reset();
-  }
+  close_relay_room(net);
   if (StopFlag relay = std::exchange(net.relay_stop, nullptr)) relay->store(true);
   net.event_sender.reset();
   net.to_host.reset();
@@ -211,6 +208,15 @@ void net_disconnect(Net& net) {
   net.lobby_slots.clear();
   net.role = NetRole::Idle;
   net.fx_buffer.clear();
+}
+
+void close_relay_room(Net& net) {
+  if (!net.relay_host) return;
+  if (net.relay_host->stop) net.relay_host->stop->store(true);
+  net.relay_host.reset();
+  // The line spoke of the room and its listing ("Im Internet gelistet – …"); it must not
+  // outlive them into the next lobby.
+  net.online_status.clear();
 }
 
 void start_lan_search(Net& net, std::uint16_t port) {

@@ -74,7 +74,8 @@ void join_via_webserver(Net& net, std::string_view room);
 // The typed text without blanks around it and without its brackets.
 std::string clean_address(std::string_view text);
 
-// Leaves the current role: Bye to the other side, stop flags set, channels released.
+// Leaves the current role: Bye to the other side, stop flags set, channels released, the
+// relay room closed.
 void net_disconnect(Net& net);
 void stop_lan_search(Net& net);
 // Starts the LAN listener that fills found_lan.
@@ -134,7 +135,8 @@ std::string map_key_text(const maps::MapDef& map);
 void apply_snapshot(sim::GameRes& game, net_proto::SnapshotBody body);
 // Ships and shots along their last velocity; the fog every 0.15 s.
 void guest_motion(sim::GameRes& game, float dt);
-// A peer's text for the screen: control characters as blanks, at most `cap` characters.
+// A peer's text for the screen: control characters as blanks, at most `cap` characters
+// (`ui::screen_text`).
 std::string clean_peer_text(std::string_view text, std::size_t cap);
 
 }  // namespace net

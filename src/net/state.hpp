@@ -102,6 +102,9 @@ inline bool is_guest(NetRole r) {
 // queue whose connection is gone drops it.
 void net_send(Net& net, const net_proto::NetMessage& message);
 
+// Stops the host's relay room, if one is open, and empties the online status line with it.
+void close_relay_room(Net& net);
+
 // Puts one message on one queue with the same checks; false when it was not queued.
 bool send_to(const OutgoingSender& sender, const net_proto::NetMessage& message);
 

@@ -138,7 +138,7 @@ std::string shown_text(std::string_view text, std::size_t max_chars) {
   std::size_t kept = 0;
   for (std::size_t pos = 0; pos < text.size() && kept < max_chars; ++kept) {
     const char32_t cp = util::next_code_point(text, pos);
-    util::append_utf8(out, cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) ? U' ' : cp);
+    util::append_utf8(out, util::is_control(cp) ? U' ' : cp);
   }
   return out;
 }

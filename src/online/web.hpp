@@ -72,8 +72,8 @@ std::string client_status_text(const std::string& url, const engine::platform::H
 // a lobby listing and of the lobby chat, and their only credential.
 std::string random_client_id();
 
-// A text from the web server as it may be shown: control characters (tab included) become
-// blanks, malformed UTF-8 becomes U+FFFD, at most `max_chars` code points.
+// A text from the web server as it may be shown: control characters (`util::is_control`, tab
+// included) become blanks, malformed UTF-8 becomes U+FFFD, at most `max_chars` code points.
 std::string shown_text(std::string_view text, std::size_t max_chars);
 
 // Caps of texts from the web server: names, and every other text.

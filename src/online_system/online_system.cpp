@@ -168,10 +168,7 @@ void relay_room(Frame& f) {
     }
     return;
   }
-  if (!f.net.relay_host) return;
-  if (f.net.relay_host->stop) f.net.relay_host->stop->store(true);
-  f.net.relay_host.reset();
-  f.net.online_status.clear();
+  net::close_relay_room(f.net);
 }
 
 ListingValues listing_values(const Frame& f) {

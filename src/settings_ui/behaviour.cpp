@@ -3,6 +3,7 @@
 
 #include "engine/ui/ui.hpp"
 #include "engine/window/input.hpp"
+#include "input/keyboard.hpp"
 #include "net/net.hpp"
 #include "settings_ui/look.hpp"
 #include "settings_ui/settings_ui.hpp"
@@ -96,7 +97,10 @@ struct UpdateLocal {
 }  // namespace
 
 void settings_keys(World& world) {
-  if (!world.resource<SettingsOpen>().open) return;
+  // Asked first, also while the window is closed: the owner of the frame's keys is decided
+  // before the window's buttons may close it.
+  const input::KeyOwner owner = input::keyboard_owner(world);
+  if (!world.resource<SettingsOpen>().open || owner != input::KeyOwner::Settings) return;
   const engine::Input* input = world.try_resource<engine::Input>();
   if (!input) return;
   SettingsUi& ui = world.resource<SettingsUi>();

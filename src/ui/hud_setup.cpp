@@ -36,6 +36,7 @@ Color accent_a(float a) {
 void bar_pool(NodeTree& h) {
   const Entity layer = h.add(Entity{}, Node(hidden(full_window())), UiNode{NodeKind::BarLayer});
   // Shield above hull above progress, so that the lowest shown track ends at the anchor.
+  // The bars hang inside their units' pick circles: the pointer goes through them to the unit.
   constexpr std::pair<std::uint8_t, float> kTracks[] = {
       {kBarShield, 4.0f}, {kBarHull, 7.0f}, {kBarProgress, 5.0f}};
   for (std::uint64_t s = 0; s < kBarSlots; ++s) {
@@ -50,12 +51,13 @@ void bar_pool(NodeTree& h) {
       track.width = pct(100);
       track.height = px(height);
       track.border = all(px(1));
-      const Entity t = h.add(e, Node(track), BackgroundColor{color(0, 0, 0, 0.75f)},
-                             BorderColor{color(0, 0, 0, 0.9f)}, BarTrack{s, kind});
+      const Entity t =
+          h.add(e, Node(track), BackgroundColor{color(0, 0, 0, 0.75f)},
+                BorderColor{color(0, 0, 0, 0.9f)}, BarTrack{s, kind}, Pickable{false, false});
       Style fill;
       fill.width = pct(100);
       fill.height = pct(100);
-      h.add(t, Node(fill), BackgroundColor{pal::kWhite}, BarFill{s, kind});
+      h.add(t, Node(fill), BackgroundColor{pal::kWhite}, BarFill{s, kind}, Pickable{false, false});
     }
   }
 }

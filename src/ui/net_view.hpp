@@ -29,8 +29,11 @@ struct NetView {
 NetView net_view(engine::World& world);
 
 // A guest that the host has seated in its lobby.
+inline bool seated_guest(net::NetRole role, const std::optional<std::uint64_t>& my_slot) {
+  return role == net::NetRole::GuestLobby && my_slot.has_value();
+}
 inline bool seated_guest(const NetView& net) {
-  return net.role == net::NetRole::GuestLobby && net.my_slot.has_value();
+  return seated_guest(net.role, net.my_slot);
 }
 
 }  // namespace ui

@@ -101,7 +101,7 @@ std::string screen_text(std::string_view text, std::size_t cap) {
   std::size_t pos = 0, count = 0;
   while (pos < text.size() && count < cap) {
     char32_t cp = util::next_code_point(text, pos);
-    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) cp = U' ';
+    if (util::is_control(cp)) cp = U' ';
     util::append_utf8(out, cp);
     ++count;
   }

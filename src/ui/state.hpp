@@ -46,6 +46,14 @@ struct UiState {
   std::uint8_t menu_tab = 1;  // 0 campaign, 1 single player, 2 LAN, 3 controls
 };
 
+inline constexpr std::uint8_t kLanTab = 2;  // `menu_tab` of the LAN page
+
+// Whether the LAN browser, and with it the address field, is on the LAN page: "SPIEL SUCHEN"
+// chose it and this machine neither hosts a lobby nor sits in one as a guest.
+inline bool lan_browser_shown(const UiState& state, net::NetRole role, bool seated_guest) {
+  return state.net_page == 2 && role != net::NetRole::HostLobby && !seated_guest;
+}
+
 inline constexpr std::size_t kLobbySlots = 8;
 inline constexpr std::uint16_t kLanPort = 47810;
 inline constexpr std::size_t kFoundGameRows = 8;
@@ -91,8 +99,8 @@ std::vector<FoundGameRow> found_games_text(const NetView& net);
 // True when it assigned.
 bool set_text_if_changed(std::string& text, std::string_view content);
 
-// A text from another machine as the screen shows it: control characters (below U+0020 and
-// U+007F to U+009F) become blanks and it is cut to `cap` characters.
+// A text from another machine as the screen shows it: control characters (`util::is_control`)
+// become blanks and it is cut to `cap` characters.
 std::string screen_text(std::string_view text, std::size_t cap = 64);
 
 }  // namespace ui

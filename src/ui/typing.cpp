@@ -1,8 +1,6 @@
 // The host address typed on the LAN browser page.
 #include "engine/window/input.hpp"
-#include "lobbychat/lobbychat.hpp"
-#include "settings/screen.hpp"
-#include "sim/game_res.hpp"
+#include "input/keyboard.hpp"
 #include "ui/actions.hpp"
 
 namespace ui {
@@ -33,18 +31,13 @@ bool type_host_address(UiState& state, std::span<const engine::KeyEvent> events)
   return changed;
 }
 
+// The field types only while it is on screen and nothing above it has the keys: not on another
+// tab, not under a window, not while the lobby chat's line is being typed in.
 void ip_typing(engine::World& world) {
+  if (input::keyboard_owner(world) != input::KeyOwner::HostAddress) return;
   const engine::Input* input = world.try_resource<engine::Input>();
   if (input == nullptr || input->key_events.empty()) return;
-  if (world.resource<sim::Phase>() != sim::Phase::Menu) return;
-  const settings::SettingsOpen* open = world.try_resource<settings::SettingsOpen>();
-  if (open != nullptr && open->open) return;
-  // The lobby chat's line takes the keys while it is edited.
-  const lobbychat::LobbyChat* chat = world.try_resource<lobbychat::LobbyChat>();
-  if (chat != nullptr && chat->focused) return;
-  UiState& state = world.resource<UiState>();
-  if (state.net_page != 2) return;
-  type_host_address(state, input->key_events);
+  type_host_address(world.resource<UiState>(), input->key_events);
 }
 
 }  // namespace ui

@@ -237,7 +237,7 @@ void menu_nodes(World& w, const MenuFrame& f) {
   for (auto [node, marker, bg] : w.query<Node, const UiNode, Opt<BackgroundColor>>()) {
     switch (marker.kind) {
       case NodeKind::LanBrowser:
-        set_display(node, state.net_page == 2 && role != NetRole::HostLobby && !f.guest);
+        set_display(node, lan_browser_shown(state, role, f.guest));
         break;
       case NodeKind::HostOnly:
         set_display(node, role == NetRole::HostLobby);

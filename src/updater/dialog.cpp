@@ -23,7 +23,7 @@ using engine::World;
 
 UpdateProcess system_update_process() {
   return {[](const std::filesystem::path& zip) { return install_update_package(zip); },
-          pf::current_exe, pf::process_args, pf::spawn_detached};
+          [] { return pf::startup_exe(); }, pf::process_args, pf::spawn_detached};
 }
 
 namespace {

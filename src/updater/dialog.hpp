@@ -42,6 +42,7 @@ struct UBtn {
 // own; tests insert a resource with their own.
 struct UpdateProcess {
   std::function<InstallResult(const std::filesystem::path& zip)> install;
+  // The program to restart: its path as started, since an installation moves it aside.
   std::function<engine::platform::Result<std::filesystem::path>()> current_exe;
   std::function<std::vector<std::string>()> args;  // without the program name
   std::function<engine::platform::Status(const std::filesystem::path& program,

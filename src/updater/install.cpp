@@ -1,17 +1,19 @@
 #include "updater/install.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <optional>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
-#include "engine/platform/asset_root.hpp"
+#include "engine/platform/files.hpp"
 #include "engine/platform/process.hpp"
 #include "engine/platform/zip.hpp"
 #include "updater/packages.hpp"
@@ -24,8 +26,6 @@ namespace pf = engine::platform;
 
 namespace {
 
-constexpr std::string_view kStagingPrefix = ".vantorquel-staging-";
-
 std::string shown(const fs::path& path) {
   return util::display_text(path.native());
 }
@@ -34,8 +34,50 @@ std::string failure(const fs::path& path, const std::string& text) {
   return shown(path) + ": " + text;
 }
 
+bool exists_no_follow(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+// Counts the steps for the test seam.
+struct Steps {
+  const InstallStepHook& hook;
+  unsigned count = 0;
+  void done() {
+    ++count;
+    if (hook) hook(count);
+  }
+};
+
+// An exclusive lock on the install folder for the time of an installation or of the start-up
+// settling, so that a second instance starting meanwhile never rolls back a live installation.
+// The kernel drops it with the process, so a crash leaves no stale lock.
+class FolderLock {
+ public:
+  FolderLock(const fs::path& dir, bool wait) {
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;  // nothing to lock; the folder's own failures show later
+    int r;
+    do {
+      r = ::flock(fd_, LOCK_EX | (wait ? 0 : LOCK_NB));
+    } while (r != 0 && errno == EINTR);
+    busy_ = r != 0 && errno == EWOULDBLOCK;
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  bool busy() const { return busy_; }
+
+ private:
+  int fd_ = -1;
+  bool busy_ = false;
+};
+
 // The staging folder beside the installation, removed with everything in it when the
-// installation ends, however it ends.
+// installation ends, unless a journal that could not be settled still needs it.
 class StagingFolder {
  public:
   explicit StagingFolder(const fs::path& dir) {
@@ -56,7 +98,7 @@ class StagingFolder {
     }
   }
   ~StagingFolder() {
-    if (path_.empty()) return;
+    if (path_.empty() || kept_) return;
     std::error_code ignored;
     fs::remove_all(path_, ignored);
   }
@@ -65,15 +107,192 @@ class StagingFolder {
 
   const fs::path& path() const { return path_; }
   const std::string& error() const { return error_; }
+  void keep() { kept_ = true; }
 
  private:
   fs::path path_;
   std::string error_;
+  bool kept_ = false;
 };
 
-struct StagedFile {
-  fs::path staged;
+// The plan of the move phase, kept durably in the install folder while it runs. Paths are
+// relative to the install folder. File i comes from "eintrag-i" in the staging folder; what
+// it replaces keeps a second name: "original-i" in the staging folder, or the leftover
+// "<exe>.old" for the running executable. Nothing else is needed to undo the moves: each one
+// is a rename, and whether it happened can be seen on disk, so the roll-back is decided file
+// by file from what is there and can run again after a crash of its own.
+struct Journal {
+  enum class Kind { New, Replaced, Program };
+  struct File {
+    Kind kind = Kind::New;
+    std::string target;
+  };
+  std::string staging;
+  std::string leftover;  // the file name of "<exe>.old" when a file is of kind Program
+  std::vector<File> files;
+  std::vector<std::string> created_dirs;  // missing when planned, in the order they are made
+  bool complete = false;                  // every move finished: the installation stands
+};
+
+constexpr std::string_view kJournalHeader = "vantorquel-installation 1";
+
+std::string_view kind_word(Journal::Kind kind) {
+  switch (kind) {
+    case Journal::Kind::New:
+      return "neu";
+    case Journal::Kind::Replaced:
+      return "ersetzt";
+    case Journal::Kind::Program:
+      return "programm";
+  }
+  return "neu";
+}
+
+std::string journal_text(const Journal& j) {
+  std::string text(kJournalHeader);
+  text += "\nstaging " + j.staging + "\n";
+  if (!j.leftover.empty()) text += "programm " + j.leftover + "\n";
+  for (const Journal::File& f : j.files) {
+    text += "datei " + std::string(kind_word(f.kind)) + " " + f.target + "\n";
+  }
+  for (const std::string& d : j.created_dirs) text += "ordner " + d + "\n";
+  if (j.complete) text += "fertig\n";
+  return text;
+}
+
+// A relative path as the entry rules write it, so a damaged journal cannot reach outside.
+bool plain_relative(const std::string& path) {
+  const auto safe = pf::safe_entry_path(path);
+  return safe && *safe == path;
+}
+
+std::optional<Journal> parse_journal(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  if (!std::getline(in, line) || line != kJournalHeader) return std::nullopt;
+  Journal j;
+  while (std::getline(in, line)) {
+    if (j.complete) return std::nullopt;  // nothing follows the end mark
+    const std::size_t space = line.find(' ');
+    const std::string word = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+    if (word == "fertig" && rest.empty()) {
+      j.complete = true;
+    } else if (word == "staging" && rest.starts_with(kStagingPrefix) &&
+               rest.find('/') == std::string::npos) {
+      j.staging = rest;
+    } else if (word == "programm" && plain_relative(rest) && rest.find('/') == std::string::npos) {
+      j.leftover = rest;
+    } else if (word == "ordner" && plain_relative(rest)) {
+      j.created_dirs.push_back(rest);
+    } else if (word == "datei") {
+      const std::size_t gap = rest.find(' ');
+      if (gap == std::string::npos) return std::nullopt;
+      Journal::File f;
+      const std::string kind = rest.substr(0, gap);
+      f.target = rest.substr(gap + 1);
+      if (kind == "neu") {
+        f.kind = Journal::Kind::New;
+      } else if (kind == "ersetzt") {
+        f.kind = Journal::Kind::Replaced;
+      } else if (kind == "programm") {
+        f.kind = Journal::Kind::Program;
+      } else {
+        return std::nullopt;
+      }
+      if (!plain_relative(f.target)) return std::nullopt;
+      j.files.push_back(std::move(f));
+    } else {
+      return std::nullopt;
+    }
+  }
+  const bool program = std::any_of(j.files.begin(), j.files.end(), [](const Journal::File& f) {
+    return f.kind == Journal::Kind::Program;
+  });
+  if (j.staging.empty() || program == j.leftover.empty()) return std::nullopt;
+  return j;
+}
+
+// Where the pieces of file i lie.
+struct FilePaths {
   fs::path target;
+  fs::path staged;
+  std::optional<fs::path> saved;  // the replaced file's second name
+};
+
+FilePaths paths_of(const Journal& j, const fs::path& dir, std::size_t i) {
+  const Journal::File& f = j.files[i];
+  FilePaths p;
+  p.target = dir / f.target;
+  p.staged = dir / j.staging / ("eintrag-" + std::to_string(i));
+  if (f.kind == Journal::Kind::Replaced) {
+    p.saved = dir / j.staging / ("original-" + std::to_string(i));
+  } else if (f.kind == Journal::Kind::Program) {
+    p.saved = dir / j.leftover;
+  }
+  return p;
+}
+
+// Written to a temporary file, flushed and renamed over the journal: a crash leaves the old
+// journal or the new one, never a part. A failure means the old one is still in place.
+std::optional<std::string> write_journal(const Journal& j, const fs::path& dir) {
+  const fs::path path = dir / kJournalName;
+  if (auto error = pf::write_file_atomic(path, journal_text(j))) return failure(path, *error);
+  return std::nullopt;
+}
+
+// Undoes the moves, last first, from what is on disk: a saved original goes back over its
+// target (replacing the new file in one step); a new file whose staged copy is gone was moved
+// in and goes back into the staging folder; folders made for the package go when empty.
+// Nothing is deleted that the installation did not create. True when everything is back.
+bool roll_back(const Journal& j, const fs::path& dir, Steps& steps) {
+  bool ok = true;
+  for (std::size_t n = j.files.size(); n-- > 0;) {
+    const FilePaths p = paths_of(j, dir, n);
+    std::error_code ec;
+    if (p.saved && exists_no_follow(*p.saved)) {
+      std::error_code unknown;
+      if (fs::equivalent(*p.saved, p.target, unknown)) {
+        // Saved but not yet replaced: the second name is all there is to undo.
+        fs::remove(*p.saved, ec);
+      } else {
+        fs::rename(*p.saved, p.target, ec);
+      }
+      if (ec) ok = false;
+      steps.done();
+    } else if (!p.saved && !exists_no_follow(p.staged)) {
+      const auto st = fs::symlink_status(p.target, ec);
+      if (fs::exists(st) && !fs::is_directory(st)) {
+        fs::rename(p.target, p.staged, ec);
+        if (ec) ok = false;
+        steps.done();
+      }
+    }
+  }
+  for (auto it = j.created_dirs.rbegin(); it != j.created_dirs.rend(); ++it) {
+    std::error_code ec;
+    const fs::path d = dir / *it;
+    if (fs::is_directory(fs::symlink_status(d, ec)) && fs::is_empty(d, ec)) {
+      fs::remove(d, ec);
+      steps.done();
+    }
+  }
+  return ok;
+}
+
+// Ends a settled journal: first the journal, so nothing replays, then the staging folder.
+bool drop_journal(const Journal& j, const fs::path& dir, Steps& steps) {
+  std::error_code ec;
+  fs::remove(dir / kJournalName, ec);
+  if (ec) return false;
+  (void)pf::sync_folder(dir);
+  steps.done();
+  fs::remove_all(dir / j.staging, ec);
+  return true;
+}
+
+struct StagedFile {
+  std::string relative;
   bool replaces_exe = false;
 };
 
@@ -81,6 +300,18 @@ bool is_running_exe(const fs::path& target, const fs::path& exe) {
   if (target.lexically_normal() == exe.lexically_normal()) return true;
   std::error_code ec;
   return fs::equivalent(target, exe, ec);
+}
+
+// The installer's own names, compared as the entry rules compare names: after joining "." and
+// "..", and without regard to letter case, since a package may be unpacked on Windows too.
+bool installer_path(const std::string& relative, const InstallTarget& target) {
+  const std::string path = util::to_lower(relative);
+  const std::string top = path.substr(0, path.find('/'));
+  if (top.starts_with(kStagingPrefix) || top.starts_with(kJournalName)) return true;
+  const fs::path leftover = leftover_exe_path(target.exe);
+  return leftover != target.exe &&
+         util::to_lower((target.dir / relative).lexically_normal().native()) ==
+             util::to_lower(leftover.lexically_normal().native());
 }
 
 // Copies one entry into `out`, counting what is written against the caps. Returns the error
@@ -110,86 +341,91 @@ std::optional<std::string> copy_entry(pf::ZipEntryReader& reader, int fd, const 
   }
 }
 
-// Puts back what the move phase already changed: moved files are removed or replaced by their
-// saved originals, the executable comes back from ".old", created folders go if empty.
-struct MoveJournal {
-  struct Moved {
-    fs::path target;
-    std::optional<fs::path> original;  // where the replaced file was saved
-  };
-  std::vector<Moved> moved;
-  std::vector<fs::path> created_dirs;
-  std::optional<fs::path> exe;  // moved aside to `old`
-  fs::path old;
-
-  void roll_back() {
-    std::error_code ignored;
-    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-      if (it->original) {
-        fs::rename(*it->original, it->target, ignored);
-      } else {
-        fs::remove(it->target, ignored);
+// The moves as planned from the folder as it is now.
+Journal plan(const std::vector<StagedFile>& files, const fs::path& staging,
+             const InstallTarget& target) {
+  Journal j;
+  j.staging = staging.filename().string();
+  const fs::path leftover = leftover_exe_path(target.exe);
+  // A program whose own extension is "old" is replaced like any other file: moving it to its
+  // leftover name would be moving it onto itself.
+  const bool leftover_usable =
+      leftover != target.exe && !exists_no_follow(leftover) &&
+      leftover.parent_path().lexically_normal() == target.dir.lexically_normal() &&
+      plain_relative(leftover.filename().string());
+  for (const StagedFile& f : files) {
+    Journal::File file;
+    file.target = f.relative;
+    const fs::path path = target.dir / f.relative;
+    std::error_code ec;
+    const auto st = fs::symlink_status(path, ec);
+    if (f.replaces_exe && leftover_usable && j.leftover.empty()) {
+      file.kind = Journal::Kind::Program;
+      j.leftover = leftover.filename().string();
+    } else if (fs::exists(st) && !fs::is_directory(st)) {
+      file.kind = Journal::Kind::Replaced;
+    }
+    std::vector<std::string> missing;
+    for (fs::path rel = fs::path(f.relative).parent_path(); !rel.empty(); rel = rel.parent_path()) {
+      if (exists_no_follow(target.dir / rel)) break;
+      missing.push_back(rel.string());
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+      if (std::find(j.created_dirs.begin(), j.created_dirs.end(), *it) == j.created_dirs.end()) {
+        j.created_dirs.push_back(*it);
       }
     }
-    if (exe) fs::rename(old, *exe, ignored);
-    for (auto it = created_dirs.rbegin(); it != created_dirs.rend(); ++it) {
-      fs::remove(*it, ignored);
-    }
+    j.files.push_back(std::move(file));
   }
-};
+  return j;
+}
 
-// Creates the folders up to `dir`, noting each one made.
-std::optional<std::string> make_folders(const fs::path& dir, MoveJournal& journal) {
-  std::vector<fs::path> missing;
+// Gives the file that `p.target` names now a second name at `p.saved`: a hard link, so the
+// target never goes missing, or a rename where the file system has no links.
+std::optional<std::string> save_original(const FilePaths& p, bool program) {
+  if (::link(p.target.c_str(), p.saved->c_str()) == 0) return std::nullopt;
   std::error_code ec;
-  for (fs::path p = dir; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
-    missing.push_back(p);
-    if (p == p.parent_path()) break;
-  }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (!fs::create_directory(*it, ec) && ec) return failure(*it, ec.message());
-    journal.created_dirs.push_back(*it);
-  }
-  if (!fs::is_directory(dir, ec)) {
-    return failure(dir, std::make_error_code(std::errc::not_a_directory).message());
+  fs::rename(p.target, *p.saved, ec);
+  if (!ec) return std::nullopt;
+  if (program) return "Programmdatei kann nicht ersetzt werden: " + ec.message();
+  return failure(p.target, ec.message());
+}
+
+std::optional<std::string> move_into_place(const Journal& j, const fs::path& dir, Steps& steps) {
+  for (std::size_t i = 0; i < j.files.size(); ++i) {
+    const FilePaths p = paths_of(j, dir, i);
+    if (p.saved) {
+      if (auto error = save_original(p, j.files[i].kind == Journal::Kind::Program)) return error;
+      steps.done();
+    }
+    if (const fs::path parent = p.target.parent_path(); parent != dir) {
+      std::error_code ec;
+      if (fs::create_directories(parent, ec)) steps.done();
+      if (ec) return failure(parent, ec.message());
+      if (!fs::is_directory(parent, ec)) {
+        return failure(parent, std::make_error_code(std::errc::not_a_directory).message());
+      }
+    }
+    std::error_code ec;
+    fs::rename(p.staged, p.target, ec);
+    if (ec) return failure(p.target, ec.message());
+    steps.done();
   }
   return std::nullopt;
 }
 
-std::optional<std::string> move_into_place(const std::vector<StagedFile>& files,
-                                           const fs::path& staging, const fs::path& exe,
-                                           MoveJournal& journal) {
-  std::size_t saved = 0;
-  for (const StagedFile& f : files) {
-    std::error_code ec;
-    std::optional<fs::path> original;
-    // A program whose own extension is "old" is replaced like any other file: moving it to
-    // its leftover name would be moving it onto itself.
-    if (f.replaces_exe && !journal.exe && leftover_exe_path(exe) != exe) {
-      journal.old = leftover_exe_path(exe);
-      fs::remove(journal.old, ec);
-      fs::rename(exe, journal.old, ec);
-      if (ec) return "Programmdatei kann nicht ersetzt werden: " + ec.message();
-      journal.exe = exe;
-    } else if (const auto st = fs::symlink_status(f.target, ec);
-               fs::exists(st) && !fs::is_directory(st)) {
-      // Kept in the staging folder until the whole package is in place.
-      original = staging / ("original-" + std::to_string(saved++));
-      fs::rename(f.target, *original, ec);
-      if (ec) return failure(f.target, ec.message());
+// Flushes every folder the moves changed, so the journal's end mark never reaches the disk
+// before the moves it vouches for.
+std::optional<std::string> sync_moves(const Journal& j, const fs::path& dir) {
+  std::vector<fs::path> folders{dir, dir / j.staging};
+  for (const Journal::File& f : j.files) {
+    const fs::path parent = (dir / f.target).parent_path();
+    if (std::find(folders.begin(), folders.end(), parent) == folders.end()) {
+      folders.push_back(parent);
     }
-    if (f.target.has_parent_path()) {
-      if (auto error = make_folders(f.target.parent_path(), journal)) {
-        if (original) journal.moved.push_back({f.target, original});
-        return error;
-      }
-    }
-    fs::rename(f.staged, f.target, ec);
-    if (ec) {
-      if (original) fs::rename(*original, f.target, ec);
-      return failure(f.target, ec.message());
-    }
-    journal.moved.push_back({f.target, original});
+  }
+  for (const fs::path& folder : folders) {
+    if (auto error = pf::sync_folder(folder)) return failure(folder, *error);
   }
   return std::nullopt;
 }
@@ -203,7 +439,8 @@ fs::path leftover_exe_path(const fs::path& exe) {
 }
 
 InstallResult install_update_package(const fs::path& zip, const InstallTarget& target,
-                                     const InstallLimits& limits) {
+                                     const InstallLimits& limits,
+                                     const InstallStepHook& after_step) {
   const int probe = ::open(zip.c_str(), O_RDONLY | O_CLOEXEC);
   if (probe < 0) return "Paket nicht lesbar: " + pf::os_error_text(errno);
   ::close(probe);
@@ -213,8 +450,11 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
     return "Kein gültiges ZIP: mehr als " + std::to_string(kMaxPackageEntries) + " Einträge";
   }
 
+  // A second installation into the same folder waits for the first.
+  const FolderLock lock(target.dir, true);
   StagingFolder staging(target.dir);
   if (staging.path().empty()) return staging.error();
+  Steps steps{after_step};
 
   std::vector<StagedFile> files;
   std::uint64_t total = 0;
@@ -225,37 +465,128 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
     if (!reader) return reader.error().text;
     if (info->name.ends_with('/') || info->name.ends_with('\\')) continue;
     const auto relative = pf::safe_entry_path(info->name);
-    if (!relative || *relative == "update.txt" || relative->starts_with(kStagingPrefix)) continue;
+    if (!relative || *relative == "update.txt" || installer_path(*relative, target)) continue;
 
     StagedFile file;
-    file.target = target.dir / *relative;
-    file.replaces_exe = is_running_exe(file.target, target.exe);
-    file.staged = staging.path() / ("eintrag-" + std::to_string(files.size()));
+    file.relative = *relative;
+    const fs::path path = target.dir / *relative;
+    file.replaces_exe = is_running_exe(path, target.exe);
+    const fs::path staged = staging.path() / ("eintrag-" + std::to_string(files.size()));
     // Written as a plain file whatever the archive says about links; executable when it
     // replaces the program or the archive marks it so, or the restart would fail.
     const bool executable = file.replaces_exe || (info->unix_mode & 0111) != 0;
-    const int fd = ::open(file.staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          executable ? 0755 : 0644);
-    if (fd < 0) return failure(file.target, pf::os_error_text(errno));
-    std::optional<std::string> error = copy_entry(*reader, fd, file.target, limits, total);
-    if (!error && ::fsync(fd) != 0) error = failure(file.target, pf::os_error_text(errno));
-    if (::close(fd) != 0 && !error) error = failure(file.target, pf::os_error_text(errno));
+    const int fd =
+        ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, executable ? 0755 : 0644);
+    if (fd < 0) return failure(path, pf::os_error_text(errno));
+    std::optional<std::string> error = copy_entry(*reader, fd, path, limits, total);
+    if (::close(fd) != 0 && !error) error = failure(path, pf::os_error_text(errno));
     if (error) return *error;
     files.push_back(std::move(file));
+    steps.done();
   }
+  // Flushed together once all are written: one flush per file would cost a disk commit each.
+  if (auto error = pf::sync_file_system(staging.path())) return failure(staging.path(), *error);
 
-  MoveJournal journal;
-  if (auto error = move_into_place(files, staging.path(), target.exe, journal)) {
-    journal.roll_back();
+  // An earlier update's leftover, which the start deletes anyway: the running program's second
+  // name goes there. Should it stay, the program is saved in the staging folder instead.
+  const fs::path leftover = leftover_exe_path(target.exe);
+  if (leftover != target.exe &&
+      std::any_of(files.begin(), files.end(), [](const StagedFile& f) { return f.replaces_exe; })) {
+    std::error_code ignored;
+    fs::remove(leftover, ignored);
+  }
+  Journal journal = plan(files, staging.path(), target);
+  std::optional<std::string> error = write_journal(journal, target.dir);
+  if (!error) {
+    if (auto unsynced = pf::sync_folder(target.dir)) error = failure(target.dir, *unsynced);
+  }
+  if (error) {
+    // Nothing has moved yet.
+    std::error_code ignored;
+    fs::remove(target.dir / kJournalName, ignored);
     return *error;
   }
-  return static_cast<unsigned>(files.size());
+  steps.done();
+
+  error = move_into_place(journal, target.dir, steps);
+  if (!error) error = sync_moves(journal, target.dir);
+  if (!error) {
+    // The end mark is the moment the new installation stands.
+    journal.complete = true;
+    error = write_journal(journal, target.dir);
+    if (!error) {
+      (void)pf::sync_folder(target.dir);
+      steps.done();
+      if (!drop_journal(journal, target.dir, steps)) staging.keep();
+      return static_cast<unsigned>(files.size());
+    }
+    journal.complete = false;
+  }
+  if (!roll_back(journal, target.dir, steps) || !drop_journal(journal, target.dir, steps)) {
+    // The next start tries again from the journal, which needs the staging folder.
+    staging.keep();
+  }
+  return *error;
 }
 
 InstallResult install_update_package(const fs::path& zip) {
-  auto exe = pf::current_exe();
+  const auto& exe = pf::startup_exe();
   if (!exe) return exe.error().text;
-  return install_update_package(zip, InstallTarget{pf::exe_dir(), *exe});
+  return install_update_package(zip, InstallTarget{exe->parent_path(), *exe});
+}
+
+Settled settle_installation(const InstallTarget& target) {
+  const FolderLock lock(target.dir, false);
+  if (lock.busy()) return Settled::Busy;
+  const InstallStepHook no_hook;
+  Steps steps{no_hook};
+  Settled settled = Settled::Clean;
+  std::optional<Journal> kept;  // a journal that stays, when it could be read
+  bool unreadable = false;
+
+  std::error_code ec;
+  const fs::path journal_path = target.dir / kJournalName;
+  if (exists_no_follow(journal_path)) {
+    const pf::ReadResult read = pf::read_file(journal_path, std::uint64_t{1} << 24);
+    std::optional<Journal> journal;
+    if (read.bytes) journal = parse_journal(*read.bytes);
+    if (!journal) {
+      unreadable = true;
+      settled = Settled::Kept;
+    } else if (journal->complete) {
+      settled = drop_journal(*journal, target.dir, steps) ? Settled::Completed : Settled::Kept;
+    } else if (roll_back(*journal, target.dir, steps) &&
+               drop_journal(*journal, target.dir, steps)) {
+      settled = Settled::RolledBack;
+    } else {
+      settled = Settled::Kept;
+    }
+    if (settled == Settled::Kept && journal) kept = journal;
+  }
+
+  // Staging folders without a journal, and temporary journals that never became one.
+  if (!unreadable) {
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(target.dir, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      const bool staging = name.starts_with(kStagingPrefix) && (!kept || name != kept->staging);
+      const bool temporary = name.starts_with(std::string(kJournalName) + ".tmp");
+      if (staging || temporary) stale.push_back(it->path());
+    }
+    for (const fs::path& path : stale) {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  }
+
+  const fs::path old = leftover_exe_path(target.exe);
+  const bool named = unreadable || (kept && target.dir / kept->leftover == old);
+  // A program whose own extension is "old" would otherwise delete itself.
+  if (!named && old != target.exe && !fs::equivalent(old, target.exe, ec)) {
+    std::error_code ignored;
+    fs::remove(old, ignored);
+  }
+  return settled;
 }
 
 }  // namespace updater

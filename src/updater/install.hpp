@@ -1,12 +1,15 @@
 #pragma once
 // Installing an update package next to the executable. Every entry is first written into a
-// staging folder beside the installation (same file system) and checked; only when all are
-// there do the files move into place by rename, the running executable first going aside to
-// "<exe>.old". A failure puts back what was already moved, so the old installation keeps
-// working, and the staging folder goes in every case.
+// staging folder beside the installation (same file system) and checked. Then a journal of the
+// planned moves is put durably into the install folder, and the files move into place by
+// rename: each replaced file keeps a second name (the running executable "<exe>.old", the
+// others in the staging folder), so no file is missing at any moment. A failure puts back what
+// was moved; a crash is settled at the next start from the journal (settle_installation).
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/platform/result.hpp"
 
@@ -26,14 +29,40 @@ struct InstallLimits {
   std::uint64_t total_bytes = std::uint64_t{2} << 30;
 };
 
+// Called with a running number after each step that changes the disk (a file staged, the
+// journal written, a file saved, a folder made, a file moved, ...). Tests end the process
+// there to see what a crash at that moment leaves.
+using InstallStepHook = std::function<void(unsigned step)>;
+
+// Names the installer keeps for itself at the top of the install folder; package entries
+// beginning with them are refused.
+inline constexpr std::string_view kStagingPrefix = ".vantorquel-staging-";
+inline constexpr std::string_view kJournalName = ".vantorquel-installation";
+
 InstallResult install_update_package(const std::filesystem::path& zip, const InstallTarget& target,
-                                     const InstallLimits& limits = {});
+                                     const InstallLimits& limits = {},
+                                     const InstallStepHook& after_step = {});
 
 // The executable's path with its extension replaced by "old": where the running program goes
 // when a package replaces it; the next start deletes it.
 std::filesystem::path leftover_exe_path(const std::filesystem::path& exe);
 
-// Into the running executable's folder.
+// Into the folder of the executable as it was started (engine::platform::startup_exe).
 InstallResult install_update_package(const std::filesystem::path& zip);
+
+// What the start found in the install folder.
+enum class Settled {
+  Clean,       // no journal
+  Completed,   // a journal of an installation that had finished: its leftovers removed
+  RolledBack,  // an interrupted installation: every moved file put back
+  Kept,        // a journal that could not be read or not be rolled back: left for the next start
+  Busy,        // another process is installing into the folder: nothing touched
+};
+
+// Run at every start before anything else looks at the install folder, by the game and the
+// console modes alike: finishes or rolls back an installation a crash interrupted, removes
+// staging folders no journal needs, then deletes the leftover "<exe>.old" unless a journal
+// still names it.
+Settled settle_installation(const InstallTarget& target);
 
 }  // namespace updater

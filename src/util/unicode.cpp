@@ -46,6 +46,11 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+bool is_control(char32_t cp) {
+  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E) ||
+         (cp >= 0x2066 && cp <= 0x2069);
+}
+
 bool is_white_space(char32_t cp) {
   switch (cp) {
     case 0x09:
@@ -101,7 +106,7 @@ std::string screen_text(std::string_view text, std::size_t max_chars) {
   std::size_t kept = 0;
   for (std::size_t pos = 0; pos < text.size() && kept < max_chars;) {
     const char32_t cp = next_code_point(text, pos);
-    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) continue;
+    if (is_control(cp)) continue;
     append_utf8(out, cp);
     ++kept;
   }

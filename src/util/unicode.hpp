@@ -20,6 +20,12 @@ void drop_last_code_point(std::string& text);
 // Appends `cp` as UTF-8; surrogates and values above U+10FFFF become U+FFFD.
 void append_utf8(std::string& out, char32_t cp);
 
+// A character that text from outside must not bring to the screen: the C0 controls, DEL, the
+// C1 controls, and the bidirectional embeddings, overrides and isolates (U+202A to U+202E,
+// U+2066 to U+2069), with which a peer could turn around how the text after its own is shown.
+// Every cleaner of outside text and every input filter asks this one question.
+bool is_control(char32_t cp);
+
 // The White_Space property: tabs, line ends, blanks and the wide and narrow spaces.
 bool is_white_space(char32_t cp);
 
@@ -48,7 +54,7 @@ std::string display_text(std::string_view bytes);
 namespace util {
 
 // A text from a file or another machine as it may be shown: malformed UTF-8 replaced, control
-// characters (C0, DEL, C1) left out, cut to `max_chars` code points.
+// characters (is_control) left out, cut to `max_chars` code points.
 std::string screen_text(std::string_view text, std::size_t max_chars = 64);
 
 }  // namespace util

@@ -54,11 +54,13 @@ TEST_F(ChatApp, ChatStaysClosedInTheMenuWithSettingsOpenAndClosesThere) {
   EXPECT_FALSE(chat().open);
   EXPECT_EQ(chat().input, "ab");  // kept until the next opening empties it
   world().resource<settings::SettingsOpen>().open = false;
-  // The map editor taking the map name keeps it closed too.
+  // The open map editor taking the map name keeps it closed too.
+  game().editor_preview = true;
   world().insert_resource(editor::EditorState{.name_editing = true});
   enter();
   EXPECT_FALSE(chat().open);
   world().resource<editor::EditorState>().name_editing = false;
+  game().editor_preview = false;
   enter();
   EXPECT_TRUE(chat().open);
   EXPECT_EQ(chat().input, "");

@@ -8,8 +8,10 @@
 
 #include "engine/app/app.hpp"
 #include "engine/render/render_world.hpp"
+#include "engine/ui/ui.hpp"
 #include "engine/window/input.hpp"
 #include "engine/window/window_resources.hpp"
+#include "game_app.hpp"
 #include "input/camera.hpp"
 #include "input/selection.hpp"
 #include "input/state.hpp"
@@ -22,43 +24,13 @@
 #include "sim/setup.hpp"
 #include "support/temp_dir.hpp"
 #include "support/windowless_game.hpp"
+#include "ui/markers.hpp"
 #include "world/fx.hpp"
 #include "world/markers.hpp"
 
 namespace {
 
-struct Game {
-  vq_test::TempDir temp;
-  vq_test::DataFolder data{temp.path()};
-  engine::App app;
-  engine::Entity camera = vq_test::start_windowless_game(app);
-
-  engine::World& world() { return app.world(); }
-  sim::GameRes& game() { return world().resource<sim::GameRes>(); }
-  engine::Input& hands() { return world().resource<engine::Input>(); }
-
-  // One frame; afterwards the frame's edges are gone as the window runner would drop them.
-  void frame() {
-    app.update(0.02f);
-    hands().begin_frame();
-  }
-  void point_at(glm::vec2 p) {
-    hands().cursor_inside = true;
-    hands().cursor_x = p.x;
-    hands().cursor_y = p.y;
-  }
-  void click(engine::MouseButton b) {
-    hands().mouse.press(b);
-    frame();
-    hands().mouse.release(b);
-    frame();
-  }
-  // The camera as the last picture showed it.
-  input::View view() {
-    const auto* g = world().get<engine::GlobalTransform>(camera);
-    return input::make_view(g->matrix, engine::Perspective{}, glm::vec2(1600.0f, 900.0f));
-  }
-};
+using Game = input_test::GameApp;
 
 TEST(GameFrame, ClickSelectsRightClickMovesAndTheShipComesNearer) {
   Game g;
@@ -154,6 +126,93 @@ TEST(GameFrame, QueuedCommandsAreAppliedWhilePlayingAndDroppedOtherwise) {
     const bool applied = phase == sim::Phase::Playing;
     EXPECT_EQ(std::holds_alternative<sim::order::Hold>(game.objects[own].order), applied);
     EXPECT_FALSE(std::holds_alternative<sim::order::Hold>(game.objects[foreign].order));
+  }
+}
+
+// The hull bar drawn over an object in the last picture: of the shown hull tracks, the one whose
+// lower edge sits nearest the point the bars hang from.
+std::optional<engine::ui::Rect> hull_bar_of(Game& g, std::uint64_t object) {
+  const sim::SimObject& o = g.game().objects[object];
+  const float bob = 0.35f * std::sin(1.4f * g.game().time + o.bob_phase);
+  const auto anchor = g.on_screen(glm::vec3(o.pos.x, o.altitude + o.radius + 1.2f + bob, o.pos.z));
+  if (!anchor) return std::nullopt;
+  std::optional<engine::ui::Rect> best;
+  float best_gap = 1e9f;
+  for (auto [track, node] : g.world().query<const ui::BarTrack, const engine::ui::ComputedNode>()) {
+    if (track.kind != ui::kBarHull || !node.displayed) continue;
+    const engine::ui::Rect& r = node.rect;
+    const float gap = std::hypot(r.x + 0.5f * r.w - anchor->x, r.y + r.h - anchor->y);
+    if (gap < best_gap) {
+      best_gap = gap;
+      best = r;
+    }
+  }
+  return best_gap < 8.0f ? best : std::nullopt;
+}
+
+// The bars hang inside their units' pick circles; a click there is a click on the unit.
+TEST(GameFrame, AClickOnAUnitsBarReachesTheUnit) {
+  struct Case {
+    const char* name;
+    bool enemy;  // the damaged ship is the opponent's and the local player's gunship is selected
+    engine::MouseButton button;
+  };
+  const Case cases[] = {
+      {"left click on an own damaged ship's bar selects it", false, engine::MouseButton::Left},
+      {"right click on a damaged enemy's bar attacks it", true, engine::MouseButton::Right},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Game g;
+    g.start_match();
+    sim::GameRes& game = g.game();
+    const input::CamState& cam = g.world().resource<input::CamState>();
+    const util::Vec2 start = game.starts.at(0);
+    const std::uint64_t gunship = sim::spawn_ship(game, 0, 0, sim::kKindGunship, start.x, start.z);
+    const std::uint64_t target =
+        c.enemy ? sim::spawn_ship(game, 1, 1, sim::kKindGunship, cam.focus_x, cam.focus_z)
+                : gunship;
+    if (c.enemy) {
+      game.objects[gunship].pos = {cam.focus_x - 20.0f * std::sin(cam.yaw),
+                                   cam.focus_z - 20.0f * std::cos(cam.yaw)};
+    } else {
+      game.objects[gunship].pos = {cam.focus_x, cam.focus_z};
+    }
+    for (int i = 0; i < 10; ++i) g.frame();  // seen by the next fog pass
+    game.objects[target].hull = 0.5f * game.objects[target].max_hull;
+    g.frame();
+    if (c.enemy) {
+      ASSERT_TRUE(game.objects[target].visible);
+    }
+
+    const std::optional<engine::ui::Rect> bar = hull_bar_of(g, target);
+    ASSERT_TRUE(bar);
+    // The point of the bar nearest the unit's centre that picks the unit in the world.
+    const input::View view = g.view();
+    const auto centre = g.on_screen(input::object_centre(game.objects[target], game.time));
+    ASSERT_TRUE(centre);
+    std::optional<glm::vec2> aim;
+    for (float y = std::floor(bar->y) + 0.5f; y < bar->y + bar->h; y += 1.0f) {
+      for (float x = std::floor(bar->x) + 0.5f; x < bar->x + bar->w; x += 1.0f) {
+        const input::Pick pick = input::pick_at_cursor(game, view, {x, y}, true);
+        if (pick.what != input::Pick::What::Object || pick.index != target) continue;
+        if (!aim || glm::distance(glm::vec2(x, y), *centre) < glm::distance(*aim, *centre)) {
+          aim = glm::vec2(x, y);
+        }
+      }
+    }
+    ASSERT_TRUE(aim) << "the bar lies inside the unit's pick circle";
+
+    if (c.enemy) input::set_selection(game, {gunship});
+    g.point_at(*aim);
+    g.click(c.button);
+    if (c.enemy) {
+      const auto* attack = std::get_if<sim::order::Attack>(&game.objects[gunship].order);
+      ASSERT_NE(attack, nullptr);
+      EXPECT_EQ(attack->target, target);
+    } else {
+      EXPECT_EQ(game.selection, std::vector<std::uint64_t>{target});
+    }
   }
 }
 

@@ -1,10 +1,14 @@
 #include "main/entry.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "maps/builtin.hpp"
 #include "maps/map_files.hpp"
@@ -190,6 +194,106 @@ TEST_F(GameProcess, UpdateModeReportsFailuresWithExitCodeOne) {
   EXPECT_EQ(vq_test::read_text(root_ / "bin" / "daten" / "alt.txt"), "ALT");
   EXPECT_FALSE(fs::exists(root_ / "bin" / "neu.txt"));
   EXPECT_EQ(vq_test::read_text(root_ / "bin" / "vantorquel"), exe_before);
+}
+
+// Starts the console installation and kills it with SIGKILL as soon as `moves` files have been
+// renamed into the watched folders (placing the journal counts as one). True when the kill
+// came before the installation ended by itself.
+bool install_killed_after(const std::vector<std::string>& install, std::vector<std::string> env,
+                          const std::vector<fs::path>& watched, int moves, const fs::path& logs) {
+  const int events = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  for (const fs::path& dir : watched) ::inotify_add_watch(events, dir.c_str(), IN_MOVED_TO);
+  const pid_t pid =
+      vq_test::start_child(install, std::move(env), logs / "kill-out.txt", logs / "kill-err.txt");
+  int seen = 0;
+  bool killed = false;
+  int status = 0;
+  alignas(inotify_event) char buffer[65536];
+  // Bounded: an installation that hangs ends the loop after about a minute.
+  for (int round = 0; round < 6000 && !killed; ++round) {
+    pollfd p{events, POLLIN, 0};
+    if (::poll(&p, 1, 10) > 0) {
+      for (ssize_t n; (n = ::read(events, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+          const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+          seen += (e->mask & IN_MOVED_TO) != 0;
+          at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+      }
+    }
+    if (seen >= moves) killed = ::kill(pid, SIGKILL) == 0;
+    if (!killed && ::waitpid(pid, &status, WNOHANG) == pid) break;
+  }
+  if (killed) ::waitpid(pid, &status, 0);
+  ::close(events);
+  return killed && WIFSIGNALED(status);
+}
+
+// A real installation of a package with 1,500 files, killed at moments of its move phase, then
+// one start of the program found in the folder: the folder holds the old installation or the
+// new one, whole, and nothing of the installer's own.
+TEST_F(GameProcess, AnInstallationKilledWhileMovingIsSettledByTheNextStart) {
+  const fs::path bin = root_ / "bin";
+  const fs::path program = root_ / "vorlage" / "vantorquel";
+  fs::create_directories(program.parent_path());
+  fs::rename(exe_, program);
+  std::vector<vq_test::ZipEntrySpec> package{{"update.txt", description("0.15.0")}};
+  const auto data = [](int i) { return "daten/datei-" + std::to_string(i) + ".txt"; };
+  for (int i = 0; i < 500; ++i) package.push_back({data(i), "neu " + std::to_string(i)});
+  // The new program runs too (the bytes after an ELF file's sections are ignored), so the start
+  // after the kill settles the folder whichever program it finds.
+  package.push_back({"vantorquel", vq_test::read_text(program) + "NEU 0.15.0"});
+  for (int i = 500; i < 1000; ++i) package.push_back({data(i), "neu " + std::to_string(i)});
+  for (int i = 1000; i < 1499; ++i) {
+    package.push_back({"karten/neu/datei-" + std::to_string(i) + ".txt", "neu"});
+  }
+  vq_test::write_zip(root_ / "home" / "Downloads" / "vantorquel-update-0.15.0.zip", package);
+
+  // Half of the files exist in an old version; one file is the installation's own.
+  const auto old_installation = [&] {
+    fs::remove_all(bin);
+    fs::create_directories(bin / "daten");
+    fs::create_hard_link(program, exe_);
+    for (int i = 0; i < 1000; i += 2) vq_test::write_text(bin / data(i), "alt");
+    vq_test::write_text(bin / "eigenes.txt", "bleibt");
+  };
+  std::vector<std::string> env = update_env(root_);
+  env.push_back("VANTORQUEL_ASSET_ROOT=" + root_.string());
+  env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  const std::vector<std::string> install{exe_.string(), "--update-installieren"};
+
+  old_installation();
+  const auto old = vq_test::folder_listing(bin);
+  // The new installation: the old one with every file of the package in its place.
+  auto installed = old;
+  installed["karten"] = installed["karten/neu"] = "<ordner>";
+  for (const vq_test::ZipEntrySpec& e : package) {
+    if (e.name != "update.txt") installed[e.name] = e.data;
+  }
+
+  // Renames watched: the journal (1), 500 data files, the program (502), 500 data files while
+  // the new folders fill unwatched, then the end mark (1003), after which the installation
+  // stands and only its clean-up is cut off.
+  int interrupted = 0;
+  for (const int moves : {251, 502, 1002, 1003}) {
+    old_installation();
+    const bool killed = install_killed_after(install, env, {bin, bin / "daten"}, moves, root_);
+    const bool journal = fs::exists(bin / ".vantorquel-installation");
+    interrupted += killed && journal;
+    ASSERT_TRUE(fs::exists(exe_)) << moves;
+    const ProcessRun start = run({"--updates-suchen"}, update_env(root_));
+    EXPECT_EQ(start.code, 0) << start.err;
+    const auto now = vq_test::folder_listing(bin);
+    const bool whole_old = now == old;
+    const bool whole_new = now == installed;
+    EXPECT_TRUE(whole_old || whole_new) << "killed after " << moves << " moves";
+    std::printf("Abbruch nach %d Umbenennungen: %s, %s, danach %s\n", moves,
+                killed ? "getötet" : "schon fertig", journal ? "Journal da" : "kein Journal",
+                whole_old   ? "alt"
+                : whole_new ? "neu"
+                            : "GEMISCHT");
+  }
+  EXPECT_GT(interrupted, 0);
 }
 
 TEST_F(GameProcess, WithoutConsoleOptionTheGameStarts) {

@@ -11,6 +11,7 @@ using menus_test::named;
 using menus_test::typed;
 
 ActionWorld& on_lan_page(ActionWorld& a) {
+  a.state().menu_tab = ui::kLanTab;
   a.state().net_page = 2;
   a.state().host_address.clear();
   return a;

@@ -6,7 +6,9 @@
 
 #include "engine/app/app.hpp"
 #include "maps/builtin.hpp"
+#include "net/session.hpp"
 #include "net/state.hpp"
+#include "online/lobby.hpp"
 #include "online_system/online_system.hpp"
 #include "settings/settings.hpp"
 #include "settings/test_env.hpp"
@@ -347,6 +349,35 @@ TEST(OnlineSystem, AHostInItsLobbyOpensARoomAndAnnouncesIt) {
   EXPECT_TRUE(ow.started->relays[0].stop->load());
   EXPECT_FALSE(ow.net().relay_host);
   EXPECT_EQ(ow.net().online_status, "");
+}
+
+TEST(OnlineSystem, LeavingThroughTheNetworkEndsRoomListingAndTheirStatusLine) {
+  // Left from the lobby while listed, and from the match the lobby started.
+  for (const net::NetRole left_from : {net::NetRole::HostLobby, net::NetRole::HostMatch}) {
+    OnlineWorld ow;
+    host_lobby(ow);
+    ow.frame();
+    ow.started->listings[0].status.send(std::string(online::kListedText));
+    ow.frame();
+    ASSERT_EQ(ow.net().online_status, online::kListedText);
+    ow.net().role = left_from;
+    ow.frame();
+
+    net::net_disconnect(ow.net());
+    EXPECT_EQ(ow.net().online_status, "") << static_cast<int>(left_from);
+    ow.frame();
+    EXPECT_TRUE(ow.started->relays[0].stop->load());
+    EXPECT_TRUE(ow.started->listings[0].stop->load());
+    EXPECT_FALSE(ow.state().listing);
+    EXPECT_EQ(ow.net().online_status, "") << static_cast<int>(left_from);
+
+    // The next lobby, not shown on the internet, says nothing of the old listing.
+    host_lobby(ow);
+    ow.settings().lobby_listing = false;
+    ow.frame();
+    EXPECT_EQ(ow.started->relays.size(), 1u);
+    EXPECT_EQ(ow.net().online_status, "") << static_cast<int>(left_from);
+  }
 }
 
 TEST(OnlineSystem, RoomsByRoleSettingAndEventSender) {

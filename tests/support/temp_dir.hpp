@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -45,6 +46,17 @@ inline std::string read_text(const std::filesystem::path& file) {
 inline void write_text(const std::filesystem::path& file, const std::string& bytes) {
   std::filesystem::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Everything below `root`, by path relative to it: each file with its bytes, each folder with
+// "<ordner>". Two equal listings are two equal folder trees.
+inline std::map<std::string, std::string> folder_listing(const std::filesystem::path& root) {
+  std::map<std::string, std::string> listing;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = e.path().lexically_relative(root).string();
+    listing[name] = e.is_directory() ? "<ordner>" : read_text(e.path());
+  }
+  return listing;
 }
 
 }  // namespace vq_test

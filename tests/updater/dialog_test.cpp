@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "engine/platform/sha256.hpp"
 #include "engine/ui/ui.hpp"
 #include "sim/game_res.hpp"
+#include "support/child_process.hpp"
 #include "support/fake_web_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_writer.hpp"
@@ -299,6 +301,40 @@ TEST_F(Dialog, FailuresAreShownAndTheRestartIsNotRetried) {
   frame(2.0f);
   EXPECT_EQ(dialog().status, "Programmpfad unbekannt – bitte das Spiel von Hand neu starten.");
   EXPECT_EQ(starts_.size(), 1u);
+}
+
+// The whole way from "INSTALLIEREN" to the restarted program, with the real path lookup: a
+// copy of a small program around the dialog stands in for the old game, and the package's
+// program writes its version and the path it was started as.
+TEST(UpdateRestart, StartsTheNewlyInstalledProgram) {
+  vq_test::TempDir temp;
+  const fs::path dir = temp.path() / "spiel";
+  const fs::path exe = dir / "vantorquel";
+  fs::create_directories(dir);
+  fs::copy_file(VQ_RESTART_PROBE, exe);
+  vq_test::write_zip(dir / "updates" / "vantorquel-update-0.15.0.zip",
+                     {{"update.txt", package_zip("0.15.0")},
+                      {"vantorquel", "#!/bin/sh\necho \"0.15.0 $0 $*\" > \"${0%/*}/neu.txt\"\n"}});
+
+  const pid_t pid = vq_test::start_child(
+      {exe.string(), "--egal"},
+      {"HOME=" + (temp.path() / "home").string(), "APPDATA=" + (temp.path() / "daten").string(),
+       "VANTORQUEL_SERVER=http://127.0.0.1:1", "ASAN_OPTIONS=detect_leaks=0"},
+      temp.path() / "out.txt", temp.path() / "err.txt", temp.path());
+  ASSERT_GT(pid, 0);
+  int status = -1;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << vq_test::read_text(temp.path() / "out.txt") << vq_test::read_text(temp.path() / "err.txt");
+  EXPECT_EQ(vq_test::read_text(temp.path() / "out.txt"),
+            "Version 0.15.0 installiert (1 Dateien). Das Spiel startet neu …\n");
+  // The restarted program runs on its own; its line comes soon after.
+  for (int i = 0; i < 500 && vq_test::read_text(dir / "neu.txt").empty(); ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(vq_test::read_text(dir / "neu.txt"), "0.15.0 " + exe.string() + " --egal\n");
+  // The old program started once, and never again.
+  EXPECT_EQ(vq_test::read_text(dir / "gestartet.txt"), exe.string() + "\n");
 }
 
 TEST(UpdateDialogTexts, EntriesAndOnlineLine) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <set>
@@ -28,6 +30,23 @@ class Install : public ::testing::Test {
     vq_test::write_zip(zip_, entries);
     return updater::install_update_package(zip_, {dir_, exe_}, limits);
   }
+
+  // Installs the package written before in a child process that ends itself after step `k`
+  // without any clean-up, as a crash at that moment would.
+  void install_killed_after(unsigned k) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      (void)updater::install_update_package(zip_, {dir_, exe_}, {}, [k](unsigned step) {
+        if (step == k) ::_exit(0);
+      });
+      ::_exit(1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no step " << k;
+  }
+
+  updater::Settled start() { return updater::settle_installation({dir_, exe_}); }
 
   // Every file below the temporary folder, relative to it, the package itself left out.
   std::set<std::string> files() const {
@@ -82,12 +101,22 @@ TEST_F(Install, UnsafeNamesAndFoldersAreSkippedAndNothingLandsOutside) {
       {"C:x.txt", "x"},
       {"con.txt", "x"},
       {"vantorquel.", "x"},
+      // The installer's own names: the running program's leftover, the staging folders and
+      // the journal with its temporary files.
+      {"vantorquel.old", "x"},
+      {"VANTORQUEL.OLD", "x"},
+      {"a/../vantorquel.old", "x"},
+      {".vantorquel-staging-1/eintrag-0", "x"},
+      {".vantorquel-installation", "x"},
+      {".Vantorquel-Installation.tmp1-0", "x"},
+      {"unter/vantorquel.old", "geschrieben"},
   });
   ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_EQ(*r, 2u);
+  EXPECT_EQ(*r, 3u);
   EXPECT_EQ(read_text(dir_ / "a" / "c.txt"), "geschrieben");
   EXPECT_EQ(files(),
-            (std::set<std::string>{"spiel/vantorquel", "spiel/a/c.txt", "spiel/daten/update.txt"}));
+            (std::set<std::string>{"spiel/vantorquel", "spiel/a/c.txt", "spiel/daten/update.txt",
+                                   "spiel/unter/vantorquel.old"}));
   EXPECT_EQ(read_text(exe_), "ALTES PROGRAMM");
 
   const auto only_description = install({{"update.txt", "version=0.15.0\n"}});
@@ -154,6 +183,137 @@ TEST_F(Install, AFailedMovePutsBackWhatWasMoved) {
   EXPECT_EQ(read_text(dir_ / "a.txt"), "ALT A");
   EXPECT_EQ(files(), (std::set<std::string>{"spiel/vantorquel", "spiel/a.txt"}));
   EXPECT_TRUE(fs::is_directory(dir_ / "maps" / "neu.vqmap" / "voll"));
+}
+
+TEST_F(Install, APackageCollidingWithTheLeftoverNeverLosesTheProgram) {
+  write_text(dir_ / "a.txt", "ALT A");
+  write_text(dir_ / "maps" / "alt.vqmap", "ALTE KARTE");
+  // "maps" is a file in the package and a folder in the installation: the move phase fails
+  // after the program was replaced.
+  const auto r = install({{"vantorquel.old", "GEFAELSCHT"},
+                          {"vantorquel", "NEUES PROGRAMM"},
+                          {"a.txt", "NEU A"},
+                          {"maps", "eine Datei"}});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().rfind((dir_ / "maps").string() + ": ", 0), 0u) << r.error();
+  EXPECT_EQ(read_text(exe_), "ALTES PROGRAMM");
+  EXPECT_TRUE(executable(exe_));
+  EXPECT_EQ(read_text(dir_ / "a.txt"), "ALT A");
+  EXPECT_EQ(files(),
+            (std::set<std::string>{"spiel/vantorquel", "spiel/a.txt", "spiel/maps/alt.vqmap"}));
+  EXPECT_EQ(start(), updater::Settled::Clean);
+  EXPECT_EQ(read_text(exe_), "ALTES PROGRAMM");
+}
+
+// A crash after any step of an installation, then the next start: the folder holds the old
+// installation or the new one, whole, with nothing of the installer's own left.
+TEST_F(Install, ACrashAtAnyStepIsSettledAtTheNextStart) {
+  struct Case {
+    const char* name;
+    std::vector<vq_test::ZipEntrySpec> entries;
+    bool succeeds;
+  };
+  const Case cases[] = {
+      {"gelingt",
+       {{"update.txt", "version=0.15.0\n"},
+        {"a.txt", "NEU A"},
+        {"vantorquel", "NEUES PROGRAMM"},
+        {"neu/unter/x.txt", "NEU X"},
+        {"maps/neu.vqmap", "NEUE KARTE"}},
+       true},
+      {"scheitert",
+       {{"vantorquel.old", "GEFAELSCHT"},
+        {"vantorquel", "NEUES PROGRAMM"},
+        {"a.txt", "NEU A"},
+        {"neu/unter/x.txt", "NEU X"},
+        {"maps", "eine Datei"}},
+       false},
+  };
+  const auto old_installation = [&] {
+    fs::remove_all(dir_);
+    SetUp();
+    write_text(dir_ / "a.txt", "ALT A");
+    write_text(dir_ / "maps" / "alt.vqmap", "ALTE KARTE");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vq_test::write_zip(zip_, c.entries);
+    old_installation();
+    const auto old = vq_test::folder_listing(dir_);
+    unsigned steps = 0;
+    const auto whole =
+        updater::install_update_package(zip_, {dir_, exe_}, {}, [&](unsigned) { ++steps; });
+    ASSERT_EQ(whole.ok(), c.succeeds);
+    EXPECT_EQ(start(), updater::Settled::Clean);
+    const auto installed = vq_test::folder_listing(dir_);
+    EXPECT_EQ(installed.count("vantorquel.old"), 0u);
+    EXPECT_EQ(installed == old, !c.succeeds);
+    ASSERT_GT(steps, 10u);
+
+    bool new_seen = false;
+    for (unsigned k = 1; k <= steps; ++k) {
+      old_installation();
+      install_killed_after(k);
+      const updater::Settled settled = start();
+      EXPECT_NE(settled, updater::Settled::Kept) << k;
+      const auto now = vq_test::folder_listing(dir_);
+      EXPECT_TRUE(now == old || now == installed) << "after step " << k << " of " << steps;
+      // Once the new installation stands, a later crash cannot take it back.
+      if (new_seen) {
+        EXPECT_EQ(now, installed) << k;
+      }
+      new_seen = new_seen || (now == installed && installed != old);
+      if (k == 1) {
+        EXPECT_EQ(now, old);
+      }
+    }
+    EXPECT_EQ(new_seen, c.succeeds);
+  }
+}
+
+TEST_F(Install, AJournalFoundAtStartIsSettledBeforeTheLeftoverGoes) {
+  const auto old_installation = [&] {
+    fs::remove_all(dir_);
+    SetUp();
+    write_text(dir_ / "a.txt", "ALT A");
+  };
+  old_installation();
+  vq_test::write_zip(zip_, {{"vantorquel", "NEUES PROGRAMM"}, {"a.txt", "NEU A"}});
+  // The step after which the new program stands and the old one lives on only as "<exe>.old".
+  unsigned replaced = 0;
+  const fs::path old = dir_ / "vantorquel.old";
+  (void)updater::install_update_package(zip_, {dir_, exe_}, {}, [&](unsigned s) {
+    if (replaced == 0 && read_text(exe_) == "NEUES PROGRAMM") replaced = s;
+  });
+  old_installation();
+  ASSERT_GT(replaced, 0u);
+  install_killed_after(replaced);
+  ASSERT_EQ(read_text(exe_), "NEUES PROGRAMM");
+  ASSERT_EQ(read_text(old), "ALTES PROGRAMM");
+  ASSERT_TRUE(fs::exists(dir_ / updater::kJournalName));
+
+  EXPECT_EQ(start(), updater::Settled::RolledBack);
+  EXPECT_EQ(read_text(exe_), "ALTES PROGRAMM");
+  EXPECT_EQ(read_text(dir_ / "a.txt"), "ALT A");
+  EXPECT_EQ(files(), (std::set<std::string>{"spiel/vantorquel", "spiel/a.txt"}));
+}
+
+TEST_F(Install, TheStartKeepsWhatAnUnreadableJournalMayNeed) {
+  const fs::path old = dir_ / "vantorquel.old";
+  const fs::path staging = dir_ / (std::string(updater::kStagingPrefix) + "7-0");
+  write_text(old, "ALTES PROGRAMM");
+  write_text(staging / "original-0", "ALT");
+  write_text(dir_ / updater::kJournalName, "kein Journal\n");
+  EXPECT_EQ(start(), updater::Settled::Kept);
+  EXPECT_TRUE(fs::exists(old));
+  EXPECT_TRUE(fs::exists(staging / "original-0"));
+
+  // Without a journal, staging folders and the leftover go.
+  fs::remove(dir_ / updater::kJournalName);
+  write_text(dir_ / (std::string(updater::kJournalName) + ".tmp12-0"), "halb");
+  EXPECT_EQ(start(), updater::Settled::Clean);
+  EXPECT_EQ(files(), (std::set<std::string>{"spiel/vantorquel"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST_F(Install, UnreadableAndInvalidPackages) {

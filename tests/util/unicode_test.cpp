@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -83,12 +84,26 @@ TEST(Unicode, TrimRemovesUnicodeWhiteSpaceAtBothEndsOnly) {
   EXPECT_FALSE(util::is_white_space(0x200B));
 }
 
+TEST(Unicode, ControlsAreC0DelC1AndTheTextDirectionControls) {
+  const std::pair<char32_t, bool> cases[] = {
+      {0x00, true},    {0x1F, true},    {0x20, false},   {0x7E, false},   {0x7F, true},
+      {0x9F, true},    {0xA0, false},   {0x200E, false}, {0x200F, false}, {0x2029, false},
+      {0x202A, true},  {0x202B, true},  {0x202C, true},  {0x202D, true},  {0x202E, true},
+      {0x202F, false}, {0x2065, false}, {0x2066, true},  {0x2067, true},  {0x2068, true},
+      {0x2069, true},  {0x206A, false}, {0xFEFF, false}, {U'ä', false},   {0x1F680, false},
+  };
+  for (const auto& [cp, control] : cases) {
+    EXPECT_EQ(util::is_control(cp), control) << std::hex << static_cast<std::uint32_t>(cp);
+  }
+}
+
 TEST(Unicode, TextsFromOutsideAreShownCleanAndCut) {
   const std::pair<std::string, std::string> cases[] = {
       {"Neue Karten", "Neue Karten"},
       {"a\x1b[31mrot\x07\x7f", "a[31mrot"},
       {"Zeile\nzwei\r\t", "Zeilezwei"},
       {"C1\xC2\x85!", "C1!"},
+      {"ab\u202Ecd\u2066e", "abcde"},
       {"kaputt\xff", "kaputt\xEF\xBF\xBD"},
       {std::string(70, 'x'), std::string(64, 'x')},
       {std::string(30, 'x') + std::string(40, '\x01') + "äöü", std::string(30, 'x') + "äöü"},
