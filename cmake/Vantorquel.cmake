@@ -47,8 +47,11 @@ set(VQ_TEST_TIMEOUT 120)
 set(VQ_GL_TEST_TIMEOUT 600)
 
 # Registers the GoogleTest cases of a test program with CTest, each with the area's labels,
-# environment and time-out.
+# environment and time-out. Every test gets the repository as its asset root, as scripts/run.sh
+# gives it to the game: the search from the executable finds the fonts only in a build folder
+# inside the repository.
 function(_vq_register_tests target prefix labels env timeout)
+  list(APPEND env "VANTORQUEL_MANIFEST_DIR=${PROJECT_SOURCE_DIR}")
   # gtest_discover_tests spreads list-valued properties over its argument list, so that only
   # the first label and the first variable would arrive. Set the properties after discovery
   # instead, from a file that ctest reads after the list of discovered tests.

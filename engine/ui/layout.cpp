@@ -307,22 +307,22 @@ const std::vector<NodeId>& LayoutTree::children(NodeId node) const {
 void LayoutTree::invalidate(NodeId node) {
   // A changed node can change the size of every ancestor; siblings keep their caches and are
   // reused when their parent offers them the same sizes again.
-  for (NodeId id = node; id != kNoNode; id = nodes_[id].parent) {
-    Node& n = nodes_[id];
-    n.intrinsic_min = n.intrinsic_max = -1.0f;
-    n.entry_count = 0;
-    n.has_performed = false;
-  }
+  for (NodeId id = node; id != kNoNode; id = nodes_[id].parent) forget_sizes(nodes_[id]);
   dirty_ = true;
 }
 
 void LayoutTree::invalidate_all() {
-  for (Node& n : nodes_) {
-    n.intrinsic_min = n.intrinsic_max = -1.0f;
-    n.entry_count = 0;
-    n.has_performed = false;
-  }
+  for (Node& n : nodes_) forget_sizes(n);
   dirty_ = true;
+}
+
+void LayoutTree::forget_sizes(Node& n) {
+  n.intrinsic_min = n.intrinsic_max = -1.0f;
+  // Lookups read the first `entry_count` entries: the next one must be written first, or an
+  // old size of the same key would answer again.
+  n.entry_count = 0;
+  n.entry_next = 0;
+  n.has_performed = false;
 }
 
 float LayoutTree::intrinsic_width(NodeId id, bool max_mode) {

@@ -94,6 +94,7 @@ class LayoutTree {
 
   void invalidate(NodeId node);
   void invalidate_all();
+  static void forget_sizes(Node& n);
   void detach(NodeId node);
   float intrinsic_width(NodeId node, bool max_mode);
   float content_width(NodeId node, bool max_mode);

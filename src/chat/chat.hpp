@@ -59,16 +59,9 @@ struct ChatState {
   friend bool operator==(const ChatState&, const ChatState&) = default;
 };
 
-// Appends a line stamped with `now`; the oldest line goes when the history is full.
+// Appends a line stamped with `now`; the oldest line goes when the history is full. Other
+// players' lines arrive through the network, which cleans and cuts them before they come here.
 void push_chat_line(ChatState& chat, std::string text, ChatColour colour);
 void push_chat_text(ChatState& chat, std::string_view text, ChatColour colour);
-
-inline constexpr std::size_t kPeerNameLimit = 20;
-inline constexpr std::size_t kPeerTextLimit = 120;
-
-// A line another player sent: the sender cut to 20 and the text to 120 characters, control
-// characters (line breaks too) turned into blanks, appended as "{sender}: {text}".
-void push_peer_line(ChatState& chat, std::string_view sender, std::string_view text,
-                    ChatColour colour);
 
 }  // namespace chat

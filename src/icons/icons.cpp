@@ -45,11 +45,10 @@ engine::Handle<engine::Image> icon(const Icons& icons, IconKey key) {
   return it == icons.images.end() ? engine::Handle<engine::Image>{} : it->second;
 }
 
-engine::Handle<engine::Image> kind_button_icon(const Icons& icons, std::uint8_t faction,
-                                               std::uint8_t kind) {
+KindIcon kind_button_icon(const Icons& icons, std::uint8_t faction, std::uint8_t kind) {
   const auto it = icons.images.find(IconKey::Thumb(faction, kind));
-  if (it != icons.images.end()) return it->second;
-  return icon(icons, IconKey::Kind(kind));
+  if (it != icons.images.end()) return {it->second, true};
+  return {icon(icons, IconKey::Kind(kind)), false};
 }
 
 ResearchIcon research_icon(sim::ResearchType type) {

@@ -112,9 +112,13 @@ Icons draw_icons(engine::Assets<engine::Image>& images);
 // Lookups for the user interface. An absent key gives an empty handle, which readers draw as
 // the plain tint.
 engine::Handle<engine::Image> icon(const Icons& icons, IconKey key);
-// The faction's thumbnail of the kind when there is one, else the kind's pictogram.
-engine::Handle<engine::Image> kind_button_icon(const Icons& icons, std::uint8_t faction,
-                                               std::uint8_t kind);
+// The faction's thumbnail of the kind when there is one, else the kind's pictogram. Readers
+// tint a pictogram, never a thumbnail: it has colours of its own.
+struct KindIcon {
+  engine::Handle<engine::Image> image;
+  bool thumbnail = false;
+};
+KindIcon kind_button_icon(const Icons& icons, std::uint8_t faction, std::uint8_t kind);
 // The pictogram group of a research type; unknown types count as faction topics.
 ResearchIcon research_icon(sim::ResearchType type);
 

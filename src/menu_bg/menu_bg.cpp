@@ -30,10 +30,6 @@ struct Draws {
   }
 };
 
-bool launched_drone(const sim::SimObject& o) {
-  return o.kind == sim::kKindDrone && o.carrier.has_value();
-}
-
 // `p` moved `by` toward the map centre; the centre itself stays.
 util::Vec2 toward_centre(util::Vec2 p, float by) {
   return p - sim::normalize_or_zero(p) * by;
@@ -132,7 +128,7 @@ void send_group_to_nearest_enemy(sim::MatchState& game, std::uint64_t player,
   const sim::SimObject* best = nullptr;
   float best_distance = 0.0f;
   for (const sim::SimObject& o : game.objects) {
-    if (!o.alive || launched_drone(o) || o.owner == player) continue;
+    if (!o.alive || o.docked || o.owner == player) continue;
     if (sim::team_of(game, o.owner) == team) continue;
     const float d = sim::length(o.pos - c) * (sim::is_structure(o.kind) ? 0.8f : 1.0f);
     if (best == nullptr || d < best_distance) {

@@ -47,7 +47,8 @@ void bar_records(const sim::MatchState& game, const CameraPose& pose, float ui_s
   const std::uint64_t local = game.local_player;
   for (const sim::SimObject& o : game.objects) {
     if (out.size() >= kMaxBars) break;
-    if (!o.alive || o.carrier) continue;
+    // A drone inside its carrier has no bar; one out of it is a ship like any other.
+    if (!o.alive || o.docked) continue;
     if (o.owner != local && !o.visible) continue;
     const bool hurt = damaged(o);
     BarRecord r;

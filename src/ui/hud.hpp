@@ -13,6 +13,7 @@
 
 #include "engine/ecs/world.hpp"
 #include "engine/render/scene.hpp"
+#include "engine/ui/font.hpp"
 #include "input/state.hpp"
 #include "sim/game_res.hpp"
 #include "ui/colors.hpp"
@@ -28,6 +29,20 @@ namespace ui {
 void build_hud_layers(engine::World& world);
 
 inline constexpr std::size_t kCardSlots = 20;
+// A command-card button, in logical pixels: its box, its border, the padding left of the icon
+// and right of the texts (room for the hotkey letter in the upper corner), the icon and the gap
+// after it. The label gets what is left; a longer one is drawn smaller (`card_label_size`).
+inline constexpr float kCardButtonWidth = 160.0f;
+inline constexpr float kCardButtonHeight = 40.0f;
+inline constexpr float kCardBorder = 1.0f;
+inline constexpr float kCardPadLeft = 6.0f;
+inline constexpr float kCardPadRight = 14.0f;
+inline constexpr float kCardIcon = 32.0f;
+inline constexpr float kCardIconGap = 6.0f;
+inline constexpr float kCardLabelWidth =
+    kCardButtonWidth - 2.0f * kCardBorder - kCardPadLeft - kCardPadRight - kCardIcon - kCardIconGap;
+inline constexpr float kCardLabelSize = 10.5f;
+inline constexpr float kCardLabelSmallest = 7.0f;
 inline constexpr std::size_t kPanelRows = 32;
 inline constexpr std::size_t kQueueCells = 5;
 
@@ -79,6 +94,12 @@ std::string card_cost_text(const input::CardEntry& entry);
 bool card_affordable(const input::CardEntry& entry, const sim::Player& player);
 // The card cut or padded to exactly 20 positions (a blank is an empty position).
 std::vector<input::CardEntry> card_slots_of(std::vector<input::CardEntry> card);
+// The font size of a card label drawn at the interface scale `scale`: kCardLabelSize when the
+// label fits kCardLabelWidth in at most two lines, else the largest size in quarter pixels
+// below it at which it does, at least kCardLabelSmallest. A long single word such as
+// "Belagerungstechnik" cannot wrap and would run under the hotkey letter.
+float card_label_size(engine::ui::FontLibrary& fonts, engine::ui::FontId font,
+                      std::string_view label, float scale);
 
 // --- Selection panel
 

@@ -270,11 +270,11 @@ void command_card(NodeTree& h, Entity bottom) {
   grid.wrap = FlexWrap::Wrap;
   const Entity g = h.add(c, Node(grid));
   for (std::uint64_t k = 0; k < kCardSlots; ++k) {
-    Style b = sized(160, 40);
+    Style b = sized(kCardButtonWidth, kCardButtonHeight);
     b.margin = all(px(2));
-    b.padding = {px(6), px(12), px(4), px(4)};
-    b.border = all(px(1));
-    b.column_gap = px(6);
+    b.padding = {px(kCardPadLeft), px(kCardPadRight), px(4), px(4)};
+    b.border = all(px(kCardBorder));
+    b.column_gap = px(kCardIconGap);
     b.align_items = AlignItems::Center;
     b.justify_content = Justify::Start;
     const Entity e =
@@ -285,7 +285,7 @@ void command_card(NodeTree& h, Entity bottom) {
     hotkey.inset.right = px(4);
     hotkey.inset.top = px(2);
     h.marked_text(e, {TextKind::CardHotkey, k}, "", h.bold, ts::k10, pal::kAccent, hotkey);
-    Style icon = sized(32, 32);
+    Style icon = sized(kCardIcon, kCardIcon);
     icon.shrink = 0;
     h.add(e, Node(icon), ImageNode{}, UiImg{ImgKind::CardIcon, k});
     Style texts;
@@ -294,7 +294,7 @@ void command_card(NodeTree& h, Entity bottom) {
     texts.direction = FlexDirection::Column;
     texts.align_items = AlignItems::Start;
     const Entity col = h.add(e, Node(texts));
-    h.marked_text(col, {TextKind::CardLabel, k}, "", h.bold, ts::k10_5, pal::kText);
+    h.marked_text(col, {TextKind::CardLabel, k}, "", h.bold, kCardLabelSize, pal::kText);
     h.marked_text(col, {TextKind::CardCost, k}, "", h.regular, ts::k10, kCostGold);
   }
 }

@@ -108,10 +108,6 @@ icons::IconKey icon_key(std::uint16_t id) {
   }
 }
 
-bool has_thumb(const icons::Icons& store, std::uint8_t faction, std::uint8_t kind) {
-  return store.images.contains(icons::IconKey::Thumb(faction, kind));
-}
-
 struct Rebuild {
   const sim::MatchState& game;
   const sim::Player& player;
@@ -120,6 +116,8 @@ struct Rebuild {
   const std::vector<input::CardEntry>& card;
   const PanelRecord& panel;
   const icons::Icons& store;
+  engine::ui::FontLibrary* fonts;  // none: labels keep their size
+  float scale;                     // interface scale times the window's
 };
 
 void card_buttons(World& w, const Rebuild& r) {
@@ -170,25 +168,21 @@ void images(World& w, const Rebuild& r) {
         const Color dimmed = pal::with_alpha(r.accent, e.disabled ? 0.3f : 1.0f);
         if (group > 2) {
           set_image(image, icons::icon(r.store, icon_key(e.icon)), dimmed);
-        } else if (has_thumb(r.store, group, index)) {
-          set_image(image, icons::icon(r.store, icons::IconKey::Thumb(group, index)),
-                    e.disabled ? pal::with_alpha(pal::kWhite, 0.35f) : pal::kWhite);
-        } else {
-          set_image(image, icons::icon(r.store, icons::IconKey::Kind(index)), dimmed);
+          break;
         }
+        icons::KindIcon k = icons::kind_button_icon(r.store, group, index);
+        const Color thumb = e.disabled ? pal::with_alpha(pal::kWhite, 0.35f) : pal::kWhite;
+        set_image(image, std::move(k.image), k.thumbnail ? thumb : dimmed);
         break;
       }
       case ImgKind::QueueIcon: {
         if (marker.index >= r.panel.queue.size()) break;
         const QueueRow& q = r.panel.queue[marker.index];
         const bool bright = marker.index == 0 || q.active;
-        if (has_thumb(r.store, r.faction, q.kind)) {
-          set_image(image, icons::icon(r.store, icons::IconKey::Thumb(r.faction, q.kind)),
-                    bright ? pal::kWhite : pal::with_alpha(pal::kWhite, 0.55f));
-        } else {
-          set_image(image, icons::icon(r.store, icons::IconKey::Kind(q.kind)),
-                    pal::with_alpha(r.accent, bright ? 1.0f : 0.55f));
-        }
+        icons::KindIcon k = icons::kind_button_icon(r.store, r.faction, q.kind);
+        const float alpha = bright ? 1.0f : 0.55f;
+        set_image(image, std::move(k.image),
+                  pal::with_alpha(k.thumbnail ? pal::kWhite : r.accent, alpha));
         break;
       }
       case ImgKind::RowIcon: {
@@ -314,6 +308,10 @@ void texts(World& w, const Rebuild& r, UiState& state, std::string_view settings
                                         : nullptr;
         if (marker.kind == TextKind::CardLabel) {
           write(text, e ? std::string_view(e->label) : std::string_view());
+          if (e && r.fonts) {
+            const float size = card_label_size(*r.fonts, text.spans[0].font, e->label, r.scale);
+            if (text.spans[0].size != size) text.spans[0].size = size;
+          }
         } else if (marker.kind == TextKind::CardHotkey) {
           write(text, e ? utf8(e->hotkey) : std::string());
           paint(text, r.accent);
@@ -364,6 +362,31 @@ void drag_box(World& w, const input::InputState* input, float scale) {
 
 }  // namespace
 
+float card_label_size(engine::ui::FontLibrary& fonts, engine::ui::FontId font,
+                      std::string_view label, float scale) {
+  const float room = kCardLabelWidth * scale;
+  const auto shaped = [&](float size) {
+    const engine::ui::TextBlock block{{engine::ui::TextSpan{std::string(label), font, size}}};
+    return engine::ui::shape_text(fonts, block, scale);
+  };
+  const auto fits = [&](const engine::ui::ShapedText& text, float size) {
+    const engine::ui::Size wrapped = engine::ui::measure_text(text, room);
+    const float two_lines = 2.0f * engine::ui::kLineHeightFactor * size * scale;
+    return wrapped.w <= room && wrapped.h <= two_lines + 0.01f;
+  };
+  const engine::ui::ShapedText full = shaped(kCardLabelSize);
+  if (fits(full, kCardLabelSize)) return kCardLabelSize;
+  // Advances are not hinted, so widths grow in proportion to the size: start about where the
+  // widest word just fits, then step down.
+  const float widest = engine::ui::measure_text(full, 0.0f).w;
+  float size = kCardLabelSize;
+  if (widest > room) size = std::floor(4.0f * kCardLabelSize * room / widest) / 4.0f;
+  for (; size > kCardLabelSmallest; size -= 0.25f) {
+    if (fits(shaped(size), size)) return size;
+  }
+  return kCardLabelSmallest;
+}
+
 void hud_job(World& w, float dt) {
   sim::GameRes& game = w.resource<sim::GameRes>();
   UiState& state = w.resource<UiState>();
@@ -390,8 +413,17 @@ void hud_job(World& w, float dt) {
   const PanelRecord panel = panel_record(game, input ? input->selected_field : std::nullopt);
   state.panel_rows = panel.rows;
   const settings::Settings* settings = w.try_resource<settings::Settings>();
-  const Rebuild r{
-      game, player, faction, accent, state.card_slots, panel, w.resource<icons::Icons>()};
+  engine::ui::UiContext* ui = w.try_resource<engine::ui::UiContext>();
+  const engine::ui::UiWindow* window = w.try_resource<engine::ui::UiWindow>();
+  const Rebuild r{game,
+                  player,
+                  faction,
+                  accent,
+                  state.card_slots,
+                  panel,
+                  w.resource<icons::Icons>(),
+                  ui ? &ui->fonts() : nullptr,
+                  engine::ui::clamp_ui_scale(s) * (window ? window->scale_factor : 1.0f)};
   card_buttons(w, r);
   images(w, r);
   panel_nodes(w, r);

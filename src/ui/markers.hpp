@@ -218,7 +218,7 @@ inline constexpr float k18 = 18.0f;
 inline constexpr float k19 = 19.0f;
 inline constexpr float k20 = 20.0f;
 inline constexpr float k30 = 30.0f;
-inline constexpr float k42 = 42.0f;
+inline constexpr float k36 = 36.0f;
 inline constexpr float k48 = 48.0f;
 inline constexpr float k52 = 52.0f;
 }  // namespace type_size

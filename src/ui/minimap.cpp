@@ -158,7 +158,8 @@ void paint_minimap_into(const sim::MatchState& game, const MinimapView& view,
   // Objects.
   const PlayerColours colours(game);
   for (const sim::SimObject& o : game.objects) {
-    if (!o.alive || o.carrier) continue;
+    // A drone inside its carrier has no dot; one out of it is drawn like any ship.
+    if (!o.alive || o.docked) continue;
     if (o.owner != local && !o.visible && !show_all) continue;
     const Rgba8 colour =
         o.owner == local && o.selected ? Rgba8{255, 255, 255, 255} : rgba8(colours.of(o.owner));

@@ -83,10 +83,11 @@ void build_side_panel(NodeTree& t, Entity root) {
   const Entity side = t.add(root, Node(panel), BackgroundColor{color(0.02f, 0.02f, 0.025f, 0.9f)},
                             BorderColor{border_of(pal::with_alpha(pal::kAccent, 0.45f))});
 
-  // The program's name in two halves of five letters.
+  // The program's name in two halves of five letters, as large as the panel's content width
+  // takes it: it does not wrap.
   t.add(side, Node(Style{}),
-        Text(TextBlock{{TextSpan{"VANTO", t.bold, ts::k42, pal::kWhite},
-                        TextSpan{"RQUEL", t.bold, ts::k42, pal::kAccent}},
+        Text(TextBlock{{TextSpan{"VANTO", t.bold, ts::k36, pal::kWhite},
+                        TextSpan{"RQUEL", t.bold, ts::k36, pal::kAccent}},
                        TextJustify::Left,
                        false}));
   Style subtitle;

@@ -149,7 +149,8 @@ void build_deco_system(engine::World& world) {
         set_up_cloud(cx, e, site, p);
       }
     }
-    // Motes hold while paused: the effects that would age them are frozen too.
+    // Motes hold while paused: effects neither move nor age then, so motes emitted during a
+    // pause would pile up frozen over the site until it ends.
     if (site.faction != 0 && site.faction != 1 && site.decorated && !site.finished && !hold) {
       if (sim::rng_f32(cx.rng) <= 6.0f * dt) {
         const float a = kTau * sim::rng_f32(cx.rng);

@@ -156,6 +156,8 @@ void tether_step(Frame& f, const sim::SimObject& o, ObjectSlot& slot, bool flag)
   }
   set_visibility(f.world, *slot.tether, Visibility::Visible);
   set_visibility(f.world, *slot.tether_tip, Visibility::Visible);
+  // Paused, effects neither move nor age (fx_system stands still), so sparks emitted now would
+  // pile up frozen at the tether's end until the pause ends; the tether itself stays shown.
   if (f.paused) return;
   slot.spark_timer -= f.dt;
   if (slot.spark_timer > 0.0f) return;
@@ -326,6 +328,7 @@ void field_step(Frame& f, std::size_t i) {
   const float fullness =
       fl.start_amount > 0.0f && std::isfinite(fl.start_amount) ? fl.amount / fl.start_amount : 0.0f;
   if (fl.gas) {
+    // No puffs while paused: frozen effects would pile up over the geyser.
     if (!f.paused) {
       slot->puff_timer -= f.dt;
       const bool seen = f.game.fog_off || f.game.model_show || sim::fog_at(f.game.fog, x, z) != 0;
@@ -403,6 +406,8 @@ void shots_step(Frame& f) {
         t->rotation = t->rotation * euler_xyz(6.0f * v, 4.3f * v, 2.1f * v);
       }
     }
+    // Trails hold while paused, as the shots themselves do: frozen effects emitted every frame
+    // would pile up along a shot that does not move.
     if (!shown || f.paused || s.faction == 0) continue;
     const glm::vec3 at(s.pos.x, s.pos.y, s.pos.z);
     const float k = std::max(s.size, 0.3f);

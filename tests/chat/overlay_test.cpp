@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,53 @@ TEST_F(ChatOverlay, UnchangedFramesReshapeNothing) {
   EXPECT_GT(doc.shaped_last_update(), 0u);
 }
 
+// The laid-out boxes of the occupied slots, top to bottom.
+std::vector<engine::ui::Rect> occupied_rects(engine::World& w) {
+  engine::ui::UiContext& ui = w.resource<engine::ui::UiContext>();
+  std::vector<std::pair<std::uint32_t, engine::ui::Rect>> found;
+  for (auto [e, text, slot] :
+       w.query<engine::Entity, const engine::ui::Text, const chat::ChatLineText>()) {
+    if (text.spans.front().text.empty()) continue;
+    found.emplace_back(slot.index, ui.document().tree().rect(ui.node_of(e)));
+  }
+  std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::vector<engine::ui::Rect> out;
+  for (auto& [i, r] : found) out.push_back(r);
+  return out;
+}
+
+std::string stacking_fault(const std::vector<engine::ui::Rect>& rects) {
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    if (!(rects[i].h > 0.0f)) return "line " + std::to_string(i) + " has no height";
+    if (i > 0 && rects[i].y < rects[i - 1].y + rects[i - 1].h) {
+      return "line " + std::to_string(i) + " at " + std::to_string(rects[i].y) +
+             " overlaps the one above ending at " + std::to_string(rects[i - 1].y + rects[i - 1].h);
+    }
+  }
+  return {};
+}
+
+// Lines that arrive in the frame in which the chat opens sit one below the other, and stay so
+// while the cursor blinks: the overlay's lines were laid out empty at the start, and a size
+// from then must never come back.
+TEST_F(ChatOverlay, LinesArrivingAsTheChatOpensNeverOverlap) {
+  chat::push_chat_text(chat(), "Befehle:\n/geld <Menge>\n/gas <Menge>", chat::kNoticeColour);
+  chat::push_chat_text(chat(), "+500 Credits gutgeschrieben.", chat::kNoticeColour);
+  chat::push_chat_text(chat(), "Test: Hallo zusammen!", chat::kTextColour);
+  enter();
+  ASSERT_TRUE(chat().open);
+  std::set<std::string> cursors;
+  for (int i = 0; i < 8; ++i) {
+    cursors.insert(input_text().spans[1].text);
+    const auto rects = occupied_rects(world());
+    ASSERT_EQ(rects.size(), 3u);
+    EXPECT_GT(rects[0].h, rects[1].h) << i;  // three lines of text against one
+    EXPECT_EQ(stacking_fault(rects), "") << i;
+    frame(0.3f);  // the cursor shows 0.3 s of every 0.5 s
+  }
+  EXPECT_EQ(cursors, (std::set<std::string>{"|", " "}));
+}
+
 TEST(ChatHistory, KeepsTheNewestSixtyLinesStampedWithTheFrameClock) {
   chat::ChatState s;
   s.now = 3.5f;
@@ -169,15 +218,6 @@ TEST(ChatHistory, KeepsTheNewestSixtyLinesStampedWithTheFrameClock) {
   chat::push_chat_text(s, "", chat::kTextColour);
   EXPECT_EQ(s.lines.back().text, "");
   EXPECT_EQ(s.lines[58].time, s.lines[59].time);
-}
-
-TEST(ChatHistory, PeerLinesAreCutAndLoseControlCharacters) {
-  chat::ChatState s;
-  chat::push_peer_line(s, "Ein sehr langer Name mit Überlänge", "zeile\neins\r\x1b[2J",
-                       chat::kPeerColour);
-  EXPECT_EQ(s.lines.back().text, "Ein sehr langer Name: zeile eins  [2J");
-  chat::push_peer_line(s, "Host", std::string(300, 'x'), chat::kNoticeColour);
-  EXPECT_EQ(s.lines.back().text, "Host: " + std::string(120, 'x'));
 }
 
 }  // namespace

@@ -87,8 +87,8 @@ TEST(ChatScreenshot, OpenInputBoxAndThreeLines) {
            if (frame == 4) type("/geld 500");
            if (frame == 5) key(KeyCode::Enter, Key::Enter);
            if (frame == 6) {
-             chat::push_peer_line(w.resource<chat::ChatState>(), "Mira",
-                                  "Schön, dann greifen wir gemeinsam an!", chat::kPeerColour);
+             chat::push_chat_text(w.resource<chat::ChatState>(),
+                                  "Mira: Schön, dann greifen wir gemeinsam an!", chat::kPeerColour);
              key(KeyCode::NumpadEnter, Key::Enter);
            }
            if (frame == 7) type("/sp");

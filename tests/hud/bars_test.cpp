@@ -34,10 +34,17 @@ TEST(Bars, WhichObjectsGetBars) {
       {"damaged ship", [](auto&, auto& o) { o.hull -= 1.0f; }, sim::kKindInterceptor, 0, 1, false},
       {"selected drone", [](auto&, auto& o) { o.selected = true; }, sim::kKindDrone, 0, 0, false},
       {"damaged drone", [](auto&, auto& o) { o.hull -= 1.0f; }, sim::kKindDrone, 0, 1, false},
-      {"launched drone",
+      {"damaged drone out of its carrier",
        [](auto&, auto& o) {
          o.hull -= 1.0f;
          o.carrier = 0;
+       },
+       sim::kKindDrone, 0, 1, false},
+      {"damaged drone in its carrier",
+       [](auto&, auto& o) {
+         o.hull -= 1.0f;
+         o.carrier = 0;
+         o.docked = true;
        },
        sim::kKindDrone, 0, 0, false},
       {"healthy structure", [](auto&, auto&) {}, sim::kKindShipyard, 0, 0, false},

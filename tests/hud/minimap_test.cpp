@@ -106,6 +106,25 @@ TEST(Minimap, WallsFieldsObjectsAndColours) {
   EXPECT_EQ(at(edge, 0, 100), (Pixel{79, 255, 137, 255}));
 }
 
+// A drone out of its carrier is a ship on the map like any other, a dot of one pixel's
+// half-size; a drone inside its carrier is not there at all.
+TEST(Minimap, DronesShowOutOfTheirCarrierOnly) {
+  sim::GameRes g = empty_map();
+  const auto carrier = sim::spawn_ship(g, 0, 0, sim::kKindCarrier, 100.0f, 100.0f);
+  const auto drone = [&](float x, float z, bool docked) {
+    const auto i = sim::spawn_ship(g, 0, 0, sim::kKindDrone, x, z);
+    g.objects[i].carrier = carrier;
+    g.objects[i].docked = docked;
+  };
+  drone(-100.0f, 0.0f, false);
+  drone(0.0f, -100.0f, true);
+  const auto px = ui::paint_minimap(g, quiet());
+  const auto col = [](float x) { return static_cast<int>(100.0f + x * 200.0f / 870.0f); };
+  EXPECT_EQ(at(px, col(-100), col(0)), (Pixel{79, 255, 137, 255}));
+  EXPECT_EQ(at(px, col(-100) + 2, col(0)), (Pixel{3, 3, 5, 250}));
+  EXPECT_EQ(at(px, col(0), col(-100)), (Pixel{3, 3, 5, 250}));
+}
+
 // A match shown without fog (the editor's preview, the model show) paints the whole map as
 // seen, even when its fog grid was computed while the fog was still on: the preview's grid
 // holds only the sight of the first team's bases.

@@ -12,6 +12,15 @@ namespace {
 using hud_test::two_player_match;
 using ui::PanelMode;
 
+// A finished shipyard of the local player, selected, beside its main base.
+std::uint64_t selected_shipyard(sim::GameRes& g) {
+  sim::spawn_structure(g, 0, 0, sim::kKindMainBase, -60, -60, true);
+  const auto yard = sim::spawn_structure(g, 0, 0, sim::kKindShipyard, 50, 50, true);
+  g.selection = {yard};
+  g.objects[yard].selected = true;
+  return yard;
+}
+
 TEST(HudPanel, Modes) {
   struct Case {
     const char* name;
@@ -162,10 +171,7 @@ namespace {
 TEST(HudCard, ShownButtonsFollowTheCard) {
   hud_test::HudWorld h;
   sim::GameRes& g = h.game();
-  sim::spawn_structure(g, 0, 0, sim::kKindMainBase, -60, -60, true);
-  const auto yard = sim::spawn_structure(g, 0, 0, sim::kKindShipyard, 50, 50, true);
-  g.selection = {yard};
-  g.objects[yard].selected = true;
+  selected_shipyard(g);
   g.players[0].money = 0.0f;
   h.rebuild();
   const auto& slots = h.state().card_slots;
@@ -211,6 +217,61 @@ TEST(HudCard, HoverLookOverTheEntryColours) {
       ui::interaction_look({base.background, base.border}, engine::ui::Interaction::Hovered);
   EXPECT_TRUE(hud_test::same(h.w.get<engine::ui::BackgroundColor>(first)->color, want.background));
   EXPECT_FLOAT_EQ(h.w.get<engine::ui::BorderColor>(first)->colors.left.a, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// With a model picture of the interceptor filed, its card button and the queue cells of it
+// show the picture untinted (the queue's waiting cells dimmed); kinds without a picture keep
+// their pictogram in the accent.
+TEST(HudCard, ThumbnailsBeforePictogramsOnTheCardAndInTheQueue) {
+  hud_test::HudWorld h;
+  sim::GameRes& g = h.game();
+  const auto yard = selected_shipyard(g);
+  g.objects[yard].queue = {{sim::kKindInterceptor, 0}, {sim::kKindInterceptor, 0}};
+  auto& images = h.w.resource<engine::Assets<engine::Image>>();
+  icons::Icons& store = h.w.resource<icons::Icons>();
+  const auto thumb =
+      images.add(engine::solid_image(8, 8, engine::ImageFormat::Rgba8Srgb, 1, 2, 3, 4));
+  store.images[icons::IconKey::Thumb(0, sim::kKindInterceptor)] = thumb;
+  h.rebuild();
+
+  const auto image = [&](ui::ImgKind kind, std::uint64_t index) {
+    for (auto [img, marker] : h.w.query<const engine::ui::ImageNode, const ui::UiImg>()) {
+      if (marker.kind == kind && marker.index == index) return img;
+    }
+    ADD_FAILURE() << "no image of kind " << int(kind);
+    return engine::ui::ImageNode{};
+  };
+  const engine::ui::Color accent = h.text_colour(ui::TextKind::PanelTitle);
+  const auto& slots = h.state().card_slots;
+  std::size_t pictured = 0, drawn = 0;
+  for (std::uint64_t k = 0; k < slots.size(); ++k) {
+    if (slots[k].blank || (slots[k].icon & 0xFF) > 2) continue;
+    const std::uint8_t kind = slots[k].icon >> 8;
+    const engine::ui::ImageNode shown = image(ui::ImgKind::CardIcon, k);
+    if (kind == sim::kKindInterceptor) {
+      ++pictured;
+      EXPECT_EQ(shown.image, thumb);
+      EXPECT_TRUE(hud_test::same(shown.tint, engine::ui::kWhite));
+    } else {
+      ++drawn;
+      EXPECT_EQ(shown.image, icons::icon(store, icons::IconKey::Kind(kind))) << k;
+      EXPECT_TRUE(hud_test::same(shown.tint,
+                                 ui::palette::with_alpha(accent, slots[k].disabled ? 0.3f : 1.0f)))
+          << k;
+    }
+  }
+  EXPECT_EQ(pictured, 1u);
+  EXPECT_GT(drawn, 0u);
+  const engine::ui::ImageNode first = image(ui::ImgKind::QueueIcon, 0);
+  const engine::ui::ImageNode second = image(ui::ImgKind::QueueIcon, 1);
+  EXPECT_EQ(first.image, thumb);
+  EXPECT_EQ(second.image, thumb);
+  EXPECT_TRUE(hud_test::same(first.tint, engine::ui::kWhite));
+  EXPECT_TRUE(hud_test::same(second.tint, ui::palette::with_alpha(engine::ui::kWhite, 0.55f)));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 namespace icons_test {
 namespace {
@@ -167,13 +168,17 @@ TEST(Lookup, ThumbnailsBeforePictogramsAndAbsentKeysEmpty) {
   engine::Assets<engine::Image> images;
   icons::Icons drawn = icons::draw_icons(images);
   EXPECT_FALSE(icons::icon(drawn, IconKey::Thumb(0, 3)).valid());
-  EXPECT_EQ(icons::kind_button_icon(drawn, 0, 3), icons::icon(drawn, IconKey::Kind(3)));
+  const auto looked_up = [&](std::uint8_t faction, std::uint8_t kind) {
+    const icons::KindIcon k = icons::kind_button_icon(drawn, faction, kind);
+    return std::pair(k.image, k.thumbnail);
+  };
+  EXPECT_EQ(looked_up(0, 3), std::pair(icons::icon(drawn, IconKey::Kind(3)), false));
   const auto thumb =
       images.add(engine::solid_image(8, 8, engine::ImageFormat::Rgba8Srgb, 1, 2, 3, 4));
   drawn.images[IconKey::Thumb(0, 3)] = thumb;
-  EXPECT_EQ(icons::kind_button_icon(drawn, 0, 3), thumb);
-  EXPECT_EQ(icons::kind_button_icon(drawn, 1, 3), icons::icon(drawn, IconKey::Kind(3)));
-  EXPECT_EQ(icons::kind_button_icon(drawn, 2, 9), icons::icon(drawn, IconKey::Kind(9)));
+  EXPECT_EQ(looked_up(0, 3), std::pair(thumb, true));
+  EXPECT_EQ(looked_up(1, 3), std::pair(icons::icon(drawn, IconKey::Kind(3)), false));
+  EXPECT_EQ(looked_up(2, 9), std::pair(icons::icon(drawn, IconKey::Kind(9)), false));
   EXPECT_NE(IconKey::Thumb(1, 2), IconKey::Thumb(2, 1));
   const icons::IconKeyHash hash;
   EXPECT_NE(hash(IconKey::Emblem(1)), hash(IconKey::Kind(1)));

@@ -113,6 +113,21 @@ TEST(MenuBattle, GroupsGoForTheNearestEnemyStructuresCountingNearer) {
   // The structure's side of the ship, not the enemy ship's.
   EXPECT_GT(order->point.x, 5.0f);
 
+  // A drone out of its carrier is a target like any ship; one inside its carrier is not.
+  for (const bool docked : {false, true}) {
+    sim::MatchState d = duel();
+    const std::uint64_t hunter = sim::spawn_ship(d, 0, 0, sim::kKindInterceptor, 0.0f, 0.0f);
+    const std::uint64_t carrier = sim::spawn_ship(d, 1, 2, sim::kKindCarrier, 30.0f, 0.0f);
+    const std::uint64_t drone = sim::spawn_ship(d, 1, 2, sim::kKindDrone, -4.0f, 0.0f);
+    d.objects[drone].carrier = carrier;
+    d.objects[drone].docked = docked;
+    const std::uint64_t one[] = {hunter};
+    menu_bg::send_group_to_nearest_enemy(d, 0, one);
+    const auto* to = std::get_if<sim::order::AttackMove>(&d.objects[hunter].order);
+    ASSERT_NE(to, nullptr);
+    EXPECT_EQ(to->point.x < 0.0f, !docked) << docked;
+  }
+
   // Without a live enemy of another team nothing is ordered.
   sim::MatchState alone = duel();
   const std::uint64_t s = sim::spawn_ship(alone, 0, 0, sim::kKindInterceptor, 0.0f, 0.0f);

@@ -36,12 +36,6 @@ TEST(OutsideText, EveryCleanerDropsTheTextDirectionControls) {
       {"net::clean_peer_text", [](std::string_view t) { return net::clean_peer_text(t, 64); }},
       {"settings::sanitize_player_name",
        [](std::string_view t) { return settings::sanitize_player_name(t); }},
-      {"chat::push_peer_line",
-       [](std::string_view t) {
-         chat::ChatState chat;
-         chat::push_peer_line(chat, t, t, chat::kPeerColour);
-         return chat.lines.back().text;
-       }},
       {"chat::insert_text",
        [](std::string_view t) {
          chat::ChatState chat;

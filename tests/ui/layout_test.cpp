@@ -401,6 +401,34 @@ TEST(Layout, LaysOutAgainOnlyWhatChanged) {
   EXPECT_FLOAT_EQ(t.rect(rows[1]).y, 25);
 }
 
+// A node's sizes from before its content changed are gone for good: when later only a
+// sibling changes and the parent is laid out again, the node answers with its new size.
+TEST(Layout, AChangedNodeNeverAnswersWithItsOldSize) {
+  LayoutTree t;
+  Words words;
+  Style col = box(px(200), kAuto);
+  col.position = PositionType::Absolute;
+  col.direction = FlexDirection::Column;
+  const NodeId root = t.create(col);
+  const NodeId a = add(t, root, Style{});
+  const NodeId b = add(t, root, Style{});
+  t.set_measured(a, true);
+  t.set_measured(b, true);
+  t.compute(800, 600, 1.0f, &words);
+  EXPECT_FLOAT_EQ(t.rect(a).h, 0);
+  words.words[a] = {50, 50, 50, 50, 50};
+  t.mark_content_dirty(a);
+  t.compute(800, 600, 1.0f, &words);
+  EXPECT_FLOAT_EQ(t.rect(a).h, 20);
+  for (float w : {30.0f, 40.0f}) {
+    words.words[b] = {w};
+    t.mark_content_dirty(b);
+    t.compute(800, 600, 1.0f, &words);
+    EXPECT_FLOAT_EQ(t.rect(a).h, 20) << w;
+    EXPECT_FLOAT_EQ(t.rect(b).y, 20) << w;
+  }
+}
+
 TEST(Layout, RemovingASubtreeFreesIt) {
   LayoutTree t;
   const NodeId root = t.create(box(px(100), px(100)));

@@ -42,8 +42,8 @@ TEST(FxSystem, DelayAgeLifeZeroAndPause) {
   EXPECT_NEAR(f.w.get<FxLife>(delayed)->age, 0.1f, 1e-6f);
 
   engine::PointLight light;
-  const Entity flash = f.w.spawn(Transform{}, light,
-                                 FxLife{nullptr, fx::Light{100.0f}, glm::vec4(1), 0, 0.5f, 0});
+  const Entity flash =
+      f.w.spawn(Transform{}, light, FxLife{nullptr, fx::Light{100.0f}, glm::vec4(1), 0, 0.5f, 0});
   f.frame();
   const float lit = f.w.get<engine::PointLight>(flash)->intensity;
   EXPECT_NEAR(lit, 100.0f * 0.8f * 0.8f, 1e-3f);
@@ -232,8 +232,8 @@ TEST(BuildDeco, SetUpOncePerFactionWithTheBurstOnlyBelowEightPercent) {
     std::size_t decos;
     std::size_t effects;  // at most: faction 2 may add a mote
   };
-  for (const Case c : {Case{0, 0.0f, 0, 0}, Case{1, 0.07f, 2, 19}, Case{1, 0.08f, 2, 0},
-                       Case{2, 0.0f, 56, 1}}) {
+  for (const Case c :
+       {Case{0, 0.0f, 0, 0}, Case{1, 0.07f, 2, 19}, Case{1, 0.08f, 2, 0}, Case{2, 0.0f, 56, 1}}) {
     Deco d;
     const Entity s = d.site(c.faction, c.progress);
     d.frame();
@@ -261,6 +261,22 @@ TEST(BuildDeco, TheCloudDependsOnThePositionOnlyAndHandsOverWhenFinished) {
   EXPECT_EQ(d.count([](Entity, const BuildDeco&) { return true; }), 0u);
   // 46 smoke puffs hand over to drifting smoke, the early bright puffs end in a flash.
   EXPECT_EQ(d.effects(), before + 46 + bright_early);
+}
+
+// Motes rise from a site of the Guardians while the match runs and hold while it is paused:
+// effects stand still then, so motes of a pause would pile up frozen.
+TEST(BuildDeco, MotesHoldWhilePaused) {
+  Deco d;
+  d.w.insert_resource(sim::Paused{});
+  d.site(2, 0.5f);
+  d.frame();
+  const std::size_t set_up = d.effects();
+  for (int i = 0; i < 300; ++i) d.frame();
+  const std::size_t running = d.effects();
+  EXPECT_GT(running, set_up);
+  d.w.resource<sim::Paused>().paused = true;
+  for (int i = 0; i < 300; ++i) d.frame();
+  EXPECT_EQ(d.effects(), running);
 }
 
 }  // namespace

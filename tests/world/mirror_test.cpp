@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
+#include <vector>
 
 #include "engine/app/app.hpp"
 #include "engine/render/components.hpp"
@@ -67,6 +69,17 @@ struct Mirror {
   }
   sim::GameRes& game() { return w.resource<sim::GameRes>(); }
   Visuals& vis() { return w.resource<Visuals>(); }
+  // An active asteroid field (or gas geyser) of radius 3, full at 100.
+  sim::ResourceField& add_field(float x, float z, bool gas = false) {
+    sim::ResourceField f;
+    f.active = true;
+    f.gas = gas;
+    f.radius = 3.0f;
+    f.start_amount = f.amount = 100.0f;
+    f.pos = {x, z};
+    game().fields.push_back(f);
+    return game().fields.back();
+  }
   sim::SimObject& add(std::uint8_t kind, float x, float z, std::uint64_t owner = 0) {
     sim::SimObject o;
     o.alive = true;
@@ -297,12 +310,7 @@ TEST(Mirror, TetherReachesRadiusPlusSevenAndIsReused) {
   m.game().objects[1].pos = {9.0f, 0.0f};
   m.frame();
   EXPECT_EQ(m.visibility(rod), Visibility::Hidden);
-  sim::ResourceField rock;
-  rock.active = true;
-  rock.radius = 3.0f;
-  rock.start_amount = rock.amount = 100.0f;
-  rock.pos = {20.0f, 0.0f};
-  m.game().fields.push_back(rock);
+  m.add_field(20.0f, 0.0f);
   for (const auto& [state, on] : {std::pair{sim::order::kMineFlying, false},
                                   {sim::order::kMineMining, true},
                                   {sim::order::kMineReturning, false}}) {
@@ -310,6 +318,50 @@ TEST(Mirror, TetherReachesRadiusPlusSevenAndIsReused) {
     m.frame();
     EXPECT_EQ(m.visibility(rod) == Visibility::Visible, on) << int(state);
     EXPECT_EQ(*m.vis().objects[1]->tether, rod);
+  }
+}
+
+// Every emitter of the mirroring holds while the match is paused: the effects stand still
+// then, so whatever came out during a pause would pile up frozen. Each scene emits while
+// running, and nothing at all while paused.
+TEST(Mirror, EmittersHoldWhilePaused) {
+  struct Case {
+    const char* name;
+    std::function<void(Mirror&)> set_up;
+  };
+  const std::vector<Case> cases = {
+      {"sparks of a mining tether",
+       [](Mirror& m) {
+         m.add_field(8.0f, 0.0f);
+         m.add(0, 0, 0).order = sim::order::Mine{0, 0.0f, sim::order::kMineMining};
+       }},
+      {"sparks of a building tether",
+       [](Mirror& m) {
+         m.add(10, 0, 0).finished = false;
+         m.add(0, 6, 0).order = sim::order::Construct{0, 0, 0};
+       }},
+      {"puffs of a gas geyser", [](Mirror& m) { m.add_field(0.0f, 0.0f, true); }},
+      {"trails of shots",
+       [](Mirror& m) {
+         for (const std::uint8_t faction : {1, 2}) {
+           sim::Shot s;
+           s.id = faction;
+           s.faction = faction;
+           s.size = 1.0f;
+           s.dir = {1.0f, 0.0f, 0.0f};
+           m.game().shots.push_back(s);
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    Mirror m;
+    c.set_up(m);
+    for (int i = 0; i < 40; ++i) m.frame();
+    const std::size_t running = m.count_fx();
+    EXPECT_GT(running, 0u) << c.name;
+    m.w.resource<sim::Paused>().paused = true;
+    for (int i = 0; i < 40; ++i) m.frame();
+    EXPECT_EQ(m.count_fx(), running) << c.name;
   }
 }
 
