@@ -5,10 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-# The screenshot suite runs the game as players get it: the Release build of scripts/run.sh.
+# The screenshot suite runs the game as players get it: the Release build of scripts/run.sh;
+# the hostile-client checks also run the Release vq-lan against the players' limits.
 release=build/release
 cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$release" --target vantorquel vq-fake-server
+cmake --build "$release" --target vantorquel vq-fake-server vq-lan
 build=build/test
 # -O1 with line tables: what the sanitizers recommend, and half the compile time of -O2 -g.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_SANITIZE=ON \
