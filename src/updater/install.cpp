@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,6 +116,31 @@ class StagingFolder {
   bool kept_ = false;
 };
 
+// What tells a file apart from another one later put at the same path. The journal keeps it
+// for every file a roll-back may move, so that it moves only the file the installation put
+// there. Renames and links keep all three. The device number is left out: it may change with
+// the next boot. Size and modification time guard against an inode number used again.
+struct Identity {
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::uint64_t modified = 0;  // nanoseconds since the epoch, as two's complement
+  bool operator==(const Identity&) const = default;
+};
+
+Identity identity_from(const struct stat& st) {
+  const std::int64_t modified =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  return {static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::uint64_t>(modified)};
+}
+
+// Of the path itself, not of what a link there leads to.
+std::optional<Identity> identity_of(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return identity_from(st);
+}
+
 // The plan of the move phase, kept durably in the install folder while it runs. Paths are
 // relative to the install folder. File i comes from "eintrag-i" in the staging folder; what
 // it replaces keeps a second name: "original-i" in the staging folder, or the leftover
@@ -125,6 +151,8 @@ struct Journal {
   enum class Kind { New, Replaced, Program };
   struct File {
     Kind kind = Kind::New;
+    // A new file's own; for a replaced one, that of the original, which its second name keeps.
+    Identity identity;
     std::string target;
   };
   std::string staging;
@@ -132,9 +160,16 @@ struct Journal {
   std::vector<File> files;
   std::vector<std::string> created_dirs;  // missing when planned, in the order they are made
   bool complete = false;                  // every move finished: the installation stands
+  // Journals of the first form carry no identities: what they moved cannot be told from what
+  // came later, so they are finished when complete and kept otherwise, never rolled back.
+  bool identified = true;
 };
 
-constexpr std::string_view kJournalHeader = "vantorquel-installation 1";
+constexpr std::string_view kJournalHeader = "vantorquel-installation 2";
+constexpr std::string_view kFirstJournalHeader = "vantorquel-installation 1";
+
+// Far above the longest journal a package within the entry limit can need.
+constexpr std::uint64_t kMaxJournalBytes = std::uint64_t{64} << 20;
 
 std::string_view kind_word(Journal::Kind kind) {
   switch (kind) {
@@ -153,7 +188,9 @@ std::string journal_text(const Journal& j) {
   text += "\nstaging " + j.staging + "\n";
   if (!j.leftover.empty()) text += "programm " + j.leftover + "\n";
   for (const Journal::File& f : j.files) {
-    text += "datei " + std::string(kind_word(f.kind)) + " " + f.target + "\n";
+    text += "datei " + std::string(kind_word(f.kind)) + " " + std::to_string(f.identity.inode) +
+            ":" + std::to_string(f.identity.size) + ":" + std::to_string(f.identity.modified) +
+            " " + f.target + "\n";
   }
   for (const std::string& d : j.created_dirs) text += "ordner " + d + "\n";
   if (j.complete) text += "fertig\n";
@@ -166,11 +203,40 @@ bool plain_relative(const std::string& path) {
   return safe && *safe == path;
 }
 
+std::optional<std::uint64_t> decimal(std::string_view text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// "<inode>:<size>:<modified>"
+std::optional<Identity> parse_identity(std::string_view text) {
+  const std::size_t first = text.find(':');
+  const std::size_t second = first == std::string_view::npos ? first : text.find(':', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  const auto inode = decimal(text.substr(0, first));
+  const auto size = decimal(text.substr(first + 1, second - first - 1));
+  const auto modified = decimal(text.substr(second + 1));
+  if (!inode || !size || !modified) return std::nullopt;
+  return Identity{*inode, *size, *modified};
+}
+
 std::optional<Journal> parse_journal(const std::string& text) {
   std::istringstream in(text);
   std::string line;
-  if (!std::getline(in, line) || line != kJournalHeader) return std::nullopt;
   Journal j;
+  if (!std::getline(in, line)) return std::nullopt;
+  if (line == kFirstJournalHeader) {
+    j.identified = false;
+  } else if (line != kJournalHeader) {
+    return std::nullopt;
+  }
   while (std::getline(in, line)) {
     if (j.complete) return std::nullopt;  // nothing follows the end mark
     const std::size_t space = line.find(' ');
@@ -200,6 +266,14 @@ std::optional<Journal> parse_journal(const std::string& text) {
       } else {
         return std::nullopt;
       }
+      if (j.identified) {
+        const std::size_t end = f.target.find(' ');
+        if (end == std::string::npos) return std::nullopt;
+        const auto identity = parse_identity(std::string_view(f.target).substr(0, end));
+        if (!identity) return std::nullopt;
+        f.identity = *identity;
+        f.target.erase(0, end + 1);
+      }
       if (!plain_relative(f.target)) return std::nullopt;
       j.files.push_back(std::move(f));
     } else {
@@ -211,6 +285,31 @@ std::optional<Journal> parse_journal(const std::string& text) {
   });
   if (j.staging.empty() || program == j.leftover.empty()) return std::nullopt;
   return j;
+}
+
+// Whether the place `relative` names lies inside `dir` in fact, not only by its name: the
+// folders on the way may be links only while they lead back into it. The last component is
+// not followed, since renames and removals act on it as it is.
+bool really_inside(const fs::path& dir, const fs::path& relative) {
+  const fs::path folder = relative.parent_path();
+  if (folder.empty()) return true;
+  std::error_code ec;
+  const fs::path root = fs::canonical(dir, ec);
+  if (ec) return false;
+  const fs::path real = fs::weakly_canonical(dir / folder, ec);
+  if (ec) return false;
+  return std::mismatch(root.begin(), root.end(), real.begin(), real.end()).first == root.end();
+}
+
+// Every place a settling or a roll-back of the journal may touch, the staging folder and the
+// files in it included.
+bool names_only_the_folder(const Journal& j, const fs::path& dir) {
+  const auto inside = [&](const fs::path& relative) { return really_inside(dir, relative); };
+  if (!inside(fs::path(j.staging) / "eintrag-0")) return false;
+  if (!j.leftover.empty() && !inside(j.leftover)) return false;
+  return std::all_of(j.files.begin(), j.files.end(),
+                     [&](const Journal::File& f) { return inside(f.target); }) &&
+         std::all_of(j.created_dirs.begin(), j.created_dirs.end(), inside);
 }
 
 // Where the pieces of file i lie.
@@ -244,15 +343,20 @@ std::optional<std::string> write_journal(const Journal& j, const fs::path& dir) 
 // Undoes the moves, last first, from what is on disk: a saved original goes back over its
 // target (replacing the new file in one step); a new file whose staged copy is gone was moved
 // in and goes back into the staging folder; folders made for the package go when empty.
-// Nothing is deleted that the installation did not create. True when everything is back.
+// Nothing is deleted that the installation did not create, and a file whose identity is not
+// the journal's is left where it is. True when everything is back.
 bool roll_back(const Journal& j, const fs::path& dir, Steps& steps) {
   bool ok = true;
   for (std::size_t n = j.files.size(); n-- > 0;) {
     const FilePaths p = paths_of(j, dir, n);
+    const Identity& own = j.files[n].identity;
     std::error_code ec;
     if (p.saved && exists_no_follow(*p.saved)) {
-      std::error_code unknown;
-      if (fs::equivalent(*p.saved, p.target, unknown)) {
+      if (identity_of(*p.saved) != own) {
+        ok = false;
+        continue;
+      }
+      if (identity_of(p.target) == own) {
         // Saved but not yet replaced: the second name is all there is to undo.
         fs::remove(*p.saved, ec);
       } else {
@@ -263,6 +367,10 @@ bool roll_back(const Journal& j, const fs::path& dir, Steps& steps) {
     } else if (!p.saved && !exists_no_follow(p.staged)) {
       const auto st = fs::symlink_status(p.target, ec);
       if (fs::exists(st) && !fs::is_directory(st)) {
+        if (identity_of(p.target) != own) {
+          ok = false;
+          continue;
+        }
         fs::rename(p.target, p.staged, ec);
         if (ec) ok = false;
         steps.done();
@@ -291,9 +399,46 @@ bool drop_journal(const Journal& j, const fs::path& dir, Steps& steps) {
   return true;
 }
 
+// A journal found in the install folder and what became of it.
+struct JournalFound {
+  Settled settled = Settled::Clean;
+  std::optional<Journal> kept;  // one that stays, when it could be read
+  bool untouchable = false;     // unreadable, or naming places outside: nothing it names is touched
+};
+
+// Finishes or rolls back the journal in the install folder, if there is one; the caller holds
+// the folder's lock. The journal is read only when it is a regular file of bounded size: a
+// pipe put in its place would hold the start for good.
+JournalFound settle_journal(const fs::path& dir, Steps& steps) {
+  JournalFound found;
+  const fs::path path = dir / kJournalName;
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (!fs::exists(status)) return found;
+  found.settled = Settled::Kept;
+  std::optional<Journal> journal;
+  if (fs::is_regular_file(status)) {
+    const pf::ReadResult read = pf::read_regular_file(path, kMaxJournalBytes);
+    if (read.bytes) journal = parse_journal(*read.bytes);
+  }
+  if (!journal || !names_only_the_folder(*journal, dir)) {
+    found.untouchable = true;
+    return found;
+  }
+  if (journal->complete) {
+    if (drop_journal(*journal, dir, steps)) found.settled = Settled::Completed;
+  } else if (journal->identified && roll_back(*journal, dir, steps) &&
+             drop_journal(*journal, dir, steps)) {
+    found.settled = Settled::RolledBack;
+  }
+  if (found.settled == Settled::Kept) found.kept = std::move(journal);
+  return found;
+}
+
 struct StagedFile {
   std::string relative;
   bool replaces_exe = false;
+  Identity identity;  // of the staged copy, which the move keeps
 };
 
 bool is_running_exe(const fs::path& target, const fs::path& exe) {
@@ -359,12 +504,14 @@ Journal plan(const std::vector<StagedFile>& files, const fs::path& staging,
     const fs::path path = target.dir / f.relative;
     std::error_code ec;
     const auto st = fs::symlink_status(path, ec);
+    file.identity = f.identity;
     if (f.replaces_exe && leftover_usable && j.leftover.empty()) {
       file.kind = Journal::Kind::Program;
       j.leftover = leftover.filename().string();
     } else if (fs::exists(st) && !fs::is_directory(st)) {
       file.kind = Journal::Kind::Replaced;
     }
+    if (file.kind != Journal::Kind::New) file.identity = identity_of(path).value_or(Identity{});
     std::vector<std::string> missing;
     for (fs::path rel = fs::path(f.relative).parent_path(); !rel.empty(); rel = rel.parent_path()) {
       if (exists_no_follow(target.dir / rel)) break;
@@ -452,6 +599,16 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
 
   // A second installation into the same folder waits for the first.
   const FolderLock lock(target.dir, true);
+  // A journal left by an interrupted installation is settled first. One that stays may name
+  // the only copy of the old program, and this installation would overwrite it.
+  {
+    const InstallStepHook no_hook;
+    Steps settling{no_hook};
+    if (settle_journal(target.dir, settling).settled == Settled::Kept) {
+      return "Eine unterbrochene Installation lässt sich nicht aufräumen: " +
+             shown(target.dir / kJournalName);
+    }
+  }
   StagingFolder staging(target.dir);
   if (staging.path().empty()) return staging.error();
   Steps steps{after_step};
@@ -479,6 +636,9 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
         ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, executable ? 0755 : 0644);
     if (fd < 0) return failure(path, pf::os_error_text(errno));
     std::optional<std::string> error = copy_entry(*reader, fd, path, limits, total);
+    struct stat st {};
+    if (!error && ::fstat(fd, &st) != 0) error = failure(path, pf::os_error_text(errno));
+    file.identity = identity_from(st);
     if (::close(fd) != 0 && !error) error = failure(path, pf::os_error_text(errno));
     if (error) return *error;
     files.push_back(std::move(file));
@@ -486,6 +646,14 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
   }
   // Flushed together once all are written: one flush per file would cost a disk commit each.
   if (auto error = pf::sync_file_system(staging.path())) return failure(staging.path(), *error);
+
+  // A folder of the installation that is a link leading out would take files elsewhere, and no
+  // roll-back follows it.
+  for (const StagedFile& f : files) {
+    if (!really_inside(target.dir, f.relative)) {
+      return failure(target.dir / f.relative, "liegt außerhalb des Installationsordners");
+    }
+  }
 
   // An earlier update's leftover, which the start deletes anyway: the running program's second
   // name goes there. Should it stay, the program is saved in the staging folder instead.
@@ -540,36 +708,16 @@ Settled settle_installation(const InstallTarget& target) {
   if (lock.busy()) return Settled::Busy;
   const InstallStepHook no_hook;
   Steps steps{no_hook};
-  Settled settled = Settled::Clean;
-  std::optional<Journal> kept;  // a journal that stays, when it could be read
-  bool unreadable = false;
-
-  std::error_code ec;
-  const fs::path journal_path = target.dir / kJournalName;
-  if (exists_no_follow(journal_path)) {
-    const pf::ReadResult read = pf::read_file(journal_path, std::uint64_t{1} << 24);
-    std::optional<Journal> journal;
-    if (read.bytes) journal = parse_journal(*read.bytes);
-    if (!journal) {
-      unreadable = true;
-      settled = Settled::Kept;
-    } else if (journal->complete) {
-      settled = drop_journal(*journal, target.dir, steps) ? Settled::Completed : Settled::Kept;
-    } else if (roll_back(*journal, target.dir, steps) &&
-               drop_journal(*journal, target.dir, steps)) {
-      settled = Settled::RolledBack;
-    } else {
-      settled = Settled::Kept;
-    }
-    if (settled == Settled::Kept && journal) kept = journal;
-  }
+  const JournalFound journal = settle_journal(target.dir, steps);
 
   // Staging folders without a journal, and temporary journals that never became one.
-  if (!unreadable) {
+  if (!journal.untouchable) {
+    std::error_code ec;
     std::vector<fs::path> stale;
     for (fs::directory_iterator it(target.dir, ec), end; !ec && it != end; it.increment(ec)) {
       const std::string name = it->path().filename().string();
-      const bool staging = name.starts_with(kStagingPrefix) && (!kept || name != kept->staging);
+      const bool staging =
+          name.starts_with(kStagingPrefix) && (!journal.kept || name != journal.kept->staging);
       const bool temporary = name.starts_with(std::string(kJournalName) + ".tmp");
       if (staging || temporary) stale.push_back(it->path());
     }
@@ -580,13 +728,15 @@ Settled settle_installation(const InstallTarget& target) {
   }
 
   const fs::path old = leftover_exe_path(target.exe);
-  const bool named = unreadable || (kept && target.dir / kept->leftover == old);
+  const bool named =
+      journal.untouchable || (journal.kept && target.dir / journal.kept->leftover == old);
   // A program whose own extension is "old" would otherwise delete itself.
+  std::error_code ec;
   if (!named && old != target.exe && !fs::equivalent(old, target.exe, ec)) {
     std::error_code ignored;
     fs::remove(old, ignored);
   }
-  return settled;
+  return journal.settled;
 }
 
 }  // namespace updater

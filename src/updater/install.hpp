@@ -5,6 +5,8 @@
 // rename: each replaced file keeps a second name (the running executable "<exe>.old", the
 // others in the staging folder), so no file is missing at any moment. A failure puts back what
 // was moved; a crash is settled at the next start from the journal (settle_installation).
+// A journal that is still there when an installation begins is settled first; one that cannot
+// be settled stops the installation, which would otherwise overwrite what it needs.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -55,14 +57,17 @@ enum class Settled {
   Clean,       // no journal
   Completed,   // a journal of an installation that had finished: its leftovers removed
   RolledBack,  // an interrupted installation: every moved file put back
-  Kept,        // a journal that could not be read or not be rolled back: left for the next start
+  Kept,        // a journal that could not be read, names places outside the install folder or
+               // could not be rolled back: left for the next start
   Busy,        // another process is installing into the folder: nothing touched
 };
 
 // Run at every start before anything else looks at the install folder, by the game and the
 // console modes alike: finishes or rolls back an installation a crash interrupted, removes
 // staging folders no journal needs, then deletes the leftover "<exe>.old" unless a journal
-// still names it.
+// still names it. A journal is trusted only as far as the install folder reaches: one naming a
+// place whose real location lies outside it is kept untouched, as an unreadable one is, and
+// the roll-back moves back only files whose identity is the one it recorded.
 Settled settle_installation(const InstallTarget& target);
 
 }  // namespace updater

@@ -194,6 +194,20 @@ TEST_F(GameProcess, UpdateModeReportsFailuresWithExitCodeOne) {
   EXPECT_EQ(vq_test::read_text(root_ / "bin" / "daten" / "alt.txt"), "ALT");
   EXPECT_FALSE(fs::exists(root_ / "bin" / "neu.txt"));
   EXPECT_EQ(vq_test::read_text(root_ / "bin" / "vantorquel"), exe_before);
+
+  // A journal the start could not settle: the installation refuses and keeps the old program.
+  fs::remove(damaged);
+  vq_test::write_zip(root_ / "bin" / "updates" / "vantorquel-update-0.15.1.zip",
+                     {{"update.txt", description("0.15.1")}, {"vantorquel", "NEU", true}});
+  const fs::path journal = root_ / "bin" / ".vantorquel-installation";
+  vq_test::write_text(journal, "kein Journal\n");
+  vq_test::write_text(root_ / "bin" / "vantorquel.old", "ALTES PROGRAMM");
+  const ProcessRun kept = run({"--update-installieren"}, update_env(root_));
+  EXPECT_EQ(kept.code, 1);
+  EXPECT_EQ(kept.err, "Fehler: Eine unterbrochene Installation lässt sich nicht aufräumen: " +
+                          journal.string() + "\n");
+  EXPECT_EQ(vq_test::read_text(root_ / "bin" / "vantorquel.old"), "ALTES PROGRAMM");
+  EXPECT_TRUE(vq_test::read_text(root_ / "bin" / "vantorquel") == exe_before);
 }
 
 // Starts the console installation and kills it with SIGKILL as soon as `moves` files have been

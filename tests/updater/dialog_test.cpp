@@ -271,6 +271,25 @@ TEST_F(Dialog, OnlineCheckDownloadAndInstallThenRestart) {
   EXPECT_TRUE(app_.exit_requested());
 }
 
+TEST_F(Dialog, AnInterruptedInstallationThatStaysIsReportedAndNothingIsInstalled) {
+  vq_test::write_zip(root_ / "updates" / "vantorquel-update-gut.zip",
+                     {{"update.txt", package_zip("0.15.0")}, {"vantorquel", "NEU"}});
+  vq_test::write_text(install_dir_ / "vantorquel", "ALT");
+  vq_test::write_text(install_dir_ / "vantorquel.old", "ALTES PROGRAMM");
+  const fs::path journal = install_dir_ / ".vantorquel-installation";
+  vq_test::write_text(journal, "kein Journal\n");
+  updater::open_update_dialog(w());
+  frame();
+  click(UBtn::Kind::Install, 0);
+  EXPECT_EQ(dialog().status,
+            "Installation fehlgeschlagen: Eine unterbrochene Installation lässt sich nicht "
+            "aufräumen: " +
+                journal.string());
+  EXPECT_FALSE(dialog().restart_pending);
+  EXPECT_EQ(vq_test::read_text(install_dir_ / "vantorquel"), "ALT");
+  EXPECT_EQ(vq_test::read_text(install_dir_ / "vantorquel.old"), "ALTES PROGRAMM");
+}
+
 TEST_F(Dialog, FailuresAreShownAndTheRestartIsNotRetried) {
   vq_test::write_zip(root_ / "updates" / "vantorquel-update-kaputt.zip",
                      {{"update.txt", package_zip("0.15.1")}, {"a.txt", "aaaa", false, true}});

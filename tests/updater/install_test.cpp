@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <functional>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "engine/platform/result.hpp"
@@ -46,7 +50,69 @@ class Install : public ::testing::Test {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no step " << k;
   }
 
+  // Installs the package written before in a child process that ends itself, without any
+  // clean-up, right after the step at which `moment` first holds.
+  void install_killed_when(const std::function<bool()>& moment) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      (void)updater::install_update_package(zip_, {dir_, exe_}, {}, [&](unsigned) {
+        if (moment()) ::_exit(0);
+      });
+      ::_exit(1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the moment never came";
+  }
+
+  // A replaced file and a new one in an existing folder, both moved into place when the
+  // installation is cut off: the journal names "a.txt", whose original waits as "original-0"
+  // in the staging folder, and "unter/neu.txt", moved in from there.
+  void interrupted_installation() {
+    write_text(dir_ / "a.txt", "ALT A");
+    fs::create_directories(dir_ / "unter");
+    vq_test::write_zip(zip_, {{"a.txt", "NEU A"}, {"unter/neu.txt", "NEU"}});
+    install_killed_when([&] { return fs::exists(dir_ / "unter" / "neu.txt"); });
+    ASSERT_TRUE(fs::exists(dir_ / updater::kJournalName));
+  }
+
+  fs::path staging_folder() const {
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      if (e.path().filename().string().starts_with(updater::kStagingPrefix)) return e.path();
+    }
+    return {};
+  }
+
   updater::Settled start() { return updater::settle_installation({dir_, exe_}); }
+
+  // The start in a child process, bounded: a start that waits for good counts as a failure
+  // instead of holding the test. Nothing when it did not end.
+  std::optional<updater::Settled> start_bounded() {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const auto settled = static_cast<char>(start());
+      (void)!::write(pipe_fds[1], &settled, 1);
+      ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    int status = -1;
+    bool ended = false;
+    for (int round = 0; round < 1000 && !ended; ++round) {  // about ten seconds
+      ended = ::waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended) ::usleep(10000);
+    }
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    char settled = -1;
+    const bool told = ended && ::read(pipe_fds[0], &settled, 1) == 1;
+    ::close(pipe_fds[0]);
+    if (!told) return std::nullopt;
+    return static_cast<updater::Settled>(settled);
+  }
 
   // Every file below the temporary folder, relative to it, the package itself left out.
   std::set<std::string> files() const {
@@ -314,6 +380,179 @@ TEST_F(Install, TheStartKeepsWhatAnUnreadableJournalMayNeed) {
   EXPECT_EQ(start(), updater::Settled::Clean);
   EXPECT_EQ(files(), (std::set<std::string>{"spiel/vantorquel"}));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// A journal that parses but names places outside the install folder, through a folder of the
+// installation or the staging folder turned into a link leading out.
+TEST_F(Install, AJournalLeadingOutOfTheFolderIsKeptAndNothingMoves) {
+  const fs::path outside = temp_.path() / "draussen";
+  const auto lead_out = [&](const fs::path& folder) {
+    fs::rename(folder, outside / folder.filename());
+    fs::create_directory_symlink(outside / folder.filename(), folder);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> tamper;
+  };
+  const Case cases[] = {
+      {"verlinkter Unterordner", [&] { lead_out(dir_ / "unter"); }},
+      {"verlinkter Staging-Ordner", [&] { lead_out(staging_folder()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::remove_all(outside);
+    SetUp();
+    write_text(dir_ / "vantorquel.old", "ALTES PROGRAMM");
+    write_text(outside / "eigenes.txt", "DRAUSSEN");
+    interrupted_installation();
+    c.tamper();
+    const auto beyond = vq_test::folder_listing(outside);
+    const auto inside = vq_test::folder_listing(dir_);
+
+    EXPECT_EQ(start(), updater::Settled::Kept);
+    EXPECT_EQ(vq_test::folder_listing(outside), beyond);
+    EXPECT_EQ(vq_test::folder_listing(dir_), inside);
+  }
+}
+
+TEST_F(Install, APackageIsNotInstalledThroughALinkLeadingOut) {
+  const fs::path outside = temp_.path() / "draussen";
+  write_text(outside / "neu.txt", "DRAUSSEN");
+  fs::create_directory_symlink(outside, dir_ / "unter");
+  const auto r = install({{"a.txt", "NEU A"}, {"unter/neu.txt", "NEU"}});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(),
+            (dir_ / "unter" / "neu.txt").string() + ": liegt außerhalb des Installationsordners");
+  EXPECT_EQ(read_text(outside / "neu.txt"), "DRAUSSEN");
+  EXPECT_FALSE(fs::exists(dir_ / "a.txt"));
+}
+
+// Put at a journal's path after the installation had moved its files: the roll-back leaves
+// such a file where it is and keeps the journal.
+TEST_F(Install, TheRollBackMovesOnlyTheFilesTheInstallationPutThere) {
+  struct Case {
+    const char* name;
+    std::function<fs::path()> foreign;  // puts a file of its own in place, returns its path
+  };
+  // Written beside it first, so it cannot get the inode number of the file it replaces.
+  const auto put = [](const fs::path& path) {
+    fs::path beside = path;
+    beside += ".fremd";
+    write_text(beside, "FREMD");
+    fs::rename(beside, path);
+    return path;
+  };
+  const Case cases[] = {
+      {"statt der neuen Datei", [&] { return put(dir_ / "unter" / "neu.txt"); }},
+      {"statt des Originals", [&] { return put(staging_folder() / "original-0"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    SetUp();
+    interrupted_installation();
+    const fs::path foreign = c.foreign();
+    EXPECT_EQ(start(), updater::Settled::Kept);
+    EXPECT_EQ(read_text(foreign), "FREMD");
+    EXPECT_NE(read_text(dir_ / "a.txt"), "FREMD");
+  }
+}
+
+TEST_F(Install, AJournalOfTheFirstFormIsFinishedOrKeptNeverRolledBack) {
+  const std::string staging = std::string(updater::kStagingPrefix) + "7-0";
+  const std::string first =
+      "vantorquel-installation 1\nstaging " + staging + "\ndatei ersetzt a.txt\ndatei neu b.txt\n";
+  struct Case {
+    const char* name;
+    std::string journal;
+    updater::Settled settled;
+  };
+  const Case cases[] = {
+      {"unterbrochen", first, updater::Settled::Kept},
+      {"fertig", first + "fertig\n", updater::Settled::Completed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    SetUp();
+    write_text(dir_ / "a.txt", "NEU A");
+    write_text(dir_ / "b.txt", "NEU B");
+    write_text(dir_ / staging / "original-0", "ALT A");
+    write_text(dir_ / updater::kJournalName, c.journal);
+    const auto before = vq_test::folder_listing(dir_);
+    EXPECT_EQ(start(), c.settled);
+    if (c.settled == updater::Settled::Kept) {
+      EXPECT_EQ(vq_test::folder_listing(dir_), before);
+    } else {
+      EXPECT_EQ(files(), (std::set<std::string>{"spiel/vantorquel", "spiel/a.txt", "spiel/b.txt"}));
+      EXPECT_EQ(read_text(dir_ / "a.txt"), "NEU A");
+    }
+  }
+}
+
+TEST_F(Install, AJournalThatIsNoRegularFileDoesNotHoldTheStart) {
+  const fs::path journal = dir_ / updater::kJournalName;
+  const fs::path old = dir_ / "vantorquel.old";
+  write_text(old, "ALTES PROGRAMM");
+  ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
+  EXPECT_EQ(start_bounded(), updater::Settled::Kept);
+  EXPECT_TRUE(fs::is_fifo(journal));
+  EXPECT_EQ(read_text(old), "ALTES PROGRAMM");
+}
+
+// The start kept a journal, or another run left one after it: an installation settles it
+// first, or refuses, and never loses the old program kept as "<exe>.old".
+TEST_F(Install, NoInstallationStartsOverAKeptJournal) {
+  const fs::path journal = dir_ / updater::kJournalName;
+  const fs::path old = dir_ / "vantorquel.old";
+  struct Case {
+    const char* name;
+    std::function<void()> leave_journal;
+    bool settles;
+  };
+  const Case cases[] = {
+      {"unlesbar", [&] { write_text(journal, "kein Journal\n"); }, false},
+      {"Pipe", [&] { ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); }, false},
+      // Cut off once the new program stands and the old one lives on only as "<exe>.old".
+      {"unterbrochen",
+       [&] {
+         vq_test::write_zip(zip_, {{"vantorquel", "ZWISCHENSTAND"}, {"a.txt", "NEU A"}});
+         install_killed_when([&] { return read_text(exe_) == "ZWISCHENSTAND"; });
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    SetUp();
+    if (!c.settles) {
+      // What a cut-off installation may leave: the new program in place, the old one aside.
+      write_text(exe_, "ZWISCHENSTAND");
+      write_text(old, "ALTES PROGRAMM");
+    }
+    c.leave_journal();
+    ASSERT_EQ(read_text(old), "ALTES PROGRAMM");
+    const bool pipe = fs::is_fifo(journal);
+    // A listing would open the pipe and wait.
+    const auto before = pipe ? std::map<std::string, std::string>{} : vq_test::folder_listing(dir_);
+
+    const auto r = install({{"vantorquel", "NEUES PROGRAMM"}, {"b.txt", "NEU B"}});
+    EXPECT_EQ(r.ok(), c.settles);
+    EXPECT_EQ(read_text(old), "ALTES PROGRAMM");
+    if (c.settles) {
+      EXPECT_EQ(read_text(exe_), "NEUES PROGRAMM");
+      EXPECT_FALSE(fs::exists(journal));
+      EXPECT_FALSE(fs::exists(dir_ / "a.txt"));
+    } else if (!r.ok()) {
+      EXPECT_EQ(r.error(),
+                "Eine unterbrochene Installation lässt sich nicht aufräumen: " + journal.string());
+      EXPECT_EQ(fs::is_fifo(journal), pipe);
+      if (!pipe) {
+        EXPECT_EQ(vq_test::folder_listing(dir_), before);
+      }
+    }
+  }
 }
 
 TEST_F(Install, UnreadableAndInvalidPackages) {
