@@ -97,6 +97,23 @@ ReadResult read_regular_file(const std::filesystem::path& path, std::uint64_t ma
   return read_bounded(fd, info, max_bytes);
 }
 
+IdentityResult file_identity(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    const int err = errno;
+    IdentityResult failed{std::nullopt, os_error_text(err)};
+    failed.missing = err == ENOENT || err == ENOTDIR;
+    return failed;
+  }
+  FileIdentity id;
+  id.device = static_cast<std::uint64_t>(info.st_dev);
+  id.inode = static_cast<std::uint64_t>(info.st_ino);
+  id.size = static_cast<std::uint64_t>(info.st_size);
+  id.modified_ns =
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+  return {id, {}};
+}
+
 std::optional<std::string> write_file_atomic(const std::filesystem::path& target,
                                              std::string_view bytes) {
   static std::atomic<unsigned> counter{0};

@@ -31,6 +31,27 @@ ReadResult read_file(const std::filesystem::path& path, std::uint64_t max_bytes)
 // absent file apart from one that is there but cannot be read.
 ReadResult read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
+// What tells one directory entry from another that later takes its name: its file (device and
+// inode), size and time of last modification. Two equal identities are, for all practical purposes,
+// the same untouched file.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+struct IdentityResult {
+  std::optional<FileIdentity> identity;  // set when the entry could be examined
+  std::string error;                     // the operating system's text otherwise
+  bool missing = false;                  // nothing at the path
+};
+
+// The identity of the entry at `path` itself: a symbolic link is not followed, since a rename
+// moves the link.
+IdentityResult file_identity(const std::filesystem::path& path);
+
 // Writes `bytes` to a temporary file in the target's folder, flushes it to disk and renames
 // it over the target, so a crash or a full disk never leaves a half-written or lost file.
 // Returns the operating system's error text on failure; the old file is then untouched.

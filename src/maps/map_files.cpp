@@ -83,20 +83,39 @@ std::optional<MapDef> map_of(const engine::platform::ReadResult& file) {
   return std::move(parse_map_file(*file.bytes).map);
 }
 
+// How many files one stem may take ("<stem>.vqmap" up to "<stem>_100.vqmap"): no player names
+// that many maps alike, and the search stays short even when every one of them is a large file.
+constexpr std::uint64_t kMaxFilesPerStem = 100;
+
+// Where a map goes, or why it cannot be saved.
+struct SavePath {
+  std::optional<fs::path> path;
+  std::string error;
+};
+
 // The file a map of this name is saved to: "<stem>.vqmap", or "<stem>_2.vqmap",
 // "<stem>_3.vqmap" … when the file before is a regular file that holds a map of another name
 // or none that can be read, so that saving never replaces another map or a damaged one. The
 // first free path ends the search, and so does one that holds a map of the same name, which is
 // replaced. Anything else in the way (a folder) makes the write fail there, as it always did.
-fs::path save_path(const fs::path& folder, const std::string& stem, const std::string& name) {
-  for (std::uint64_t n = 1;; ++n) {
+// A path that cannot be looked at (a folder the player may not search, a name too long for the
+// file system, no descriptors left) would fail the same way at every number, so it ends the
+// search with its reason.
+SavePath save_path(const fs::path& folder, const std::string& stem, const std::string& name) {
+  for (std::uint64_t n = 1; n <= kMaxFilesPerStem; ++n) {
     const fs::path path =
         folder / ((n == 1 ? stem : stem + "_" + std::to_string(n)) + std::string(kExtension));
     const engine::platform::ReadResult file = read_map_bytes(path);
-    if (file.missing || file.not_regular) return path;
+    if (file.missing || file.not_regular) return {path, {}};
+    if (!file.bytes && !file.too_large) {
+      return {std::nullopt, "Speichern fehlgeschlagen: " + file.error};
+    }
     const std::optional<MapDef> held = map_of(file);
-    if (held && held->name == name) return path;
+    if (held && held->name == name) return {path, {}};
   }
+  return {std::nullopt, "Speichern fehlgeschlagen: " + stem + std::string(kExtension) + " bis " +
+                            stem + "_" + std::to_string(kMaxFilesPerStem) +
+                            std::string(kExtension) + " halten schon andere Karten."};
 }
 
 }  // namespace
@@ -130,11 +149,12 @@ SaveResult save_map_file(const MapDef& map, const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return {std::nullopt, "Ordner " + folder.string() + ": " + ec.message()};
-  const fs::path path = save_path(folder, stem, back.map->name);
-  if (auto error = engine::platform::write_file_atomic(path, text)) {
+  SavePath target = save_path(folder, stem, back.map->name);
+  if (!target.path) return {std::nullopt, std::move(target.error)};
+  if (auto error = engine::platform::write_file_atomic(*target.path, text)) {
     return {std::nullopt, "Speichern fehlgeschlagen: " + *error};
   }
-  return {path, {}};
+  return {std::move(target.path), {}};
 }
 
 SaveResult save_map_file(const MapDef& map) {

@@ -28,8 +28,10 @@ std::string map_file_stem(std::string_view name);
 // Validates the map and writes it as "<stem>.vqmap" into the folder (created if missing),
 // replacing a file that holds a map of the same name. When that file holds another map (names
 // such as "Mein Feld" and "Mein-Feld" share a stem) or none that can be read, the first of
-// "<stem>_2.vqmap", "<stem>_3.vqmap" … that is free or holds the same name is taken instead.
-// The old file survives a failed write.
+// "<stem>_2.vqmap", "<stem>_3.vqmap" … up to "<stem>_100.vqmap" that is free or holds the same
+// name is taken instead. A file that cannot be looked at (a folder the player may not search, a
+// name too long for the file system) fails the save with its reason, as a failed write does;
+// the old file survives a failed write.
 SaveResult save_map_file(const MapDef& map, const std::filesystem::path& folder);
 SaveResult save_map_file(const MapDef& map);
 

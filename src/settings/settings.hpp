@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/platform/files.hpp"
 #include "sim/ai_settings.hpp"
 
 namespace settings {
@@ -34,6 +35,9 @@ struct Settings {
   // regular file, not UTF-8). The next save first moves it aside to "einstellungen.txt.bak",
   // so the player's own file is never replaced by defaults; that save clears the flag.
   bool keep_old_file = false;
+  // Which file that was, so that only it is moved aside: when the game runs twice, the second
+  // save must not move the first one's new file over the player's backup.
+  std::optional<engine::platform::FileIdentity> old_file;
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 
@@ -91,7 +95,9 @@ Settings load_settings();
 // Writes the whole file, creating the data folder. The file is replaced in one step, so a
 // crash never loses it; a failure is logged to standard error and otherwise ignored. With
 // `keep_old_file` set the old file is first renamed to settings_backup_path() (replacing an
-// older backup) and the flag cleared; when it cannot be moved, nothing is written.
+// older backup) and the flag cleared; when it cannot be moved, nothing is written. Only the
+// very file that was read (`old_file`) is moved: when another has taken its place meanwhile
+// (another run of the game saved), the flag is just cleared.
 void save_settings(Settings& s);
 
 }  // namespace settings

@@ -215,6 +215,7 @@ Settings load_settings() {
   const bool readable = file.bytes && engine::platform::is_valid_utf8(*file.bytes);
   Settings s = settings_from_text(readable ? std::string_view(*file.bytes) : std::string_view{});
   s.keep_old_file = !readable && !file.missing;
+  if (s.keep_old_file) s.old_file = engine::platform::file_identity(settings_file_path()).identity;
   return s;
 }
 
@@ -233,14 +234,24 @@ void save_settings(Settings& s) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (s.keep_old_file) {
-    // Renamed, not copied: the file may be unreadable, huge or no file at all. A file that is
-    // gone meanwhile has nothing left to keep.
-    std::filesystem::rename(path, settings_backup_path(), ec);
-    if (ec && ec != std::errc::no_such_file_or_directory) {
-      log_save_failure(path, ec.message());
+    // Only the file that was read is kept: one that took its place since (written by another
+    // run of the game that read it too, and has kept it already) is no longer the player's, and
+    // a file that is gone has nothing left to keep.
+    const engine::platform::IdentityResult now = engine::platform::file_identity(path);
+    if (!now.identity && !now.missing) {
+      log_save_failure(path, now.error);
       return;
     }
+    if (now.identity && now.identity == s.old_file) {
+      // Renamed, not copied: the file may be unreadable, huge or no file at all.
+      std::filesystem::rename(path, settings_backup_path(), ec);
+      if (ec && ec != std::errc::no_such_file_or_directory) {
+        log_save_failure(path, ec.message());
+        return;
+      }
+    }
     s.keep_old_file = false;
+    s.old_file.reset();
   }
   if (const auto error = engine::platform::write_file_atomic(path, text)) {
     log_save_failure(path, *error);

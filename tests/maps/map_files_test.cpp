@@ -1,11 +1,17 @@
 #include "maps/map_files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <functional>
 
+#include "engine/platform/result.hpp"
 #include "maps/builtin.hpp"
 #include "maps/map_text.hpp"
+#include "support/bounded_child.hpp"
 #include "support/file_size_limit.hpp"
 #include "support/temp_dir.hpp"
 
@@ -169,6 +175,63 @@ TEST_F(MapsFolder, FailedWriteKeepsTheOldMap) {
   EXPECT_EQ(saved.error.rfind("Speichern fehlgeschlagen: ", 0), 0u) << saved.error;
   EXPECT_EQ(vq_test::read_text(folder_ / "alt.vqmap"), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+// A save that cannot look at its file fails at once with the system's reason, whatever the
+// number of the file: the save runs in a child so that one that never returns fails the test.
+TEST_F(MapsFolder, SaveThatCannotLookAtItsFileFailsAtOnce) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::function<bool()> in_child;  // what only the child sees; false when it cannot be done
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"a stem too long for a file name", std::string(250, 'a'), [] { return true; }, ENAMETOOLONG},
+      {"no descriptor left", "Karte", vq_test::use_up_descriptors, EMFILE},
+      {"a folder the player may not search", "Karte",
+       [this] {
+         fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_write);
+         return vq_test::leave_root();
+       },
+       EACCES},
+  };
+  for (const Case& c : cases) {
+    fs::create_directories(folder_);
+    const std::optional<std::string> result = vq_test::run_in_child(
+        [&] {
+          if (!c.in_child()) return std::string("nicht vorbereitet");
+          const maps::SaveResult saved = maps::save_map_file(two_player(c.name), folder_);
+          return saved.path ? "Pfad " + saved.path->string() : "Fehler " + saved.error;
+        },
+        std::chrono::seconds(30));
+    fs::permissions(folder_, fs::perms::owner_all);
+    if (!result) {
+      ADD_FAILURE() << c.what << ": the save did not return";
+      continue;
+    }
+    EXPECT_EQ(*result,
+              "Fehler Speichern fehlgeschlagen: " + engine::platform::os_error_text(c.error))
+        << c.what;
+    EXPECT_TRUE(fs::is_empty(folder_)) << c.what;
+  }
+}
+
+// The files of one stem end at "_100"; each of them still takes the map of its own name.
+TEST_F(MapsFolder, FilesOfOneStemAreBounded) {
+  const std::string other = maps::write_map_file(two_player("Anderes Feld"));
+  put("feld.vqmap", other);
+  for (int n = 2; n <= 100; ++n) put("feld_" + std::to_string(n) + ".vqmap", other);
+  const maps::SaveResult full = maps::save_map_file(two_player("Feld"), folder_);
+  EXPECT_FALSE(full.path);
+  EXPECT_EQ(full.error,
+            "Speichern fehlgeschlagen: feld.vqmap bis feld_100.vqmap halten schon andere Karten.");
+  EXPECT_FALSE(fs::exists(folder_ / "feld_101.vqmap"));
+
+  put("feld_100.vqmap", maps::write_map_file(two_player("Feld")));
+  const maps::SaveResult last = maps::save_map_file(two_player("Feld"), folder_);
+  ASSERT_TRUE(last.path) << last.error;
+  EXPECT_EQ(*last.path, folder_ / "feld_100.vqmap");
 }
 
 TEST_F(MapsFolder, ListingTakesOnlyVqmapNames) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 
+#include "engine/platform/result.hpp"
 #include "maps/map_files.hpp"
 #include "maps/map_text.hpp"
 #include "net_fixture.hpp"
 #include "sim/kinds.hpp"
+#include "support/bounded_child.hpp"
 
 namespace {
 
@@ -180,6 +184,35 @@ TEST(GuestStart, MapAdoption) {
   std::fgets(buf, sizeof buf, f);
   std::fclose(f);
   EXPECT_STREQ(buf, "nicht anfassen");
+}
+
+// A host's map that cannot be saved (here: a maps folder the player may not search) is reported
+// in the chat, and the match starts all the same. The guest runs in a child, as an ordinary user
+// even under root, so that a network frame that never ends fails the test.
+TEST(GuestStart, AMapThatCannotBeSavedIsReported) {
+  const maps::MapDef map = maps::builtin_maps()[1];
+  TempFolder folder;
+  const std::optional<std::string> result = vq_test::run_in_child(
+      [&] {
+        std::filesystem::permissions(
+            folder.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        if (!vq_test::leave_root()) return std::string("nicht vorbereitet");
+        Side guest(NetRole::GuestLobby);
+        guest.maps_folder = folder.path;
+        guest.maps = {};
+        guest.receive(0, start_of(1, 2, map));
+        guest.frame();
+        std::string seen = guest.game.map_name + "|" + std::to_string(guest.maps.size());
+        for (const auto& [line, colour] : guest.chat) seen += "|" + line;
+        return seen;
+      },
+      std::chrono::seconds(30));
+  std::filesystem::permissions(folder.path, std::filesystem::perms::owner_all);
+  ASSERT_TRUE(result) << "the network frame did not return";
+  EXPECT_EQ(*result, map.name + "|" + std::to_string(maps::builtin_maps().size()) + "|Karte „" +
+                         map.name +
+                         "“ konnte nicht gespeichert werden: Speichern fehlgeschlagen: " +
+                         engine::platform::os_error_text(EACCES));
 }
 
 // A guest in a match of two players, local player 1, with a ship, a structure and a launched

@@ -431,6 +431,39 @@ TEST_F(SettingsFile, AFileReadAsTheDefaultsSurvivesTheFirstSaveAsBackup) {
   }
 }
 
+// Two runs of the game that both read the player's file as the defaults: the first save keeps
+// it aside, the second finds the first one's file in its place and only writes its own.
+TEST_F(SettingsFile, TwoRunsKeepThePlayersFileAsTheBackup) {
+  const std::string padding(settings::kMaxDataFileBytes, '#');
+  const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> cases = {
+      {"not UTF-8", [](const fs::path& f) { vq_test::write_text(f, "name=Anna\xFF\n"); }},
+      {"over the size limit",
+       [&](const fs::path& f) { vq_test::write_text(f, "name=Anna\n" + padding); }},
+      {"a folder", [](const fs::path& f) { vq_test::write_text(f / "alt.txt", "x"); }},
+  };
+  for (const auto& [name, make] : cases) {
+    TempAppData appdata;
+    make(appdata.file());
+    const auto before = snapshot(appdata.file());
+    Settings first = settings::load_settings();
+    Settings second = settings::load_settings();
+    ASSERT_TRUE(first.keep_old_file && second.keep_old_file) << name;
+
+    first.vsync = false;
+    settings::save_settings(first);
+    second.shadows = true;
+    settings::save_settings(second);
+
+    EXPECT_EQ(snapshot(settings::settings_backup_path()), before) << name;
+    EXPECT_EQ(vq_test::read_text(appdata.file()), settings::settings_text(second)) << name;
+    EXPECT_FALSE(second.keep_old_file) << name;
+    // Each goes on saving as usual.
+    settings::save_settings(first);
+    EXPECT_EQ(vq_test::read_text(appdata.file()), settings::settings_text(first)) << name;
+    EXPECT_EQ(snapshot(settings::settings_backup_path()), before) << name;
+  }
+}
+
 TEST_F(SettingsFile, TheBackupReplacesAnOlderOneOrNothingIsWritten) {
   TempAppData appdata;
   const fs::path backup = settings::settings_backup_path();

@@ -9,6 +9,7 @@
 
 #include "campaign/progress.hpp"
 #include "engine/gizmo/gizmo.hpp"
+#include "engine/platform/files.hpp"
 #include "engine/window/window_resources.hpp"
 #include "menu_bg/menu_bg.hpp"
 #include "online/state.hpp"
@@ -134,6 +135,8 @@ TEST(BuildApp, PipesInPlaceOfTheDataFilesDoNotHoldTheStart) {
   EXPECT_EQ(w.resource<sim::Phase>(), sim::Phase::Menu);
   settings::Settings expected = settings::default_settings();
   expected.keep_old_file = true;
+  expected.old_file = engine::platform::file_identity(settings_file).identity;
+  ASSERT_TRUE(expected.old_file);
   EXPECT_EQ(w.resource<settings::Settings>(), expected);
   EXPECT_TRUE(w.resource<ui::UiState>().campaign_done.empty());
 
