@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/ui/ui.hpp"
@@ -316,8 +317,13 @@ void texts(World& w, const Rebuild& r, UiState& state, std::string_view settings
           write(text, e ? utf8(e->hotkey) : std::string());
           paint(text, r.accent);
         } else {
-          write(text, e ? card_cost_text(*e) : std::string());
+          const std::string cost = e ? card_cost_text(*e) : std::string();
+          write(text, cost);
           paint(text, e && !card_affordable(*e, pl) ? kCostRed : kCostGold);
+          if (!cost.empty() && r.fonts) {
+            const float size = card_cost_size(*r.fonts, text.spans[0].font, cost, r.scale);
+            if (text.spans[0].size != size) text.spans[0].size = size;
+          }
         }
         break;
       }
@@ -383,6 +389,25 @@ float card_label_size(engine::ui::FontLibrary& fonts, engine::ui::FontId font,
   if (widest > room) size = std::floor(4.0f * kCardLabelSize * room / widest) / 4.0f;
   for (; size > kCardLabelSmallest; size -= 0.25f) {
     if (fits(shaped(size), size)) return size;
+  }
+  return kCardLabelSmallest;
+}
+
+float card_cost_size(engine::ui::FontLibrary& fonts, engine::ui::FontId font, std::string_view cost,
+                     float scale) {
+  const float room = kCardLabelWidth * scale;
+  const auto width = [&](float size) {
+    const engine::ui::TextBlock block{{engine::ui::TextSpan{std::string(cost), font, size}}};
+    return engine::ui::measure_text(engine::ui::shape_text(fonts, block, scale),
+                                    std::numeric_limits<float>::infinity())
+        .w;
+  };
+  const float full = width(kCardCostSize);
+  if (full <= room) return kCardCostSize;
+  // Widths grow in proportion to the size: start where the line just fits, then step down.
+  for (float size = std::floor(4.0f * kCardCostSize * room / full) / 4.0f;
+       size > kCardLabelSmallest; size -= 0.25f) {
+    if (width(size) <= room) return size;
   }
   return kCardLabelSmallest;
 }
