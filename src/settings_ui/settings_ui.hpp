@@ -81,7 +81,7 @@ void settings_pause_rule(SettingsUi& ui, bool open, sim::Phase phase, sim::Pause
 bool apply_ai_settings(const Settings& s, sim::GameRes& game, std::uint8_t net_role);
 
 // The logical size, in interface pixels, that the largest screens need: the tallest menu page
-// (the single-player set-up with eight slots, its map preview and the start button) and the
+// (a lobby's set-up with eight slots, its map preview and the start row) and the
 // side panel with the resume entry; the HUD's bottom panel (minimap, selection panel, command
 // card) and top bar across.
 inline constexpr float kUiRoomWidth = 1280.0f;

@@ -178,6 +178,15 @@ std::pair<std::uint64_t, std::uint64_t> longest_briefing() {
   return best;
 }
 
+// The map with the longest description, where the set-up's map options are tallest.
+std::uint64_t longest_description(const ui::MapList& list) {
+  std::uint64_t best = 0;
+  for (std::uint64_t i = 0; i < list.maps.size(); ++i) {
+    if (list.maps[i].description.size() > list.maps[best].description.size()) best = i;
+  }
+  return best;
+}
+
 std::vector<net::LobbySlot> full_lobby() {
   std::vector<net::LobbySlot> slots(ui::kLobbySlots);
   slots[0].kind = net::SlotKind::Player;
@@ -219,6 +228,7 @@ void check_menu(Screens& s, Window win, const std::string& at, const std::vector
       st.campaign_index = campaign;
       st.mission_index = mission;
       st.lobby_slots = full_lobby();
+      st.map_index = longest_description(s.w.resource<ui::MapList>());
       s.show_chat(p.chat);
       const ui::NetView idle;
       s.frame(p.hosting ? hosting : p.games ? found : idle);
@@ -267,14 +277,15 @@ void check_hud(Screens& s, Window win, const std::string& at) {
   }
 }
 
-// The pages as a new player meets them; the lobby chat stands beside the LAN page.
+// The pages as a new player meets them; the lobby chat stands beside the LAN page, except in a
+// lobby, whose set-up takes the whole page.
 const std::vector<Page> kPages = {
     {"KAMPAGNE", 0, 0, false, false, false},
     {"EINZELSPIELER", 1, 0, false, false, false},
     {"LAN-SPIEL", 2, 0, false, false, true},
     {"LAN-SPIEL, SPIEL SUCHEN", 2, 2, false, false, true},
     {"LAN-SPIEL, acht Spiele gefunden", 2, 2, false, true, true},
-    {"LAN-SPIEL, eigene Lobby ohne Chat", 2, 1, true, false, false},
+    {"LAN-SPIEL, eigene Lobby", 2, 1, true, false, false},
     {"STEUERUNG", 3, 0, false, false, false},
 };
 
@@ -291,23 +302,6 @@ TEST(ScreenFit, EveryScreenFitsTheWindowAtEveryOfferedScale) {
       check_settings(s, win, at);
       check_hud(s, win, at);
     }
-  }
-}
-
-}  // namespace
-
-namespace {
-
-// The own lobby fills the page at any scale above 1 in the game's window, so the lobby chat in
-// the lower right corner lies over its map options. Kept apart until the chat has a place of
-// its own beside the lobby.
-TEST(ScreenFit, DISABLED_TheOwnLobbyStaysClearOfTheLobbyChat) {
-  const Window win{1600.0f, 900.0f};
-  Screens s;
-  for (const float scale : settings::kUiScaleSteps) {
-    s.set(win, scale);
-    check_menu(s, win, std::to_string(int(scale * 100.0f + 0.5f)) + " %:",
-               {{"LAN-SPIEL, eigene Lobby", 2, 1, true, false, true}});
   }
 }
 
