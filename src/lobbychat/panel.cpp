@@ -248,7 +248,10 @@ void lobby_chat_system(World& world) {
       chat.ping_timer = kPingSeconds;
       start_ping(chat, s.online_id, s.name, std::string(ort_of(phase, net)));
     }
-    visible = phase == sim::Phase::Menu && state.menu_tab == ui::kLanTab &&
+    // A lobby's set-up fills the LAN page down to its lower right corner, where the panel
+    // would lie over the map options; the players of a lobby talk in the game's own chat.
+    const bool in_lobby = net != nullptr && net->role != net::NetRole::Idle;
+    visible = phase == sim::Phase::Menu && state.menu_tab == ui::kLanTab && !in_lobby &&
               !(open != nullptr && open->open);
     if (!visible) {
       chat.poll_timer = 0.0f;

@@ -1,4 +1,5 @@
 // Carrying the settings record into the running program.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -50,10 +51,18 @@ bool apply_ai_settings(const Settings& s, sim::GameRes& game, std::uint8_t net_r
   return true;
 }
 
+float applied_ui_scale(float chosen, float width, float height, float scale_factor) {
+  const float wanted = engine::ui::clamp_ui_scale(chosen);
+  if (!(width > 0.0f && height > 0.0f && scale_factor > 0.0f)) return wanted;
+  const float room = std::min(width / kUiRoomWidth, height / kUiRoomHeight) / scale_factor;
+  return engine::ui::clamp_ui_scale(std::min(wanted, room));
+}
+
 void apply_settings(engine::World& world) {
   Applied& applied = world.local<Applied>();
   const Settings* s = world.try_resource<Settings>();
-  if (!s || (applied.settings && *applied.settings == *s)) return;
+  if (!s) return;
+  const bool changed = !applied.settings || !(*applied.settings == *s);
 
   // Without the window and the one main camera there is nothing to apply to yet; the record
   // stays unapplied until both exist.
@@ -66,6 +75,16 @@ void apply_settings(engine::World& world) {
     ++cameras;
   }
   if (cameras != 1) return;
+
+  // 6. Interface scale, in every frame: the window's size decides how much of it fits.
+  if (auto* scale = world.try_resource<engine::ui::UiScale>()) {
+    const auto* ui_window = world.try_resource<engine::ui::UiWindow>();
+    const float wanted = ui_window ? applied_ui_scale(s->ui_scale, ui_window->width,
+                                                      ui_window->height, ui_window->scale_factor)
+                                   : s->ui_scale;
+    if (std::fabs(scale->value - wanted) > 0.001f) scale->value = wanted;
+  }
+  if (!changed) return;
 
   // 1. and 2. The window; the runner goes borderless on the display the window is on.
   const engine::WindowMode mode =
@@ -86,12 +105,6 @@ void apply_settings(engine::World& world) {
     commands.insert(camera, bloom_setting());
   } else {
     commands.remove<engine::Bloom>(camera);
-  }
-
-  // 6. Interface scale.
-  if (auto* scale = world.try_resource<engine::ui::UiScale>();
-      scale && std::fabs(scale->value - s->ui_scale) > 0.001f) {
-    scale->value = s->ui_scale;
   }
 
   // 7. A running local match follows the computer block.

@@ -80,4 +80,17 @@ void settings_pause_rule(SettingsUi& ui, bool open, sim::Phase phase, sim::Pause
 // active computers.
 bool apply_ai_settings(const Settings& s, sim::GameRes& game, std::uint8_t net_role);
 
+// The logical size, in interface pixels, that the largest screens need: the tallest menu page
+// (a lobby's set-up with eight slots, its map preview and the start row) and the
+// side panel with the resume entry; the HUD's bottom panel (minimap, selection panel, command
+// card) and top bar across.
+inline constexpr float kUiRoomWidth = 1280.0f;
+inline constexpr float kUiRoomHeight = 800.0f;
+
+// The interface scale actually used for the player's `chosen` one in a window of that size in
+// physical pixels: the chosen scale, but at most the largest at which the window still holds
+// kUiRoomWidth × kUiRoomHeight, within the range the interface allows. The setting keeps the
+// player's value; a larger window gives the chosen scale back.
+float applied_ui_scale(float chosen, float width, float height, float scale_factor);
+
 }  // namespace settings

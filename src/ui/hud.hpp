@@ -43,6 +43,7 @@ inline constexpr float kCardLabelWidth =
     kCardButtonWidth - 2.0f * kCardBorder - kCardPadLeft - kCardPadRight - kCardIcon - kCardIconGap;
 inline constexpr float kCardLabelSize = 10.5f;
 inline constexpr float kCardLabelSmallest = 7.0f;
+inline constexpr float kCardCostSize = 10.0f;
 inline constexpr std::size_t kPanelRows = 32;
 inline constexpr std::size_t kQueueCells = 5;
 
@@ -100,6 +101,12 @@ std::vector<input::CardEntry> card_slots_of(std::vector<input::CardEntry> card);
 // "Belagerungstechnik" cannot wrap and would run under the hotkey letter.
 float card_label_size(engine::ui::FontLibrary& fonts, engine::ui::FontId font,
                       std::string_view label, float scale);
+// The font size of a card's cost line at the interface scale `scale`: kCardCostSize when the
+// line fits kCardLabelWidth on one line, else the largest size in quarter pixels below it at
+// which it does, at least kCardLabelSmallest. A dear unit's money, gas and supply side by side
+// are wider than the room and would break the line.
+float card_cost_size(engine::ui::FontLibrary& fonts, engine::ui::FontId font, std::string_view cost,
+                     float scale);
 
 // --- Selection panel
 

@@ -295,7 +295,7 @@ void command_card(NodeTree& h, Entity bottom) {
     texts.align_items = AlignItems::Start;
     const Entity col = h.add(e, Node(texts));
     h.marked_text(col, {TextKind::CardLabel, k}, "", h.bold, kCardLabelSize, pal::kText);
-    h.marked_text(col, {TextKind::CardCost, k}, "", h.regular, ts::k10, kCostGold);
+    h.marked_text(col, {TextKind::CardCost, k}, "", h.regular, kCardCostSize, kCostGold);
   }
 }
 

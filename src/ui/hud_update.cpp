@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/ui/ui.hpp"
@@ -316,8 +317,13 @@ void texts(World& w, const Rebuild& r, UiState& state, std::string_view settings
           write(text, e ? utf8(e->hotkey) : std::string());
           paint(text, r.accent);
         } else {
-          write(text, e ? card_cost_text(*e) : std::string());
+          const std::string cost = e ? card_cost_text(*e) : std::string();
+          write(text, cost);
           paint(text, e && !card_affordable(*e, pl) ? kCostRed : kCostGold);
+          if (!cost.empty() && r.fonts) {
+            const float size = card_cost_size(*r.fonts, text.spans[0].font, cost, r.scale);
+            if (text.spans[0].size != size) text.spans[0].size = size;
+          }
         }
         break;
       }
@@ -362,29 +368,46 @@ void drag_box(World& w, const input::InputState* input, float scale) {
 
 }  // namespace
 
-float card_label_size(engine::ui::FontLibrary& fonts, engine::ui::FontId font,
-                      std::string_view label, float scale) {
+namespace {
+
+// The largest size in quarter pixels from `largest` down to kCardLabelSmallest at which `text`
+// fits a card's label room in at most `lines` lines.
+float card_text_size(engine::ui::FontLibrary& fonts, engine::ui::FontId font, std::string_view text,
+                     float scale, float largest, int lines) {
   const float room = kCardLabelWidth * scale;
   const auto shaped = [&](float size) {
-    const engine::ui::TextBlock block{{engine::ui::TextSpan{std::string(label), font, size}}};
+    const engine::ui::TextBlock block{{engine::ui::TextSpan{std::string(text), font, size}}};
     return engine::ui::shape_text(fonts, block, scale);
   };
-  const auto fits = [&](const engine::ui::ShapedText& text, float size) {
-    const engine::ui::Size wrapped = engine::ui::measure_text(text, room);
-    const float two_lines = 2.0f * engine::ui::kLineHeightFactor * size * scale;
-    return wrapped.w <= room && wrapped.h <= two_lines + 0.01f;
+  const auto fits = [&](const engine::ui::ShapedText& shaped_text, float size) {
+    const engine::ui::Size wrapped = engine::ui::measure_text(shaped_text, room);
+    const float most = float(lines) * engine::ui::kLineHeightFactor * size * scale;
+    return wrapped.w <= room && wrapped.h <= most + 0.01f;
   };
-  const engine::ui::ShapedText full = shaped(kCardLabelSize);
-  if (fits(full, kCardLabelSize)) return kCardLabelSize;
+  const engine::ui::ShapedText full = shaped(largest);
+  if (fits(full, largest)) return largest;
   // Advances are not hinted, so widths grow in proportion to the size: start about where the
-  // widest word just fits, then step down.
-  const float widest = engine::ui::measure_text(full, 0.0f).w;
-  float size = kCardLabelSize;
-  if (widest > room) size = std::floor(4.0f * kCardLabelSize * room / widest) / 4.0f;
+  // widest word (on one line: the whole line) just fits, then step down.
+  const float widest =
+      engine::ui::measure_text(full, lines == 1 ? std::numeric_limits<float>::infinity() : 0.0f).w;
+  float size = largest;
+  if (widest > room) size = std::floor(4.0f * largest * room / widest) / 4.0f;
   for (; size > kCardLabelSmallest; size -= 0.25f) {
     if (fits(shaped(size), size)) return size;
   }
   return kCardLabelSmallest;
+}
+
+}  // namespace
+
+float card_label_size(engine::ui::FontLibrary& fonts, engine::ui::FontId font,
+                      std::string_view label, float scale) {
+  return card_text_size(fonts, font, label, scale, kCardLabelSize, 2);
+}
+
+float card_cost_size(engine::ui::FontLibrary& fonts, engine::ui::FontId font, std::string_view cost,
+                     float scale) {
+  return card_text_size(fonts, font, cost, scale, kCardCostSize, 1);
 }
 
 void hud_job(World& w, float dt) {

@@ -1,6 +1,7 @@
 // Texts inside their boxes, measured in the laid-out interface: the command card's labels (the
-// long single-word topics and names of every faction) and the menu's title, in the 1600 × 900
-// window at the interface scales 1 and 1.5 (the largest, which leaves the least room).
+// long single-word topics and names of every faction) and cost lines at every interface scale
+// the settings offer, and the menu's title at the scales 1 and 1.5 (the largest, which leaves
+// the least room), in the 1600 × 900 window.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "engine/ui/ui.hpp"
 #include "hud/hud_world.hpp"
+#include "settings/settings.hpp"
 #include "sim/setup.hpp"
 #include "ui/hud.hpp"
 
@@ -82,34 +84,36 @@ struct CardCase {
   std::uint32_t research;
 };
 
-TEST(TextFit, EveryCardLabelStaysInItsButtonAndOffItsHotkey) {
+// Every structure's card and the miner's of every faction, at every scale the settings offer:
+// the label within its button and off the hotkey, and the cost on one line within the button.
+TEST(TextFit, EveryCardLabelAndCostStaysInItsButtonAndOffItsHotkey) {
   std::vector<CardCase> cases;
   for (sim::Faction f = 0; f < 3; ++f) {
-    for (const sim::ObjectKind k :
-         {sim::kKindMiner, sim::kKindShipyard, sim::kKindLargeShipyard, sim::kKindLab}) {
+    cases.push_back({f, sim::kKindMiner, 0});
+    for (sim::ObjectKind k = sim::kKindMainBase; k <= sim::kKindRefinery; ++k) {
       cases.push_back({f, k, 0});
     }
     cases.push_back({f, sim::kKindLab, 0b11011u | (1u << 7) | (1u << 9)});
   }
-  std::size_t labels = 0;
-  bool seen_long_word = false;
-  for (const float scale : kScales) {
-    for (const CardCase& c : cases) {
+  std::size_t labels = 0, costs = 0;
+  bool seen_long_word = false, seen_long_cost = false;
+  for (const CardCase& c : cases) {
+    hud_test::HudWorld h;
+    sim::GameRes& g = h.game();
+    g.players[0].faction = c.faction;
+    g.players[0].research = c.research;
+    sim::spawn_structure(g, 0, c.faction, sim::kKindMainBase, -60, -60, true);
+    sim::spawn_structure(g, 0, c.faction, sim::kKindShipyard, -60, 60, true);
+    const std::uint64_t chosen =
+        c.selected == sim::kKindMiner
+            ? sim::spawn_ship(g, 0, c.faction, c.selected, 0, 0)
+            : sim::spawn_structure(g, 0, c.faction, c.selected, 60, 60, true);
+    g.selection = {chosen};
+    g.objects[chosen].selected = true;
+    for (const float scale : settings::kUiScaleSteps) {
       SCOPED_TRACE(std::to_string(scale) + " faction " + std::to_string(c.faction) + " kind " +
                    std::to_string(c.selected));
-      hud_test::HudWorld h;
       set_scale(h.w, scale);
-      sim::GameRes& g = h.game();
-      g.players[0].faction = c.faction;
-      g.players[0].research = c.research;
-      sim::spawn_structure(g, 0, c.faction, sim::kKindMainBase, -60, -60, true);
-      sim::spawn_structure(g, 0, c.faction, sim::kKindShipyard, -60, 60, true);
-      const std::uint64_t chosen =
-          c.selected == sim::kKindMiner
-              ? sim::spawn_ship(g, 0, c.faction, c.selected, 0, 0)
-              : sim::spawn_structure(g, 0, c.faction, c.selected, 60, 60, true);
-      g.selection = {chosen};
-      g.objects[chosen].selected = true;
       h.rebuild();
       h.layout();
       const auto& slots = h.state().card_slots;
@@ -121,7 +125,8 @@ TEST(TextFit, EveryCardLabelStaysInItsButtonAndOffItsHotkey) {
         const Entity label_text = card_text(h.w, ui::TextKind::CardLabel, k);
         const Rect label = rect_of(h.w, label_text);
         const Rect ink = drawn(h.w, label_text, scale);
-        const Rect cost = rect_of(h.w, card_text(h.w, ui::TextKind::CardCost, k));
+        const Entity cost_text = card_text(h.w, ui::TextKind::CardCost, k);
+        const Rect cost = rect_of(h.w, cost_text);
         const Rect hotkey = rect_of(h.w, card_text(h.w, ui::TextKind::CardHotkey, k));
         const std::string what =
             slots[k].label + " " + show(label) + " in " + show(button) + ", hotkey " + show(hotkey);
@@ -130,11 +135,25 @@ TEST(TextFit, EveryCardLabelStaysInItsButtonAndOffItsHotkey) {
         EXPECT_TRUE(inside(cost, button)) << what;
         EXPECT_FALSE(overlap(label, hotkey)) << what;
         EXPECT_FALSE(overlap(label, cost)) << what;
+
+        const engine::ui::Text& line = *h.w.get<engine::ui::Text>(cost_text);
+        if (line.spans.empty() || line.spans[0].text.empty()) continue;
+        ++costs;
+        seen_long_cost = seen_long_cost || line.spans[0].text.find("Gas · ") != std::string::npos;
+        const Rect cost_ink = drawn(h.w, cost_text, scale);
+        const float one_line = engine::ui::kLineHeightFactor * line.spans[0].size * scale;
+        const std::string cost_what = what + ", cost \"" + line.spans[0].text + "\" drawn " +
+                                      show(cost_ink) + " in " + show(cost);
+        EXPECT_LE(cost_ink.h, one_line + 0.01f) << cost_what;
+        EXPECT_TRUE(inside(cost_ink, cost)) << cost_what;
+        EXPECT_TRUE(inside(cost_ink, button)) << cost_what;
       }
     }
   }
   EXPECT_TRUE(seen_long_word);
-  EXPECT_GT(labels, 100u);
+  EXPECT_TRUE(seen_long_cost);
+  EXPECT_GT(labels, 300u);
+  EXPECT_GT(costs, 200u);
 }
 
 // A label that fits keeps the card's size; the long single words get smaller, and fit.

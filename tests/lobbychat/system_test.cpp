@@ -142,6 +142,18 @@ TEST(LobbyChatSystem, PresenceEverywhereReadsOnlyOnTheLanPage) {
   for (int i = 0; i < 25; ++i) cw.frame();
   EXPECT_EQ(cw.calls->reads, (std::vector<std::uint64_t>{0, 5}));
 
+  // A lobby's set-up takes the whole page: the panel steps aside and stops reading.
+  for (const net::NetRole role : {net::NetRole::HostLobby, net::NetRole::GuestLobby}) {
+    cw.w.resource<net::Net>().role = role;
+    cw.frame();
+    EXPECT_FALSE(cw.panel_shown());
+    for (int i = 0; i < 30; ++i) cw.frame();
+    EXPECT_EQ(cw.calls->reads.size(), 2u);
+  }
+  cw.w.resource<net::Net>().role = net::NetRole::Idle;
+  cw.frame();
+  EXPECT_TRUE(cw.panel_shown());
+
   // Presence every 60 s wherever the player is.
   cw.ui().menu_tab = 1;
   cw.w.resource<net::Net>().role = net::NetRole::HostLobby;

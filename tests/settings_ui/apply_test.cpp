@@ -126,15 +126,58 @@ TEST_F(ScreenTest, UiScaleFollowsTheArrowInTheSameFrameAndClosingSavesIt) {
   EXPECT_NE(file.find("\nui_skalierung=1.1\n"), std::string::npos) << file;
 }
 
+// The scale in use is the player's, but no larger than the window holds the biggest screens
+// at; the setting and the file keep the player's value, and a window that grows gives it back.
+TEST_F(ScreenTest, UiScaleIsCappedToWhatTheWindowHoldsAndTheSettingKeepsThePlayersValue) {
+  engine::World& w = world();
+  struct Case {
+    std::uint32_t width, height;
+    float chosen, used;
+  };
+  const Case cases[] = {
+      {1600, 900, 1.5f, 900.0f / settings::kUiRoomHeight},
+      {1600, 900, 1.1f, 1.1f},
+      {1920, 1200, 1.5f, 1.5f},
+      {1600, 1200, 1.5f, 1600.0f / settings::kUiRoomWidth},
+      {2560, 900, 1.25f, 900.0f / settings::kUiRoomHeight},
+      {1024, 576, 1.0f, 0.8f},  // the smallest scale there is
+      {800, 600, 1.0f, 0.8f},
+  };
+  for (const Case& c : cases) {
+    w.resource<engine::PrimaryWindow>().physical_width = c.width;
+    w.resource<engine::PrimaryWindow>().physical_height = c.height;
+    prefs().ui_scale = c.chosen;
+    frame();
+    EXPECT_FLOAT_EQ(w.resource<engine::ui::UiScale>().value, c.used)
+        << c.width << " × " << c.height << " at " << c.chosen;
+    EXPECT_EQ(prefs().ui_scale, c.chosen);
+  }
+  // Only the window grows: the next frame uses the chosen scale again.
+  prefs().ui_scale = 1.5f;
+  w.resource<engine::PrimaryWindow>().physical_width = 1600;
+  w.resource<engine::PrimaryWindow>().physical_height = 900;
+  frame();
+  EXPECT_LT(w.resource<engine::ui::UiScale>().value, 1.5f);
+  w.resource<engine::PrimaryWindow>().physical_width = 1920;
+  w.resource<engine::PrimaryWindow>().physical_height = 1200;
+  frame();
+  EXPECT_EQ(w.resource<engine::ui::UiScale>().value, 1.5f);
+
+  open();
+  click({Tag::Close, 0});
+  const std::string file = vq_test::read_text(appdata.file());
+  EXPECT_NE(file.find("\nui_skalierung=1.5\n"), std::string::npos) << file;
+}
+
 TEST_F(ScreenTest, NothingIsAppliedUntilThereIsOneMainCamera) {
   engine::App fresh;
   engine::ui::ui_plugin(fresh, std::string(VQ_SOURCE_DIR) + "/assets");
   engine::PrimaryWindow window;
-  window.physical_width = 800;
-  window.physical_height = 600;
+  window.physical_width = 1600;
+  window.physical_height = 900;
   fresh.insert_resource(std::move(window));
   settings::Settings s = settings::default_settings();
-  s.ui_scale = 1.25f;
+  s.ui_scale = 1.1f;
   s.fullscreen = true;
   fresh.insert_resource(std::move(s));
   fresh.add_system("settings::apply_settings", settings::apply_settings);
@@ -150,7 +193,7 @@ TEST_F(ScreenTest, NothingIsAppliedUntilThereIsOneMainCamera) {
   EXPECT_EQ(w.resource<engine::PrimaryWindow>().mode, engine::WindowMode::Windowed);
   const engine::Entity cam = w.spawn(world::MainCam{});
   fresh.update(0.016f);
-  EXPECT_EQ(w.resource<engine::ui::UiScale>().value, 1.25f);
+  EXPECT_EQ(w.resource<engine::ui::UiScale>().value, 1.1f);
   EXPECT_EQ(w.resource<engine::PrimaryWindow>().mode, engine::WindowMode::Borderless);
   EXPECT_NE(w.get<engine::Msaa>(cam), nullptr);
   EXPECT_NE(w.get<engine::Bloom>(cam), nullptr);

@@ -87,7 +87,7 @@ TEST_F(ScreenTest, EveryTabFitsTheGameWindowAtTheLargestScale) {
   for (std::uint32_t t = 0; t < settings::kSettingsTabCount; ++t) {
     ui().tab = t;
     frame();
-    EXPECT_EQ(world().resource<engine::ui::UiScale>().value, 1.5f);
+    EXPECT_GT(world().resource<engine::ui::UiScale>().value, 1.0f);
     const auto& r = world().get<engine::ui::ComputedNode>(root)->rect;
     EXPECT_GE(r.y, 0.0f) << "tab " << t << " height " << r.h;
     EXPECT_LE(r.y + r.h, 900.0f) << "tab " << t;

@@ -1,0 +1,308 @@
+// Every screen within the window at every interface scale the settings offer: each menu page
+// (with and without a parked match, the LAN page with the lobby chat beside it), the settings
+// window on each tab and the HUD with a selection, laid out in the game's 1600 × 900 window and
+// in larger ones. The scale goes through the settings as the player sets it. Every button
+// lies inside the window and inside whatever clips it, and every text is drawn whole there and
+// clear of every other text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "campaign/campaign.hpp"
+#include "engine/render/components.hpp"
+#include "engine/ui/ui.hpp"
+#include "engine/window/window_resources.hpp"
+#include "hud/hud_world.hpp"
+#include "lobbychat/lobbychat.hpp"
+#include "settings/settings.hpp"
+#include "settings_ui/settings_ui.hpp"
+#include "sim/setup.hpp"
+#include "ui/hud.hpp"
+#include "world/main_cam.hpp"
+
+namespace {
+
+using engine::Entity;
+using engine::ui::Rect;
+
+constexpr float kSlack = 0.5f;
+
+bool inside(const Rect& inner, const Rect& outer) {
+  return inner.x >= outer.x - kSlack && inner.y >= outer.y - kSlack &&
+         inner.x + inner.w <= outer.x + outer.w + kSlack &&
+         inner.y + inner.h <= outer.y + outer.h + kSlack;
+}
+
+bool overlap(const Rect& a, const Rect& b) {
+  return a.x + kSlack < b.x + b.w && b.x + kSlack < a.x + a.w && a.y + kSlack < b.y + b.h &&
+         b.y + kSlack < a.y + a.h;
+}
+
+std::string show(const Rect& r) {
+  return "(" + std::to_string(int(r.x)) + ", " + std::to_string(int(r.y)) + ", " +
+         std::to_string(int(r.w)) + " × " + std::to_string(int(r.h)) + ")";
+}
+
+std::string words(const engine::ui::Text& t) {
+  std::string s;
+  for (const auto& span : t.spans) s += span.text;
+  return s;
+}
+
+struct Window {
+  float width, height;
+};
+
+// The whole interface of the game in one headless world: the menu, the HUD and its layers,
+// the lobby chat and the settings window, with the window and the main camera that the
+// settings are applied to.
+struct Screens : hud_test::HudWorld {
+  Screens() {
+    w.init_resource<settings::SettingsOpen>();
+    w.init_resource<settings::SettingsUi>();
+    w.insert_resource(sim::Paused{});
+    settings::setup_settings_ui(w);
+    lobbychat::setup_lobby_chat(w);
+    w.apply_commands();
+    w.spawn(engine::Camera{}, world::MainCam{});
+    w.insert_resource(engine::PrimaryWindow{});
+    w.resource<settings::Settings>().name = "Kommandant";
+  }
+
+  // The player's scale in the settings, carried over as the game does it.
+  void set(Window win, float scale) {
+    engine::PrimaryWindow& pw = w.resource<engine::PrimaryWindow>();
+    pw.physical_width = static_cast<std::uint32_t>(win.width);
+    pw.physical_height = static_cast<std::uint32_t>(win.height);
+    w.resource<engine::ui::UiWindow>() = engine::ui::UiWindow{win.width, win.height, 1.0f, {}};
+    w.resource<settings::Settings>().ui_scale = scale;
+    settings::apply_settings(w);
+    w.apply_commands();
+  }
+
+  void show_chat(bool on) {
+    for (auto [node, panel] : w.query<engine::ui::Node, const lobbychat::ChatPanel>()) {
+      node.display = on ? engine::ui::Display::Flex : engine::ui::Display::None;
+    }
+  }
+
+  bool hidden(Entity e) {
+    for (Entity a = e; !a.is_null(); a = w.parent(a)) {
+      const auto* vis = w.get<engine::ui::Visibility>(a);
+      if (vis && *vis == engine::ui::Visibility::Hidden) return true;
+      if (vis && *vis == engine::ui::Visibility::Visible) return false;
+    }
+    return false;
+  }
+
+  // The boxes that cut what `e` draws: the window and every clipping ancestor.
+  std::vector<Rect> clips(Entity e, Window win) {
+    std::vector<Rect> out{{0.0f, 0.0f, win.width, win.height}};
+    for (Entity a = w.parent(e); !a.is_null(); a = w.parent(a)) {
+      const auto* node = w.get<engine::ui::Node>(a);
+      const auto* c = w.get<engine::ui::ComputedNode>(a);
+      if (!node || !c) continue;
+      if (node->overflow_x == engine::ui::Overflow::Clip ||
+          node->overflow_y == engine::ui::Overflow::Clip) {
+        out.push_back(c->rect);
+      }
+    }
+    return out;
+  }
+
+  bool under(Entity e, Entity root) {
+    for (Entity a = e; !a.is_null(); a = w.parent(a)) {
+      if (a == root) return true;
+    }
+    return false;
+  }
+
+  // Checks what is shown now; with `root` only what lies under it (a window over the rest).
+  void check(Window win, const std::string& what, Entity root = {}) {
+    layout();
+    const float scale = w.resource<engine::ui::UiScale>().value;
+    engine::ui::FontLibrary& fonts = w.resource<engine::ui::UiContext>().fonts();
+    struct Drawn {
+      Entity e;
+      Rect r;
+      std::string text;
+    };
+    std::vector<Drawn> texts;
+    std::size_t buttons = 0;
+    for (auto [e, c] : w.query<Entity, const engine::ui::ComputedNode>()) {
+      if (!c.displayed || hidden(e) || (!root.is_null() && !under(e, root))) continue;
+      if (w.has<engine::ui::Button>(e)) {
+        ++buttons;
+        for (const Rect& clip : clips(e, win)) {
+          EXPECT_TRUE(inside(c.rect, clip))
+              << what << ": button " << show(c.rect) << " outside " << show(clip);
+        }
+      }
+      const engine::ui::Text* text = w.get<engine::ui::Text>(e);
+      if (text == nullptr || words(*text).empty()) continue;
+      const engine::ui::Size size =
+          engine::ui::measure_text(engine::ui::shape_text(fonts, *text, scale), c.rect.w);
+      const Rect ink{c.rect.x, c.rect.y, size.w, size.h};
+      for (const Rect& clip : clips(e, win)) {
+        EXPECT_TRUE(inside(ink, clip))
+            << what << ": \"" << words(*text) << "\" " << show(ink) << " cut by " << show(clip);
+      }
+      texts.push_back({e, ink, words(*text)});
+    }
+    EXPECT_GT(buttons, 0u) << what;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      for (std::size_t j = i + 1; j < texts.size(); ++j) {
+        EXPECT_FALSE(overlap(texts[i].r, texts[j].r))
+            << what << ": \"" << texts[i].text << "\" " << show(texts[i].r) << " and \""
+            << texts[j].text << "\" " << show(texts[j].r);
+      }
+    }
+  }
+};
+
+// The mission with the longest briefing, where the campaign page is tallest.
+std::pair<std::uint64_t, std::uint64_t> longest_briefing() {
+  std::pair<std::uint64_t, std::uint64_t> best{0, 0};
+  std::size_t longest = 0;
+  const std::vector<campaign::CampaignDef> table = campaign::campaign_table();
+  for (std::uint64_t c = 0; c < table.size(); ++c) {
+    for (std::uint64_t m = 0; m < table[c].missions.size(); ++m) {
+      if (table[c].missions[m].briefing.size() > longest) {
+        longest = table[c].missions[m].briefing.size();
+        best = {c, m};
+      }
+    }
+  }
+  return best;
+}
+
+// The map with the longest description, where the set-up's map options are tallest.
+std::uint64_t longest_description(const ui::MapList& list) {
+  std::uint64_t best = 0;
+  for (std::uint64_t i = 0; i < list.maps.size(); ++i) {
+    if (list.maps[i].description.size() > list.maps[best].description.size()) best = i;
+  }
+  return best;
+}
+
+std::vector<net::LobbySlot> full_lobby() {
+  std::vector<net::LobbySlot> slots(ui::kLobbySlots);
+  slots[0].kind = net::SlotKind::Player;
+  for (std::size_t s = 1; s < slots.size(); ++s) {
+    slots[s].kind = net::SlotKind::Computer;
+    slots[s].team = static_cast<std::uint8_t>(s % 4);
+    slots[s].faction = static_cast<std::uint8_t>(s % 3);
+  }
+  return slots;
+}
+
+struct Page {
+  const char* what;
+  std::uint8_t tab;
+  std::uint8_t net_page;
+  bool hosting;
+  bool games;  // eight games found
+  bool chat;
+};
+
+void check_menu(Screens& s, Window win, const std::string& at, const std::vector<Page>& pages) {
+  const auto [campaign, mission] = longest_briefing();
+  ui::NetView found;
+  for (int i = 0; i < 8; ++i) {
+    found.found_lan.push_back(
+        {"192.168.178." + std::to_string(20 + i), "Kommandantin Ärger · Zwillingsringe", 0.0f});
+  }
+  ui::NetView hosting;
+  hosting.role = net::NetRole::HostLobby;
+  hosting.status = "Lobby offen – Mitspieler können beitreten.";
+  s.phase(sim::Phase::Menu);
+  for (const bool parked : {false, true}) {
+    s.game().set_aside.reset();
+    if (parked) s.game().set_aside = sim::SetAside{};
+    for (const Page& p : pages) {
+      ui::UiState& st = s.state();
+      st.menu_tab = p.tab;
+      st.net_page = p.net_page;
+      st.campaign_index = campaign;
+      st.mission_index = mission;
+      st.lobby_slots = full_lobby();
+      st.map_index = longest_description(s.w.resource<ui::MapList>());
+      s.show_chat(p.chat);
+      const ui::NetView idle;
+      s.frame(p.hosting ? hosting : p.games ? found : idle);
+      s.check(win, at + " " + p.what + (parked ? " mit geparkter Partie" : ""));
+    }
+  }
+  s.show_chat(false);
+}
+
+void check_settings(Screens& s, Window win, const std::string& at) {
+  s.phase(sim::Phase::Menu);
+  s.w.resource<settings::SettingsOpen>().open = true;
+  Entity root;
+  for (auto [e, n] : s.w.query<Entity, const settings::SNode>()) {
+    if (!n.tab) root = e;
+  }
+  ASSERT_FALSE(root.is_null());
+  for (std::uint32_t tab = 0; tab < settings::kSettingsTabCount; ++tab) {
+    s.w.resource<settings::SettingsUi>().tab = tab;
+    settings::settings_ui_update(s.w);
+    s.check(win, at + " EINSTELLUNGEN Reiter " + std::to_string(tab), root);
+  }
+  s.w.resource<settings::SettingsOpen>().open = false;
+  settings::settings_ui_update(s.w);
+}
+
+void check_hud(Screens& s, Window win, const std::string& at) {
+  s.phase(sim::Phase::Playing);
+  sim::GameRes& g = s.game();
+  g.set_aside.reset();
+  g.objects.clear();
+  g.selection.clear();
+  sim::spawn_structure(g, 0, 0, sim::kKindMainBase, -60, -60, true);
+  const std::uint64_t ship = sim::spawn_ship(g, 0, 0, sim::kKindBattleship, 0, 0);
+  std::vector<std::uint64_t> group;
+  for (int i = 0; i < 12; ++i) {
+    group.push_back(
+        sim::spawn_ship(g, 0, 0, i % 2 ? sim::kKindGunship : sim::kKindBomber, float(10 * i), 30));
+  }
+  for (const bool many : {false, true}) {
+    for (auto& o : g.objects) o.selected = false;
+    g.selection = many ? group : std::vector<std::uint64_t>{ship};
+    for (std::uint64_t i : g.selection) g.objects[i].selected = true;
+    s.rebuild();
+    s.check(win, at + (many ? " HUD mit zwölf Schiffen" : " HUD mit einem Schiff"));
+  }
+}
+
+// The pages as a new player meets them; the lobby chat stands beside the LAN page, except in a
+// lobby, whose set-up takes the whole page.
+const std::vector<Page> kPages = {
+    {"KAMPAGNE", 0, 0, false, false, false},
+    {"EINZELSPIELER", 1, 0, false, false, false},
+    {"LAN-SPIEL", 2, 0, false, false, true},
+    {"LAN-SPIEL, SPIEL SUCHEN", 2, 2, false, false, true},
+    {"LAN-SPIEL, acht Spiele gefunden", 2, 2, false, true, true},
+    {"LAN-SPIEL, eigene Lobby", 2, 1, true, false, false},
+    {"STEUERUNG", 3, 0, false, false, false},
+};
+
+TEST(ScreenFit, EveryScreenFitsTheWindowAtEveryOfferedScale) {
+  const Window windows[] = {{1600.0f, 900.0f}, {1920.0f, 1080.0f}, {2560.0f, 1080.0f}};
+  for (const Window win : windows) {
+    Screens s;
+    for (const float scale : settings::kUiScaleSteps) {
+      s.set(win, scale);
+      const std::string at = std::to_string(int(win.width)) + " × " +
+                             std::to_string(int(win.height)) + " bei " +
+                             std::to_string(int(scale * 100.0f + 0.5f)) + " %:";
+      check_menu(s, win, at, kPages);
+      check_settings(s, win, at);
+      check_hud(s, win, at);
+    }
+  }
+}
+
+}  // namespace
