@@ -298,9 +298,11 @@ const std::vector<Quad>& Document::draw() {
       emit_rect({r.x, r.y + r.h - bb, r.w, bb}, clip, it.look.border.bottom);
       emit_rect({r.x, r.y + bt, bl, r.h - bt - bb}, clip, it.look.border.left);
       emit_rect({r.x + r.w - br, r.y + bt, br, r.h - bt - bb}, clip, it.look.border.right);
+      // A node that clips its overflow clips its own content as well as its children's.
+      const Rect content_clip = tree_.content_clip(id);
       if (it.content == Item::Content::Image) {
         const Rect box = tree_.content_rect(id);
-        const Rect v = intersect(box, clip);
+        const Rect v = intersect(box, content_clip);
         if (v.w > 0.0f && v.h > 0.0f && box.w > 0.0f && box.h > 0.0f) {
           quads_.push_back({v.x, v.y, v.x + v.w, v.y + v.h, (v.x - box.x) / box.w,
                             (v.y - box.y) / box.h, (v.x + v.w - box.x) / box.w,
@@ -308,7 +310,7 @@ const std::vector<Quad>& Document::draw() {
                             it.image.image});
         }
       } else if (it.content == Item::Content::Text) {
-        emit_text(id, it, clip);
+        emit_text(id, it, content_clip);
       }
     }
     if (atlas_.generation() == atlas_generation_) break;

@@ -853,6 +853,7 @@ void LayoutTree::finish(NodeId id, float ox, float oy, const Rect& clip) {
     }
     inner_clip = intersect(clip, box);
   }
+  n.content_clip = inner_clip;
   const float ax = n.abs.x, ay = n.abs.y;
   for (std::size_t i = 0; i < nodes_[id].children.size(); ++i) {
     const NodeId c = nodes_[id].children[i];
@@ -872,6 +873,9 @@ Rect LayoutTree::content_rect(NodeId node) const {
 
 Rect LayoutTree::clip(NodeId node) const {
   return nodes_.at(node).clip;
+}
+Rect LayoutTree::content_clip(NodeId node) const {
+  return nodes_.at(node).content_clip;
 }
 bool LayoutTree::displayed(NodeId node) const {
   return alive(node) && nodes_[node].displayed;

@@ -65,6 +65,9 @@ class LayoutTree {
   Rect rect(NodeId node) const;          // border box, window coordinates
   Rect content_rect(NodeId node) const;  // inside padding and border
   Rect clip(NodeId node) const;          // where the node may paint (ancestors' clipping)
+  // Where its own text or image and its children may paint: its clip, narrowed to inside its
+  // border on each axis it clips.
+  Rect content_clip(NodeId node) const;
   bool displayed(NodeId node) const;
   // Displayed nodes in tree order (roots in order, each depth first).
   const std::vector<NodeId>& tree_order() const { return order_; }
@@ -89,7 +92,7 @@ class LayoutTree {
     Cached performed{};
     float x = 0, y = 0, w = 0, h = 0;              // relative to the parent's border box
     float in_l = 0, in_r = 0, in_t = 0, in_b = 0;  // padding plus border
-    Rect abs, clip;
+    Rect abs, clip, content_clip;
   };
 
   void invalidate(NodeId node);

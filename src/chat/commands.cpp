@@ -106,6 +106,11 @@ CommandResult spawn_ships(sim::GameRes& game, std::span<const std::string> args,
   if (kind == kNoKind) {
     return fail("Unbekannter Schiffstyp. Beispiel: /spawn träger 2 – Tab zeigt alle Typen.");
   }
+  // A drone lives only as long as the carrier that launched it; one made on its own would be
+  // gone in the next step, so the command refuses instead of reporting ships that never show.
+  if (kind == sim::kKindDrone) {
+    return fail("Drohnen startet nur ein Träger – nichts erzeugt. Beispiel: /spawn träger 2");
+  }
   std::uint32_t count = util::sat_cast<std::uint32_t>(chat_arg_number(args, 1, 1.0f));
   if (count == 0) count = 1;
   count = std::min<std::uint32_t>(count, 50);

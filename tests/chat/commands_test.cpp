@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -59,6 +60,19 @@ struct Case {
 
 TEST(ChatCommands, TableOfLinesRepliesAndEffects) {
   const auto money = [](Table& t) -> float& { return t.game.players[0].money; };
+  const char* const kNoDrones =
+      "Drohnen startet nur ein Träger – nichts erzeugt. Beispiel: /spawn träger 2";
+  const auto same_objects_after_a_step = [](Table& b, Table& a) {
+    const auto alive = [](const sim::GameRes& g) {
+      return std::count_if(g.objects.begin(), g.objects.end(),
+                           [](const sim::SimObject& o) { return o.alive; });
+    };
+    EXPECT_EQ(alive(a.game), alive(b.game));
+    sim::sim_step(a.game, sim::kMaxStep);
+    sim::sim_step(b.game, sim::kMaxStep);
+    EXPECT_EQ(a.game.objects.size(), b.game.objects.size());
+    EXPECT_EQ(alive(a.game), alive(b.game));
+  };
   const Case cases[] = {
       {"/GELD 250", "+250 Credits gutgeschrieben.", false,
        [&](Table& b, Table& a) { EXPECT_EQ(money(a), money(b) + 250.0f); }},
@@ -94,6 +108,10 @@ TEST(ChatCommands, TableOfLinesRepliesAndEffects) {
        }},
       {"/spawn wespe", "Unbekannter Schiffstyp. Beispiel: /spawn träger 2 – Tab zeigt alle Typen.",
        true, [](Table& b, Table& a) { EXPECT_EQ(a.game.objects.size(), b.game.objects.size()); }},
+      // A drone dies in the first step without its carrier: nothing is made, and a step later
+      // the match holds as many objects as one that never heard the command.
+      {"/gegner drohne 6", kNoDrones, true, same_objects_after_a_step},
+      {"/spawn drohne", kNoDrones, true, same_objects_after_a_step},
       {"/spawn", "Unbekannter Schiffstyp. Beispiel: /spawn träger 2 – Tab zeigt alle Typen.", true,
        nullptr},
       {"/gegner bomber 2", "2× Säurekeim (Skarrniden) für dem Gegner erzeugt.", false,

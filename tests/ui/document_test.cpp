@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace engine::ui {
 namespace {
@@ -238,6 +239,45 @@ TEST(Document, ClipsQuadsToAClippingAncestor) {
   }
   EXPECT_EQ(doc.pick(100, 20), std::nullopt);  // outside the clip the child is not there
   EXPECT_EQ(doc.pick(20, 20), inner);
+}
+
+// A text that does not wrap, on a clipping node of its own or in a clipping parent, is cut at
+// the edge inside the border, at every scale; what fits is still drawn.
+TEST(Document, ClipsALongLineToItsOwnClippingBox) {
+  for (const bool on_the_box : {true, false}) {
+    for (const float scale : {1.0f, 1.5f}) {
+      SCOPED_TRACE(std::string(on_the_box ? "own text" : "child text") + " at " +
+                   std::to_string(scale));
+      Env env;
+      Document doc(env.fonts, env.atlas);
+      Style box = abs_box(10, 10, 120, 40);
+      box.border = all(px(2));
+      box.overflow_x = Overflow::Clip;
+      box.overflow_y = Overflow::Clip;
+      const NodeId clip = doc.create(box);
+      TextBlock line{{TextSpan{"(Chat nicht erreichbar: Failed to connect to 127.0.0.1 port 9)",
+                               env.regular, 14.0f, kWhite}}};
+      line.wrap = false;
+      if (on_the_box) {
+        doc.set_text(clip, line);
+      } else {
+        const NodeId text = doc.create();
+        doc.set_text(text, line);
+        doc.add_child(clip, text);
+      }
+      doc.update_layout(800, 600, scale);
+      const Rect r = doc.tree().rect(clip);
+      const Rect inside{r.x + 2 * scale, r.y + 2 * scale, r.w - 4 * scale, r.h - 4 * scale};
+      std::size_t glyphs = 0;
+      for (const Quad& q : doc.draw()) {
+        if (q.texture != QuadTexture::Glyphs) continue;
+        ++glyphs;
+        EXPECT_GE(q.x0, inside.x);
+        EXPECT_LE(q.x1, inside.x + inside.w);
+      }
+      EXPECT_GT(glyphs, 5u);
+    }
+  }
 }
 
 TEST(Document, UiScaleStaysInItsRange) {
