@@ -6,6 +6,7 @@
 #                                         tests/<area>   -> executable vq_tests_<area>, in CTest
 #   vq_thread_tests(<name> SOURCES ...)   -> executable vq_tests_<name> under ThreadSanitizer
 #   vq_bench(<area> [LIBS ...])           bench/<area>   -> executable vq_bench_<area>
+#   vq_pass_asset_root()                  the repository as asset root of the folder's add_test
 #
 # Sources are all .cpp files below the calling folder. Includes are rooted at the project
 # ("engine/ecs/world.hpp") and at src/ ("maps/map_def.hpp").
@@ -129,6 +130,18 @@ endfunction()
 
 add_custom_target(vq_all_tests)
 add_custom_target(vq_bench)
+
+# Gives the checks that a folder registers with add_test (scripts and test programs that CTest
+# runs directly) the repository as their asset root, as every GoogleTest case gets it: they
+# start programs of the build, which find no fonts from a build folder outside the repository.
+# Called at the end of each such folder's CMakeLists.txt, after its last add_test.
+function(vq_pass_asset_root)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t IN LISTS tests)
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
+                 "VANTORQUEL_MANIFEST_DIR=${PROJECT_SOURCE_DIR}")
+  endforeach()
+endfunction()
 
 function(vq_finish_aggregates)
   get_property(core GLOBAL PROPERTY VQ_CORE_MODULES)

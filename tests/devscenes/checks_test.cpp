@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "devscenes/picture_checks.hpp"
+#include "devscenes/safety_quit.hpp"
 
 namespace vq_devscenes {
 namespace {
@@ -112,6 +117,57 @@ TEST(PictureChecks, PicturesThatDifferOnlyInAFewPixelsCountAsEqual) {
   EXPECT_FALSE(differ(a, b));
   paint(b, {0, 100, 1600, 400}, {0, 0, 0});
   EXPECT_TRUE(differ(a, b));
+}
+
+// A log of frame-rate lines, one per entry.
+std::string fps_log(const std::vector<int>& rates) {
+  std::string out;
+  for (int fps : rates) {
+    out += "FPS " + std::to_string(fps) + "  schlechtestes Bild 12.5 ms  Schiffe 3\n";
+  }
+  return out;
+}
+
+// The early end of a pair is excused only when it is the scene's own safety quit (code 0, a part
+// of its pictures) and a game of the pair logged frames too slow for its timers after the
+// start-up; a wrong result stays a fault however slow the machine.
+TEST(SafetyQuit, OnlyAnEarlyEndAtFramesTooSlowForTheTimersIsExcused) {
+  const std::set<std::string> wanted = {"x_lobby.png", "x_spiel.png"};
+  const std::string slow = fps_log({10000, 0, 1, 1});
+  const std::string fast = fps_log({10000, 0, 12, 9});
+  const std::string fast_then_slow_start = fps_log({10000, 1, 12});
+  struct Case {
+    const char* what;
+    PairRun host;
+    PairRun guest;
+    bool excused;
+  };
+  const PairRun whole{true, 0, wanted, wanted, fast};
+  const std::vector<Case> cases = {
+      {"no picture, slow", {true, 0, {}, wanted, slow}, whole, true},
+      {"lobby only, guest slow",
+       {true, 0, {"x_lobby.png"}, wanted, fast},
+       {true, 0, {}, wanted, slow},
+       true},
+      {"no picture, fast", {true, 0, {}, wanted, fast}, whole, false},
+      {"only the start-up slow", {true, 0, {}, wanted, fast_then_slow_start}, whole, false},
+      {"no frame-rate line", {true, 0, {}, wanted, ""}, whole, false},
+      {"exit code 1, slow", {true, 1, {}, wanted, slow}, whole, false},
+      {"stopped at the limit, slow", {false, -1, {}, wanted, slow}, whole, false},
+      {"a foreign picture, slow", {true, 0, {"x_anders.png"}, wanted, slow}, whole, false},
+      {"whole runs, slow", {true, 0, wanted, wanted, slow}, {true, 0, wanted, wanted, slow}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(safety_quit_under_load(c.host, c.guest).has_value(), c.excused) << c.what;
+  }
+}
+
+TEST(SafetyQuit, SlowestRateSkipsTheFirstFrameAndTheStartUp) {
+  EXPECT_EQ(slowest_fps_after_start(fps_log({10000, 0})), std::nullopt);
+  EXPECT_EQ(slowest_fps_after_start(fps_log({10000, 0, 7, 3, 5})), 3);
+  EXPECT_EQ(
+      slowest_fps_after_start("TEST x\n" + fps_log({10000, 0}) + "FPS 2 kaputt\n" + fps_log({4})),
+      4);
 }
 
 }  // namespace

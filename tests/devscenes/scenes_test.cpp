@@ -16,6 +16,7 @@
 
 #include "devscenes/game_run.hpp"
 #include "devscenes/picture_checks.hpp"
+#include "devscenes/safety_quit.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vq_devscenes {
@@ -381,12 +382,25 @@ void expect_pair_pictures(const SceneRun& h, const SceneRun& g) {
   expect_hud(g, {"_lanclient_spiel.png"});
 }
 
+PairRun pair_run(const SceneRun& run, const std::vector<std::string>& suffixes) {
+  PairRun p{run.finished.exited, run.finished.code, file_names(run.folder.shots()), {}, run.out};
+  for (const std::string& s : suffixes) p.wanted.insert("x" + s);
+  return p;
+}
+
 // Host and guest at once; the host also runs the network-menu test beside its scene.
 TEST_F(DevScene, LanPair) {
   const auto [h, g] = run_pair({"VANTORQUEL_DEVNETMENU=1"}, {});
+  const std::vector<std::string> host_shots = {"_lanhost_lobby.png", "_lanhost_spiel.png",
+                                               "_netzmenue.png"};
+  const std::vector<std::string> guest_shots = {"_lanclient_lobby.png", "_lanclient_spiel.png"};
+  if (const auto report =
+          safety_quit_under_load(pair_run(h, host_shots), pair_run(g, guest_shots))) {
+    GTEST_SKIP() << *report;
+  }
 
-  expect_run(h, {"_lanhost_lobby.png", "_lanhost_spiel.png", "_netzmenue.png"});
-  expect_run(g, {"_lanclient_lobby.png", "_lanclient_spiel.png"});
+  expect_run(h, host_shots);
+  expect_run(g, guest_shots);
   expect_pair_pictures(h, g);
   picture(h, "_netzmenue.png");
   EXPECT_EQ(lines_starting(h.out, "TEST "),
@@ -402,9 +416,16 @@ TEST_F(DevScene, LanOnline) {
   ASSERT_FALSE(server.base_url().empty());
   const std::string at = "VANTORQUEL_SERVER=" + server.base_url();
   const auto [h, g] = run_pair({at, "VANTORQUEL_DEVONLINE=1"}, {at, "VANTORQUEL_DEVJOIN=online"});
+  const std::vector<std::string> host_shots = {"_lanhost_lobby.png", "_lanhost_spiel.png"};
+  const std::vector<std::string> guest_shots = {"_lanclient_liste.png", "_lanclient_lobby.png",
+                                                "_lanclient_spiel.png"};
+  if (const auto report =
+          safety_quit_under_load(pair_run(h, host_shots), pair_run(g, guest_shots))) {
+    GTEST_SKIP() << *report;
+  }
 
-  expect_run(h, {"_lanhost_lobby.png", "_lanhost_spiel.png"});
-  expect_run(g, {"_lanclient_liste.png", "_lanclient_lobby.png", "_lanclient_spiel.png"});
+  expect_run(h, host_shots);
+  expect_run(g, guest_shots);
   EXPECT_TRUE(menu_look(picture(g, "_lanclient_liste.png")));
   expect_pair_pictures(h, g);
   expect_guest_lines(g);

@@ -4,19 +4,37 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace vq_test {
 
-// Runs `args[0]` with `args` and exactly `env`, reading nothing, writing its standard output to
-// `out` and its error output to `err`, in `working_dir` when one is given. The child's process
-// id, or -1 when no child could be made; a child that cannot set itself up ends with 126, one
-// whose program does not start with 127.
+// The test's own project folder as the child's asset root: CTest gives every test
+// VANTORQUEL_MANIFEST_DIR, and a build folder outside the repository holds no fonts for the
+// search from the executable to find. Nothing is added when `env` names an asset root of its
+// own or the test was given none.
+inline void pass_asset_root(std::vector<std::string>& env) {
+  for (const std::string& e : env) {
+    if (e.starts_with("VANTORQUEL_ASSET_ROOT=") || e.starts_with("VANTORQUEL_MANIFEST_DIR=")) {
+      return;
+    }
+  }
+  if (const char* dir = std::getenv("VANTORQUEL_MANIFEST_DIR")) {
+    env.push_back(std::string("VANTORQUEL_MANIFEST_DIR=") + dir);
+  }
+}
+
+// Runs `args[0]` with `args` and exactly `env` (with the test's asset root passed on, see
+// above), reading nothing, writing its standard output to `out` and its error output to `err`,
+// in `working_dir` when one is given. The child's process id, or -1 when no child could be
+// made; a child that cannot set itself up ends with 126, one whose program does not start with
+// 127.
 inline pid_t start_child(std::vector<std::string> args, std::vector<std::string> env,
                          const std::filesystem::path& out, const std::filesystem::path& err,
                          const std::filesystem::path& working_dir = {}) {
+  pass_asset_root(env);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

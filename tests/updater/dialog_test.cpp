@@ -338,7 +338,9 @@ TEST(UpdateRestart, StartsTheNewlyInstalledProgram) {
   const pid_t pid = vq_test::start_child(
       {exe.string(), "--egal"},
       {"HOME=" + (temp.path() / "home").string(), "APPDATA=" + (temp.path() / "daten").string(),
-       "VANTORQUEL_SERVER=http://127.0.0.1:1", "ASAN_OPTIONS=detect_leaks=0"},
+       "VANTORQUEL_SERVER=http://127.0.0.1:1", "ASAN_OPTIONS=detect_leaks=0",
+       // The search for packages stays in the test's folder.
+       "VANTORQUEL_ASSET_ROOT=" + temp.path().string()},
       temp.path() / "out.txt", temp.path() / "err.txt", temp.path());
   ASSERT_GT(pid, 0);
   int status = -1;

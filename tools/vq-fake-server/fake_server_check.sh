@@ -9,21 +9,14 @@ mkfifo "$work/in" || exit 1
 "$tool" < "$work/in" > "$work/out" 2>&1 &
 server=$!
 exec 3> "$work/in"
+# Each wait lasts as long as the server runs (a start or an end can take long on a busy
+# machine); one that never ends is stopped by the CTest time-out.
 base=
-for i in $(seq 1 100); do
+while kill -0 $server 2>/dev/null; do
   base=$(sed -n '1s|^\(http://127\.0\.0\.1:[0-9][0-9]*\)$|\1|p' "$work/out")
   [ -n "$base" ] && break
   sleep 0.1
 done
-[ -n "$base" ] || { echo "no base address"; cat "$work/out"; kill $server; exit 1; }
+[ -n "$base" ] || { echo "no base address"; cat "$work/out"; exit 1; }
 exec 3>&-
-for i in $(seq 1 100); do
-  kill -0 $server 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 $server 2>/dev/null; then
-  echo "still running after its input closed"
-  kill $server
-  exit 1
-fi
-wait $server
+wait $server || { echo "exit $? after its input closed"; cat "$work/out"; exit 1; }

@@ -9,7 +9,8 @@
 //   vq-lan junk ADDRESS [--port P]    (connections that send garbage, then end)
 //   vq-lan flood ADDRESS [--port P]   (a hundred connections, Hello spam, a bodiless header)
 //   vq-lan chat ADDRESS [--port P]    (a seated guest that floods chat from the match start)
-//   vq-lan idle ADDRESS [--port P]    (24 silent connections, reopened as soon as closed, 15 s)
+//   vq-lan idle ADDRESS [--port P]    (24 silent connections, reopened as soon as closed, until
+//                                      the host is gone)
 //   vq-lan big ADDRESS [--port P]     (twelve connections that each send a 64 MiB frame)
 //
 // Both print one line per snapshot sent or applied, "snapshot t={time} digest={16 hex}", the
@@ -21,8 +22,10 @@
 // ends with a line of measurements: its longest match frame in wall time (and when it was,
 // and how many took 100 ms or more) and in the CPU time of its thread, its memory when the
 // lobby opened, at most while the lobby was open and at most overall, and the guests still
-// seated. A guest prints how long it took to get a lobby seat and ends with the longest gap
-// between two snapshots. Not part of the game.
+// seated; a second line splits the match frames' CPU time at the first departure of a seated
+// guest: the slowest frame that began with every guest of the start there and the slowest one
+// after (0 where there was none). A guest prints how long it took to get a lobby seat and
+// ends with the longest gap between two snapshots. Not part of the game.
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
@@ -295,6 +298,10 @@ int run_host(const Options& o) {
   double rss_lobby = rss_open, rss_max = rss_open, frame_max_ms = 0.0;
   float frame_max_at = 0.0f;
   double frame_cpu_max_ms = 0.0;
+  // The frames of the match split at the first departure of a seated guest (the frame of the
+  // departure counted before it), for a comparison within the run.
+  double cpu_max_all_there_ms = 0.0, cpu_max_after_ms = 0.0;
+  std::size_t seated_at_start = 0;
   int frames_over_100ms = 0;
   bool first_match_frame = true;
 
@@ -329,12 +336,23 @@ int run_host(const Options& o) {
       for (const net::LobbySlot& s : lobby.lobby_slots) {
         seated += s.kind == net::SlotKind::Player && s.conn && *s.conn != 0;
       }
-      if (seated >= o.guests) lobby.start_requested = true;
+      if (seated >= o.guests) {
+        lobby.start_requested = true;
+        seated_at_start = static_cast<std::size_t>(seated);
+      }
     }
     const bool in_match = net.role == net::NetRole::HostMatch;
+    std::size_t seated_before = 0;
+    for (const net::NetPeer& p : net.peers) seated_before += p.player.has_value();
     const auto frame_start = std::chrono::steady_clock::now();
     const double cpu_start = thread_cpu_seconds();
     app.update(kFrame);
+    const double cpu_ms = (thread_cpu_seconds() - cpu_start) * 1000.0;
+    // A frame in which a guest is cut off still carried what it sent.
+    if (in_match) {
+      double& split = seated_before < seated_at_start ? cpu_max_after_ms : cpu_max_all_there_ms;
+      split = std::max(split, cpu_ms);
+    }
     // The start frame builds the match; every later one is a frame of play.
     if (in_match && !first_match_frame) {
       const double ms = seconds_since(frame_start) * 1000.0;
@@ -343,7 +361,7 @@ int run_host(const Options& o) {
         frame_max_at = w.resource<sim::GameRes>().time;
       }
       frames_over_100ms += ms >= 100.0;
-      frame_cpu_max_ms = std::max(frame_cpu_max_ms, (thread_cpu_seconds() - cpu_start) * 1000.0);
+      frame_cpu_max_ms = std::max(frame_cpu_max_ms, cpu_ms);
     }
     if (in_match) first_match_frame = false;
     take_effects(app);
@@ -380,6 +398,8 @@ int run_host(const Options& o) {
       "rss_open_mb=%.1f rss_lobby_mb=%.1f rss_max_mb=%.1f gaeste=%d\n",
       frame_max_ms, static_cast<double>(frame_max_at), frames_over_100ms, frame_cpu_max_ms,
       rss_open, rss_lobby, rss_max, seated);
+  std::printf("messung: cpu_max_alle_da_ms=%.1f cpu_max_danach_ms=%.1f\n", cpu_max_all_there_ms,
+              cpu_max_after_ms);
   net::net_disconnect(net);
   // The writers still deliver the Bye, and a relay pump its last exchange and its leave.
   std::this_thread::sleep_for(std::chrono::milliseconds(o.online ? 600 : 300));
@@ -701,17 +721,24 @@ int run_chat(const Options& o) {
 }
 
 // Twenty-four connections that never send a byte; each is opened again as soon as the host
-// closes it, for 15 s.
+// closes it, for as long as the host takes connections (so a guest that got in got in past
+// the crowd, however long it took), at most kCrowdBound.
 int run_idle(const Options& o) {
+  constexpr double kCrowdBound = 180.0;
   const engine::platform::SocketAddr to = target(o);
   std::atomic<long> opened{0};
+  std::atomic<bool> host_gone{false};
   const auto begin = std::chrono::steady_clock::now();
+  const auto over = [&] { return host_gone || seconds_since(begin) >= kCrowdBound; };
   std::vector<std::thread> crowd;
   for (int i = 0; i < 24; ++i) {
     crowd.emplace_back([&] {
-      while (seconds_since(begin) < 15.0) {
+      while (!over()) {
         auto s = engine::platform::TcpStream::connect(to, std::chrono::milliseconds(500));
         if (!s) {
+          // A full listen queue lets the connection time out; a refusal means the host's
+          // listener is closed.
+          if (s.error().kind != engine::platform::ErrorKind::TimedOut) host_gone = true;
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
           continue;
         }
@@ -721,7 +748,7 @@ int run_idle(const Options& o) {
         for (;;) {
           auto got = s->read_some({&byte, 1});
           if (got ? *got == 0 : got.error().kind != engine::platform::ErrorKind::TimedOut) break;
-          if (seconds_since(begin) >= 15.0) break;
+          if (over()) break;
         }
       }
     });
@@ -732,27 +759,34 @@ int run_idle(const Options& o) {
 }
 
 // Twelve connections at once, each sending one frame of 64 MiB without a Hello, for at most
-// 12 s.
+// 12 s. Counts the connections that the host closed before their frame was through (a write
+// that fails other than by its time-out).
 int run_big(const Options& o) {
   const engine::platform::SocketAddr to = target(o);
   const auto begin = std::chrono::steady_clock::now();
-  std::atomic<long> sent_mb{0};
+  std::atomic<long> sent_mb{0}, connected{0}, refused{0};
   std::vector<std::thread> senders;
   for (int i = 0; i < 12; ++i) {
     senders.emplace_back([&] {
       auto s = engine::platform::TcpStream::connect(to, std::chrono::milliseconds(2000));
       if (!s) return;
+      ++connected;
       (void)s->set_write_timeout(std::chrono::milliseconds(500));
       put_frame(*s, net::MAX_FRAME_LEN, {});
       const net::Bytes piece(1 << 20, 0x42);
       for (std::uint32_t n = 0; n < net::MAX_FRAME_LEN >> 20; ++n) {
-        if (seconds_since(begin) > 12.0 || !s->write_all(piece)) break;
+        if (seconds_since(begin) > 12.0) break;
+        if (const auto written = s->write_all(piece); !written) {
+          refused += written.error().kind != engine::platform::ErrorKind::TimedOut;
+          break;
+        }
         ++sent_mb;
       }
     });
   }
   for (std::thread& t : senders) t.join();
-  std::printf("big: %ld MiB gesendet\n", sent_mb.load());
+  std::printf("big: %ld MiB gesendet, %ld von %ld Verbindungen abgewiesen\n", sent_mb.load(),
+              refused.load(), connected.load());
   finish(0);
 }
 

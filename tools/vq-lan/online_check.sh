@@ -14,8 +14,9 @@ mkfifo "$work/server.in" || exit 1
 server_pid=$!
 # The server runs while this end of its input stays open.
 exec 3> "$work/server.in"
+# Waits as long as the server runs: its start takes long on a busy machine.
 base=
-for i in $(seq 1 100); do
+while kill -0 $server_pid 2>/dev/null; do
   base=$(head -n 1 "$work/server.log")
   [ -n "$base" ] && break
   sleep 0.1
