@@ -507,10 +507,12 @@ std::optional<std::uint32_t> conn_of(const NetEvent& ev) {
   return std::nullopt;
 }
 
-// The events held from earlier frames, then the new ones. Each connection gets at most
-// kFramesPerPeer frames and kBytesPerPeer bytes of this frame (at least one frame); its
-// later events, its loss included, wait in order for the next frame, and its reader waits
-// with them (their share of its allowance is given back only once they are handled).
+// The events held from earlier frames, then the new ones. A host gives each of its guests'
+// connections at most kFramesPerPeer frames and kBytesPerPeer bytes of this frame (at least
+// one frame); its later events, its loss included, wait in order for the next frame, and its
+// reader waits with them (their share of its allowance is given back only once they are
+// handled). A guest handles everything of its host at once: its host is the match, and a
+// guest that took in less than its host sends would fall further behind with every frame.
 void handle_events(Net& net, FrameIo& io, Inbox<NetEvent>& inbox) {
   std::vector<NetEvent> events = std::exchange(net.held, {});
   for (NetEvent& ev : inbox.drain()) events.push_back(std::move(ev));
@@ -524,7 +526,8 @@ void handle_events(Net& net, FrameIo& io, Inbox<NetEvent>& inbox) {
   for (NetEvent& ev : events) {
     if (const std::optional<std::uint32_t> conn = conn_of(ev)) {
       Used& u = used[*conn];
-      if (const auto* f = std::get_if<event::Frame>(&ev); f && !u.deferred) {
+      const auto* f = std::get_if<event::Frame>(&ev);
+      if (f && !u.deferred && is_host(net.role)) {
         u.deferred = u.frames >= kFramesPerPeer ||
                      (u.frames > 0 && u.bytes + f->bytes.size() > kBytesPerPeer);
         ++u.frames;
@@ -633,8 +636,8 @@ void net_frame(Net& net, FrameIo& io) {
   // 4. The host's own slot.
   if (net.role == NetRole::HostLobby) refresh_host_slot(io);
 
-  // 5. Events, in arrival order and a bounded share per connection; the inbox is held while
-  // they are handled, since handling may drop it from Net.
+  // 5. Events, in arrival order, a host's guests each with a bounded share; the inbox is held
+  // while they are handled, since handling may drop it from Net.
   if (std::shared_ptr<Inbox<NetEvent>> inbox = net.events) handle_events(net, io, *inbox);
   if (is_host(net.role)) host_guards(net, io);
 

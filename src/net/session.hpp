@@ -121,8 +121,8 @@ void net_frame(Net& net, FrameIo& io);
 inline constexpr double kHelloTimeout = 10.0;
 inline constexpr std::uint64_t kQueueCap = 16ull << 20;
 inline constexpr double kOverCapTimeout = 10.0;
-// What the host handles of one connection in one frame; the rest waits for the next frame.
-// At least one frame is handled, however large.
+// What the host handles of one guest's connection in one frame; the rest waits for the next
+// frame. At least one frame is handled, however large. A guest handles all of its host's.
 inline constexpr std::size_t kFramesPerPeer = 64;
 inline constexpr std::size_t kBytesPerPeer = 1 << 20;
 // A guest's chat: a burst of up to kChatBurst lines, then kChatRate lines a second. Lines

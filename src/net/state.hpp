@@ -75,8 +75,9 @@ struct Net {
   std::string status;
   std::optional<OutgoingSender> to_host;
   std::shared_ptr<Inbox<NetEvent>> events;
-  // Events taken from `events` that wait for a later frame: each connection gets a bounded
-  // share of every frame, the rest of its events keep their order for the next.
+  // Events taken from `events` that wait for a later frame: each of a host's connections gets
+  // a bounded share of every frame, the rest of its events keep their order for the next. A
+  // guest holds nothing back.
   std::vector<NetEvent> held;
   StopFlag accept_stop;
   std::vector<NetPeer> peers;

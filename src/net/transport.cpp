@@ -97,10 +97,11 @@ std::shared_ptr<InboundGate> InboundGate::unseated(pf::TcpStream closer,
   return gate;
 }
 
-std::shared_ptr<InboundGate> InboundGate::seated() {
+std::shared_ptr<InboundGate> InboundGate::to_host() {
   std::shared_ptr<InboundGate> gate(new InboundGate);
   gate->seated_ = true;
   gate->greeted_ = true;
+  gate->allowance_ = false;
   return gate;
 }
 
@@ -130,7 +131,7 @@ std::optional<std::shared_ptr<void>> InboundGate::admit(std::size_t payload_byte
       if (pending_ + cost > kUnseatedInbound) return std::nullopt;
       break;
     }
-    if (pending_ == 0 || pending_ + cost <= kSeatedInbound) break;
+    if (!allowance_ || pending_ == 0 || pending_ + cost <= kSeatedInbound) break;
     room_.wait_for(lock, kRoomPoll);
   }
   pending_ += cost;
@@ -226,7 +227,7 @@ pf::Status write_frame(pf::TcpStream& stream, std::span<const std::uint8_t> payl
 void frame_reader_thread(pf::TcpStream socket, std::uint32_t conn, EventSender events,
                          std::shared_ptr<InboundGate> gate,
                          [[maybe_unused]] std::shared_ptr<void> slot) {  // held while running
-  if (!gate) gate = InboundGate::seated();
+  if (!gate) gate = InboundGate::to_host();
   bool first = true;
   for (;;) {
     Bytes frame;

@@ -34,9 +34,11 @@ inline constexpr int kMaxOpenConnections = 16;
 // one in the listen queue.
 inline constexpr std::uint32_t kUnseatedFrameCap = 4096;
 inline constexpr std::chrono::milliseconds kHelloDeadline{1500};
-// What the received frames of one connection may hold while they wait for the network
-// system. An unseated connection over its allowance is closed at once; a seated one is not
-// read further until the network system has handled some (TCP then holds its sender back).
+// What the received frames of one of the host's connections may hold while they wait for the
+// network system. An unseated connection over its allowance is closed at once; a seated one is
+// not read further until the network system has handled some (TCP then holds its sender
+// back). A guest's connection to its host has no allowance: it must take in whatever its host
+// sends, or it falls behind the match.
 // Every frame counts kFrameOverhead besides its payload, so a flood of tiny frames is bounded
 // too. All unseated connections together hold at most kMaxOpenConnections times
 // (kUnseatedFrameCap + kUnseatedInbound), about 320 KiB.
@@ -106,8 +108,8 @@ class InboundGate : public std::enable_shared_from_this<InboundGate> {
   // An accepted connection: unseated, with a handle the accept loop can close it by.
   static std::shared_ptr<InboundGate> unseated(engine::platform::TcpStream closer,
                                                Clock::time_point accepted_at = Clock::now());
-  // A connection without the limits of an unseated one (a guest's to its host).
-  static std::shared_ptr<InboundGate> seated();
+  // A guest's connection to its host: seated from the start and never held back.
+  static std::shared_ptr<InboundGate> to_host();
 
   // The network system accepted the peer's Hello: the in-match limits apply from now on.
   void seat();
@@ -116,9 +118,9 @@ class InboundGate : public std::enable_shared_from_this<InboundGate> {
 
   // Counts a received frame against the allowance. The returned token gives it back when the
   // last copy is released; the frame event carries it. Nothing for an unseated connection
-  // over its allowance, or once the gate is closed. A seated connection waits here until
-  // there is room, or until nothing of it is pending (a frame larger than the allowance is
-  // let through alone).
+  // over its allowance, or once the gate is closed. A seated connection of the host waits
+  // here until there is room, or until nothing of it is pending (a frame larger than the
+  // allowance is let through alone); a connection to the host never waits.
   std::optional<std::shared_ptr<void>> admit(std::size_t payload_bytes);
   std::size_t pending_bytes() const;
 
@@ -140,6 +142,7 @@ class InboundGate : public std::enable_shared_from_this<InboundGate> {
   bool seated_ = false;
   bool greeted_ = false;
   bool closed_ = false;
+  bool allowance_ = true;  // false on a guest's connection to its host
   Clock::time_point accepted_at_{};
   std::optional<engine::platform::TcpStream> closer_;
 };
@@ -186,7 +189,8 @@ enum class Side { Accepted, Joined };
 
 // Gives an established connection its reader and writer (no-delay, keepalive, a 10 s send
 // time-out, a second handle). `slot` is held until both threads have ended; the accept loop
-// counts its open connections with it. Without a gate the connection is read as a seated one.
+// counts its open connections with it. Without a gate the connection is read as a guest's
+// connection to its host.
 void start_connection_threads(engine::platform::TcpStream socket, std::uint32_t conn,
                               EventSender events, OutgoingReceiver outgoing, Side side,
                               std::shared_ptr<void> slot = {},

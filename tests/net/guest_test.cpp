@@ -273,6 +273,52 @@ TEST(GuestSnapshots, ApplyPrunesSelectionExtendsStatsKeepsEffects) {
   EXPECT_EQ(hallo, 1);
 }
 
+TEST(GuestSnapshots, EverythingTheHostSentIsAppliedInOrderInOneFrame) {
+  // Neither large snapshots nor a burst of small ones (a relay delivers what piled up during a
+  // stall at once, and its frames carry no allowance) may be left for later frames: a guest
+  // that applies fewer than its host sends falls further behind with every frame.
+  struct Case {
+    const char* what;
+    std::size_t snapshots;
+    std::size_t objects;  // besides the three of Match::body
+  };
+  const Case cases[] = {
+      {"five snapshots of a late big match", 5, 5000},
+      {"a burst of small snapshots", 3 * net::kFramesPerPeer, 0},
+  };
+  for (const Case& c : cases) {
+    Match m;
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < c.snapshots; ++i) {
+      net_proto::SnapshotBody b = Match::body(static_cast<float>(i + 1));
+      b.objects.resize(b.objects.size() + c.objects, b.objects[0]);
+      net::Bytes bytes = net_proto::encode_net_message(msg::Snapshot{std::move(b)});
+      if (c.objects > 0) {
+        ASSERT_GT(bytes.size(), 512u * 1024u) << c.what;
+      }
+      total += bytes.size();
+      m.guest.receive_bytes(0, std::move(bytes));
+    }
+    m.guest.receive(0, msg::Chat{"Host", "danach"});
+    // More than a host lets one of its guests have in a frame.
+    ASSERT_TRUE(total > net::kBytesPerPeer || c.snapshots > net::kFramesPerPeer) << c.what;
+
+    std::vector<float> applied;
+    net::FrameIo f = m.guest.io(0.0f);
+    f.snapshot_applied = [&applied](const sim::MatchState& match, const net_proto::SnapshotBody&) {
+      applied.push_back(match.time);
+    };
+    net::net_frame(m.guest.net, f);
+
+    std::vector<float> sent(c.snapshots);
+    for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<float>(i + 1);
+    EXPECT_EQ(applied, sent) << c.what;
+    EXPECT_EQ(m.guest.game.objects.size(), 3 + c.objects) << c.what;
+    EXPECT_TRUE(!m.guest.chat.empty() && m.guest.chat.back().first == "Host: danach") << c.what;
+    EXPECT_TRUE(m.guest.net.held.empty()) << c.what;
+  }
+}
+
 TEST(GuestSnapshots, MotionMovesShipsAndShotsOnly) {
   Match m;
   m.guest.receive(0, msg::Snapshot{Match::body(1.0f)});

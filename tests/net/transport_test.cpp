@@ -466,4 +466,47 @@ TEST(Connect, AJoinGetsIdZeroAndAFailedOneATextWithTheAddress) {
   EXPECT_TRUE(workers_ended(rx));
 }
 
+TEST(Connect, AJoinReadsWhatItsHostSendsWithoutWaitingForItToBeHandled) {
+  // A guest takes in everything of its host however much still waits for its network system;
+  // only the length check stays.
+  auto listener = pf::TcpListener::bind(pf::SocketAddr::loopback(0), 4);
+  auto [tx, rx] = pf::channel<NetEvent>();
+  auto [to_host, outgoing] = net::make_outgoing_queue();
+  ASSERT_TRUE(net::start_lan_connect(*listener->local_addr(), tx, std::move(outgoing)).ok());
+  tx = {};
+  auto accepted = listener->accept(2000ms);
+  ASSERT_TRUE(accepted.ok());
+  pf::TcpStream& host_side = accepted->first;
+  ASSERT_TRUE(host_side.set_write_timeout(std::chrono::duration_cast<pf::Millis>(kPatience)).ok());
+  auto e = next_event(rx);
+  ASSERT_TRUE(e && std::holds_alternative<net::event::Connected>(*e));
+
+  std::vector<Bytes> snapshots;
+  for (std::uint8_t i = 0; i < 5; ++i) snapshots.push_back(Bytes(600 * 1024, i));
+  ASSERT_GT(snapshots.size() * snapshots[0].size(), net::kSeatedInbound);
+  std::thread host([&] {
+    write_frames(host_side, snapshots);
+    const std::uint8_t too_big[] = {0x01, 0x00, 0x00, 0x04};  // 0x4000001
+    (void)host_side.write_all(too_big);
+  });
+  // Every event is kept, each frame unhandled, until all have come.
+  std::vector<NetEvent> kept;
+  while (kept.size() <= snapshots.size()) {
+    e = next_event(rx);
+    if (!e) break;
+    kept.push_back(std::move(*e));
+  }
+  host.join();
+  ASSERT_EQ(kept.size(), snapshots.size() + 1);
+  for (std::size_t i = 0; i < snapshots.size(); ++i) {
+    ASSERT_TRUE(std::holds_alternative<net::event::Frame>(kept[i])) << i;
+    EXPECT_EQ(std::get<net::event::Frame>(kept[i]).bytes, snapshots[i]) << i;
+  }
+  ASSERT_TRUE(std::holds_alternative<net::event::Disconnected>(kept.back()));
+  EXPECT_EQ(std::get<net::event::Disconnected>(kept.back()).error.text, net::kFrameTooBig);
+  kept.clear();
+  to_host = {};
+  EXPECT_TRUE(workers_ended(rx));
+}
+
 }  // namespace
