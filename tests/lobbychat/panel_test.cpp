@@ -4,14 +4,10 @@
 
 #include <string>
 
-#include "engine/app/app.hpp"
 #include "engine/ui/ui.hpp"
+#include "lobbychat/lan_page_chat.hpp"
 #include "lobbychat/lobbychat.hpp"
-#include "settings/screen.hpp"
-#include "settings/settings.hpp"
 #include "settings/test_env.hpp"
-#include "sim/game_res.hpp"
-#include "ui/state.hpp"
 
 namespace {
 
@@ -28,21 +24,7 @@ struct PanelApp {
 
   explicit PanelApp(float scale) {
     ui_plugin(app, std::string(VQ_SOURCE_DIR) + "/assets");
-    app.insert_resource(sim::Phase::Menu);
-    ui::UiState state = ui::default_ui_state({});
-    state.menu_tab = ui::kLanTab;
-    app.insert_resource(std::move(state));
-    settings::Settings s = settings::default_settings();
-    s.online_id = "0123456789abcdef0123456789abcdef";
-    app.insert_resource(std::move(s));
-    app.init_resource<settings::SettingsOpen>();
-    LobbyChat chat;
-    chat.workers.ping = [](lobbychat::LobbySender, std::string, std::string, std::string) {};
-    chat.workers.read = [](lobbychat::LobbySender, std::uint64_t) {};
-    chat.workers.send = [](lobbychat::LobbySender, std::string, std::string, std::string) {};
-    app.insert_resource(std::move(chat));
-    app.add_startup_system("lobbychat::setup_lobby_chat", lobbychat::setup_lobby_chat);
-    app.add_system("lobbychat::lobby_chat_system", lobbychat::lobby_chat_system);
+    lobbychat_test::add_lan_page_chat(app, lobbychat_test::silent_chat());
     engine::World& w = app.world();
     w.resource<UiWindow>() = UiWindow{1600.0f, 900.0f, 1.0f, {}};
     w.resource<UiScale>().value = scale;

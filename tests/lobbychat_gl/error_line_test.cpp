@@ -9,12 +9,9 @@
 #include "engine/render/runner.hpp"
 #include "engine/ui/ui.hpp"
 #include "engine/window/window_resources.hpp"
+#include "lobbychat/lan_page_chat.hpp"
 #include "lobbychat/lobbychat.hpp"
-#include "settings/screen.hpp"
-#include "settings/settings.hpp"
 #include "settings/test_env.hpp"
-#include "sim/game_res.hpp"
-#include "ui/state.hpp"
 
 namespace {
 
@@ -41,28 +38,17 @@ TEST(LobbyChatScreenshot, LongErrorLineEndsAtThePanelsEdge) {
   ws.vsync = false;
   engine::use_window_runner(app, ws);
 
-  app.insert_resource(sim::Phase::Menu);
-  ui::UiState state = ui::default_ui_state({});
-  state.menu_tab = ui::kLanTab;
-  app.insert_resource(std::move(state));
-  settings::Settings s = settings::default_settings();
-  s.online_id = "0123456789abcdef0123456789abcdef";
-  app.insert_resource(std::move(s));
-  app.init_resource<settings::SettingsOpen>();
-  lobbychat::LobbyChat chat;
-  chat.workers.ping = [](lobbychat::LobbySender, std::string, std::string, std::string) {};
+  lobbychat::LobbyChat chat = lobbychat_test::silent_chat();
   chat.workers.read = [](lobbychat::LobbySender sender, std::uint64_t) {
     sender.send({lobbychat::LobbyMsg::Error{
         "Chat nicht erreichbar: Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't "
         "connect to server"}});
   };
-  app.insert_resource(std::move(chat));
-  app.add_startup_system("lobbychat::setup_lobby_chat", lobbychat::setup_lobby_chat);
+  lobbychat_test::add_lan_page_chat(app, std::move(chat));
   app.add_startup_system("camera", [](engine::World& w) {
     w.spawn(engine::Transform::from_xyz(0, 0, 8).looking_at({0, 0, 0}, {0, 1, 0}),
             engine::Camera{});
   });
-  app.add_system("lobbychat::lobby_chat_system", lobbychat::lobby_chat_system);
   int frames = 0;
   app.add_system("frame", [&](engine::World& w) {
     if (++frames == 3) w.resource<engine::Screenshots>().pending.push_back({shot, {}});
