@@ -12,6 +12,7 @@
 #include "lobbychat/lan_page_chat.hpp"
 #include "lobbychat/lobbychat.hpp"
 #include "settings/test_env.hpp"
+#include "support/hidden_window.hpp"
 
 namespace {
 
@@ -31,12 +32,7 @@ TEST(LobbyChatScreenshot, LongErrorLineEndsAtThePanelsEdge) {
   engine::App app;
   app.add_plugin(engine::render_plugin);
   ui_plugin(app, std::string(VQ_SOURCE_DIR) + "/assets");
-  engine::WindowSettings ws;
-  ws.width = 1600;
-  ws.height = 900;
-  ws.visible = false;
-  ws.vsync = false;
-  engine::use_window_runner(app, ws);
+  vq_test::use_hidden_window(app, 1600, 900);
 
   lobbychat::LobbyChat chat = lobbychat_test::silent_chat();
   chat.workers.read = [](lobbychat::LobbySender sender, std::uint64_t) {

@@ -6,6 +6,7 @@
 #include "engine/render/render_world.hpp"
 #include "engine/render/runner.hpp"
 #include "engine/window/window_resources.hpp"
+#include "support/hidden_window.hpp"
 
 namespace engine {
 namespace {
@@ -31,12 +32,7 @@ TEST(WindowRunner, DrivesTheAppAndServesScreenshots) {
 
   App app;
   app.add_plugin(render_plugin);
-  WindowSettings ws;
-  ws.width = 96;
-  ws.height = 64;
-  ws.visible = false;
-  ws.vsync = false;
-  use_window_runner(app, ws);
+  vq_test::use_hidden_window(app, 96, 64);
   app.add_startup_system("scene", scene);
   int frames = 0;
   app.add_system("frames", [&](World& w) {

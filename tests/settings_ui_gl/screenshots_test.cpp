@@ -12,6 +12,7 @@
 #include "engine/window/window_resources.hpp"
 #include "settings/test_env.hpp"
 #include "settings_ui/settings_ui.hpp"
+#include "support/hidden_window.hpp"
 #include "world/main_cam.hpp"
 
 namespace {
@@ -54,10 +55,7 @@ TEST(SettingsScreenshots, EveryTabReadable) {
   engine::App app;
   app.add_plugin(engine::render_plugin);
   engine::ui::ui_plugin(app, std::string(VQ_SOURCE_DIR) + "/assets");
-  engine::WindowSettings ws;
-  ws.visible = false;
-  ws.vsync = false;
-  engine::use_window_runner(app, ws);
+  vq_test::use_hidden_window(app);
   app.insert_resource(sim::Phase::Menu);
   app.init_resource<sim::Paused>();
   settings::Settings prefs = settings::default_settings();

@@ -8,6 +8,7 @@
 #include "engine/render/runner.hpp"
 #include "engine/ui/ui.hpp"
 #include "engine/window/window_resources.hpp"
+#include "support/hidden_window.hpp"
 
 namespace engine {
 namespace {
@@ -35,12 +36,7 @@ TEST(UiRender, ButtonWithGermanTextAndGizmoCircle) {
   app.add_plugin(render_plugin);
   ui_plugin(app, std::string(VQ_SOURCE_DIR) + "/assets");
   gizmo::gizmo_plugin(app);
-  WindowSettings ws;
-  ws.width = 320;
-  ws.height = 200;
-  ws.visible = false;
-  ws.vsync = false;
-  use_window_runner(app, ws);
+  vq_test::use_hidden_window(app, 320, 200);
 
   Entity button;
   app.add_startup_system("scene", [&](World& w) {

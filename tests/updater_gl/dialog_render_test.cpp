@@ -9,6 +9,7 @@
 #include "engine/ui/ui.hpp"
 #include "sim/game_res.hpp"
 #include "support/fake_web_server.hpp"
+#include "support/hidden_window.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_writer.hpp"
 #include "updater/dialog.hpp"
@@ -49,12 +50,7 @@ TEST(UpdateDialogRender, OpenDialogOverTheMenu) {
   engine::App app;
   app.add_plugin(engine::render_plugin);
   engine::ui::ui_plugin(app, std::string(VQ_SOURCE_DIR) + "/assets");
-  engine::WindowSettings ws;
-  ws.width = 1000;
-  ws.height = 640;
-  ws.visible = false;
-  ws.vsync = false;
-  engine::use_window_runner(app, ws);
+  vq_test::use_hidden_window(app, 1000, 640);
   app.insert_resource(sim::Phase::Menu);
   app.init_resource<updater::UpdateUi>();
   app.init_resource<online::OnlineState>();

@@ -10,6 +10,7 @@
 #include "icons/icons.hpp"
 #include "settings/settings.hpp"
 #include "sim/game_res.hpp"
+#include "support/hidden_window.hpp"
 #include "thumbs/thumbs.hpp"
 #include "world/world.hpp"
 
@@ -39,12 +40,7 @@ TEST(SceneRender, ThumbnailsHaveTransparentCornersAndAModelInTheMiddle) {
 
   engine::App app;
   app.add_plugin(engine::render_plugin);
-  engine::WindowSettings ws;
-  ws.width = 320;
-  ws.height = 180;
-  ws.visible = false;
-  ws.vsync = false;
-  engine::use_window_runner(app, ws);
+  vq_test::use_hidden_window(app, 320, 180);
   sim::GameRes game;
   game.match_counter = 1;
   app.insert_resource(std::move(game));

@@ -8,6 +8,7 @@
 #include "engine/render/runner.hpp"
 #include "engine/window/window_resources.hpp"
 #include "sim/game_res.hpp"
+#include "support/hidden_window.hpp"
 #include "world/world.hpp"
 
 namespace {
@@ -24,12 +25,7 @@ TEST(SpriteRender, TwoSpritesOfDifferentColoursAndModesShareOneDraw) {
 
   engine::App app;
   app.add_plugin(engine::render_plugin);
-  engine::WindowSettings ws;
-  ws.width = 160;
-  ws.height = 90;
-  ws.visible = false;
-  ws.vsync = false;
-  engine::use_window_runner(app, ws);
+  vq_test::use_hidden_window(app, 160, 90);
   app.init_resource<sim::Paused>();
   app.add_startup_system("sprites", [](engine::World& w) {
     auto& meshes = w.resource<engine::Assets<engine::Mesh>>();
