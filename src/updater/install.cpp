@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -118,27 +117,20 @@ class StagingFolder {
 
 // What tells a file apart from another one later put at the same path. The journal keeps it
 // for every file a roll-back may move, so that it moves only the file the installation put
-// there. Renames and links keep all three. The device number is left out: it may change with
+// there. Renames and links keep it. The device number is left out (zero): it may change with
 // the next boot. Size and modification time guard against an inode number used again.
-struct Identity {
-  std::uint64_t inode = 0;
-  std::uint64_t size = 0;
-  std::uint64_t modified = 0;  // nanoseconds since the epoch, as two's complement
-  bool operator==(const Identity&) const = default;
-};
+using Identity = pf::FileIdentity;
 
-Identity identity_from(const struct stat& st) {
-  const std::int64_t modified =
-      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  return {static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_size),
-          static_cast<std::uint64_t>(modified)};
+Identity without_device(Identity id) {
+  id.device = 0;
+  return id;
 }
 
 // Of the path itself, not of what a link there leads to.
 std::optional<Identity> identity_of(const fs::path& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-  return identity_from(st);
+  const std::optional<Identity> id = pf::file_identity(path).identity;
+  if (!id) return std::nullopt;
+  return without_device(*id);
 }
 
 // The plan of the move phase, kept durably in the install folder while it runs. Paths are
@@ -188,9 +180,11 @@ std::string journal_text(const Journal& j) {
   text += "\nstaging " + j.staging + "\n";
   if (!j.leftover.empty()) text += "programm " + j.leftover + "\n";
   for (const Journal::File& f : j.files) {
+    // The modification time as its two's complement, so that the reader needs no sign.
     text += "datei " + std::string(kind_word(f.kind)) + " " + std::to_string(f.identity.inode) +
-            ":" + std::to_string(f.identity.size) + ":" + std::to_string(f.identity.modified) +
-            " " + f.target + "\n";
+            ":" + std::to_string(f.identity.size) + ":" +
+            std::to_string(static_cast<std::uint64_t>(f.identity.modified_ns)) + " " + f.target +
+            "\n";
   }
   for (const std::string& d : j.created_dirs) text += "ordner " + d + "\n";
   if (j.complete) text += "fertig\n";
@@ -224,7 +218,11 @@ std::optional<Identity> parse_identity(std::string_view text) {
   const auto size = decimal(text.substr(first + 1, second - first - 1));
   const auto modified = decimal(text.substr(second + 1));
   if (!inode || !size || !modified) return std::nullopt;
-  return Identity{*inode, *size, *modified};
+  Identity id;
+  id.inode = *inode;
+  id.size = *size;
+  id.modified_ns = static_cast<std::int64_t>(*modified);
+  return id;
 }
 
 std::optional<Journal> parse_journal(const std::string& text) {
@@ -636,11 +634,11 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
         ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, executable ? 0755 : 0644);
     if (fd < 0) return failure(path, pf::os_error_text(errno));
     std::optional<std::string> error = copy_entry(*reader, fd, path, limits, total);
-    struct stat st {};
-    if (!error && ::fstat(fd, &st) != 0) error = failure(path, pf::os_error_text(errno));
-    file.identity = identity_from(st);
     if (::close(fd) != 0 && !error) error = failure(path, pf::os_error_text(errno));
     if (error) return *error;
+    const pf::IdentityResult written = pf::file_identity(staged);
+    if (!written.identity) return failure(path, written.error);
+    file.identity = without_device(*written.identity);
     files.push_back(std::move(file));
     steps.done();
   }
