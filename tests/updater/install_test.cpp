@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "engine/platform/result.hpp"
+#include "support/bounded_child.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_writer.hpp"
 
@@ -88,30 +88,10 @@ class Install : public ::testing::Test {
   // The start in a child process, bounded: a start that waits for good counts as a failure
   // instead of holding the test. Nothing when it did not end.
   std::optional<updater::Settled> start_bounded() {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return std::nullopt;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const auto settled = static_cast<char>(start());
-      (void)!::write(pipe_fds[1], &settled, 1);
-      ::_exit(0);
-    }
-    ::close(pipe_fds[1]);
-    int status = -1;
-    bool ended = false;
-    for (int round = 0; round < 1000 && !ended; ++round) {  // about ten seconds
-      ended = ::waitpid(pid, &status, WNOHANG) == pid;
-      if (!ended) ::usleep(10000);
-    }
-    if (!ended) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-    }
-    char settled = -1;
-    const bool told = ended && ::read(pipe_fds[0], &settled, 1) == 1;
-    ::close(pipe_fds[0]);
-    if (!told) return std::nullopt;
-    return static_cast<updater::Settled>(settled);
+    const std::optional<std::string> told = vq_test::run_in_child(
+        [&] { return std::string(1, static_cast<char>(start())); }, std::chrono::seconds(10));
+    if (!told || told->size() != 1) return std::nullopt;
+    return static_cast<updater::Settled>((*told)[0]);
   }
 
   // Every file below the temporary folder, relative to it, the package itself left out.
