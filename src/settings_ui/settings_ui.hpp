@@ -88,6 +88,13 @@ bool apply_ai_settings(const Settings& s, sim::GameRes& game, std::uint8_t net_r
 inline constexpr float kUiRoomWidth = 1360.0f;
 inline constexpr float kUiRoomHeight = 800.0f;
 
+// The smallest window, in logical pixels: the room at the smallest offered scale, rounded up. A
+// smaller one would put buttons out of reach, so the player cannot shrink the window below it.
+inline constexpr int kMinWindowWidth =
+    static_cast<int>(kUiRoomWidth * kUiScaleSteps.front() + 0.999f);
+inline constexpr int kMinWindowHeight =
+    static_cast<int>(kUiRoomHeight * kUiScaleSteps.front() + 0.999f);
+
 // The interface scale actually used for the player's `chosen` one in a window of that size in
 // physical pixels: the chosen scale, but at most the largest at which the window still holds
 // kUiRoomWidth × kUiRoomHeight, within the range the interface allows. The setting keeps the

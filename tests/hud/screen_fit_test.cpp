@@ -335,13 +335,16 @@ TEST(ScreenFit, EveryScreenFitsTheWindowsOfCommonDisplaysAtEveryOfferedScale) {
 }
 
 // The interface room at each offered scale is the smallest window that scale is used in
-// whole: each holds every screen, at every scale the player may have chosen.
+// whole, and the smallest window the game lets the player shrink it to is the room at the
+// smallest scale: each holds every screen, at every scale the player may have chosen.
 TEST(ScreenFit, EveryScreenFitsTheInterfaceRoomAtEachOfferedScale) {
   std::vector<Window> windows;
   for (const float scale : settings::kUiScaleSteps) {
     windows.push_back(
         {std::ceil(settings::kUiRoomWidth * scale), std::ceil(settings::kUiRoomHeight * scale)});
   }
+  EXPECT_EQ(settings::kMinWindowWidth, static_cast<int>(windows.front().width));
+  EXPECT_EQ(settings::kMinWindowHeight, static_cast<int>(windows.front().height));
   check_everything(windows);
 }
 
