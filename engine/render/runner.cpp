@@ -76,6 +76,8 @@ void use_window_runner(App& app, WindowSettings settings) {
   pw.vsync = settings.vsync;
   pw.physical_width = settings.width;
   pw.physical_height = settings.height;
+  pw.min_width = settings.min_width;
+  pw.min_height = settings.min_height;
   world.insert_resource(std::move(pw));
   world.init_resource<Input>();
   world.insert_resource(WindowHandle{});

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -152,6 +153,10 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
     return nullptr;
   }
   w->sdl_->window = sw;
+  // SDL also grows a window that opens smaller than this.
+  if (settings.min_width > 0 || settings.min_height > 0) {
+    SDL_SetWindowMinimumSize(sw, std::max(settings.min_width, 1), std::max(settings.min_height, 1));
+  }
   w->sdl_->context = SDL_GL_CreateContext(sw);
   if (!w->sdl_->context) {
     if (error) *error = SDL_GetError();

@@ -23,6 +23,9 @@ struct WindowSettings {
   std::string title = "Vantorquel";
   int width = 1600;  // logical size
   int height = 900;
+  // The smallest logical size the player can shrink the window to; 0 leaves it to the system.
+  int min_width = 0;
+  int min_height = 0;
   WindowMode mode = WindowMode::Windowed;
   bool vsync = true;
   bool visible = true;  // hidden windows serve offscreen rendering in tests and tools

@@ -10,6 +10,7 @@
 #include "main/schedule.hpp"
 #include "settings/screen.hpp"
 #include "settings/settings.hpp"
+#include "settings_ui/settings_ui.hpp"
 #include "sim/game_res.hpp"
 #include "sim/setup.hpp"
 
@@ -66,6 +67,8 @@ void build_app(engine::App& app, const AppOptions& options) {
     window.title = "Vantorquel";
     window.width = 1600;
     window.height = 900;
+    window.min_width = settings::kMinWindowWidth;
+    window.min_height = settings::kMinWindowHeight;
     engine::use_window_runner(app, std::move(window));
   }
 

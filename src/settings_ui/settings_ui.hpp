@@ -80,12 +80,20 @@ void settings_pause_rule(SettingsUi& ui, bool open, sim::Phase phase, sim::Pause
 // active computers.
 bool apply_ai_settings(const Settings& s, sim::GameRes& game, std::uint8_t net_role);
 
-// The logical size, in interface pixels, that the largest screens need: the tallest menu page
-// (a lobby's set-up with eight slots, its map preview and the start row) and the
-// side panel with the resume entry; the HUD's bottom panel (minimap, selection panel, command
-// card) and top bar across.
-inline constexpr float kUiRoomWidth = 1280.0f;
+// The logical size, in interface pixels, that the largest screens need, as the screen-fit test
+// measures them: down, the tallest menu page (a lobby's set-up with eight slots, its map
+// preview and the start row) and the side panel with the resume entry; across, the host's
+// lobby beside the side panel with its free places on one line each, and the HUD's bottom
+// panel (minimap, a selection of twelve ships in two rows, command card).
+inline constexpr float kUiRoomWidth = 1360.0f;
 inline constexpr float kUiRoomHeight = 800.0f;
+
+// The smallest window, in logical pixels: the room at the smallest offered scale, rounded up. A
+// smaller one would put buttons out of reach, so the player cannot shrink the window below it.
+inline constexpr int kMinWindowWidth =
+    static_cast<int>(kUiRoomWidth * kUiScaleSteps.front() + 0.999f);
+inline constexpr int kMinWindowHeight =
+    static_cast<int>(kUiRoomHeight * kUiScaleSteps.front() + 0.999f);
 
 // The interface scale actually used for the player's `chosen` one in a window of that size in
 // physical pixels: the chosen scale, but at most the largest at which the window still holds

@@ -1,12 +1,14 @@
 // Every screen within the window at every interface scale the settings offer: each menu page
-// (with and without a parked match, the LAN page with the lobby chat beside it), the settings
-// window on each tab and the HUD with a selection, laid out in the game's 1600 × 900 window and
-// in larger ones. The scale goes through the settings as the player sets it. Every button
-// lies inside the window and inside whatever clips it, and every text is drawn whole there and
-// clear of every other text.
+// (with and without a parked match, the LAN page with the lobby chat beside it, the host's own
+// lobby as it opens and one full of computers), the settings window on each tab and the HUD
+// with and without a selection, laid out in the windows of common displays and in the smallest
+// windows the interface room promises to fill at each scale. The scale goes through the
+// settings as the player sets it. Every button lies inside the window and inside whatever
+// clips it, and every text is drawn whole there and clear of every other text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -198,6 +200,10 @@ std::vector<net::LobbySlot> full_lobby() {
   return slots;
 }
 
+// The places of a lobby: as the host's own lobby opens (free places waiting for players) or
+// every place taken, by computers of every faction and team.
+enum class Places : std::uint8_t { AsOpened, Full };
+
 struct Page {
   const char* what;
   std::uint8_t tab;
@@ -205,6 +211,7 @@ struct Page {
   bool hosting;
   bool games;  // eight games found
   bool chat;
+  Places places = Places::Full;
 };
 
 void check_menu(Screens& s, Window win, const std::string& at, const std::vector<Page>& pages) {
@@ -227,7 +234,7 @@ void check_menu(Screens& s, Window win, const std::string& at, const std::vector
       st.net_page = p.net_page;
       st.campaign_index = campaign;
       st.mission_index = mission;
-      st.lobby_slots = full_lobby();
+      st.lobby_slots = p.places == Places::Full ? full_lobby() : ui::default_lobby_slots();
       st.map_index = longest_description(s.w.resource<ui::MapList>());
       s.show_chat(p.chat);
       const ui::NetView idle;
@@ -261,19 +268,25 @@ void check_hud(Screens& s, Window win, const std::string& at) {
   g.set_aside.reset();
   g.objects.clear();
   g.selection.clear();
-  sim::spawn_structure(g, 0, 0, sim::kKindMainBase, -60, -60, true);
+  const std::uint64_t base = sim::spawn_structure(g, 0, 0, sim::kKindMainBase, -60, -60, true);
   const std::uint64_t ship = sim::spawn_ship(g, 0, 0, sim::kKindBattleship, 0, 0);
   std::vector<std::uint64_t> group;
   for (int i = 0; i < 12; ++i) {
     group.push_back(
         sim::spawn_ship(g, 0, 0, i % 2 ? sim::kKindGunship : sim::kKindBomber, float(10 * i), 30));
   }
-  for (const bool many : {false, true}) {
+  const std::pair<const char*, std::vector<std::uint64_t>> selections[] = {
+      {" HUD ohne Auswahl", {}},
+      {" HUD mit einem Schiff", {ship}},
+      {" HUD mit einem Gebäude", {base}},
+      {" HUD mit zwölf Schiffen", group},
+  };
+  for (const auto& [what, selection] : selections) {
     for (auto& o : g.objects) o.selected = false;
-    g.selection = many ? group : std::vector<std::uint64_t>{ship};
+    g.selection = selection;
     for (std::uint64_t i : g.selection) g.objects[i].selected = true;
     s.rebuild();
-    s.check(win, at + (many ? " HUD mit zwölf Schiffen" : " HUD mit einem Schiff"));
+    s.check(win, at + what);
   }
 }
 
@@ -285,12 +298,12 @@ const std::vector<Page> kPages = {
     {"LAN-SPIEL", 2, 0, false, false, true},
     {"LAN-SPIEL, SPIEL SUCHEN", 2, 2, false, false, true},
     {"LAN-SPIEL, acht Spiele gefunden", 2, 2, false, true, true},
-    {"LAN-SPIEL, eigene Lobby", 2, 1, true, false, false},
+    {"LAN-SPIEL, eigene Lobby wie sie öffnet", 2, 1, true, false, false, Places::AsOpened},
+    {"LAN-SPIEL, eigene Lobby voller Computer", 2, 1, true, false, false},
     {"STEUERUNG", 3, 0, false, false, false},
 };
 
-TEST(ScreenFit, EveryScreenFitsTheWindowAtEveryOfferedScale) {
-  const Window windows[] = {{1600.0f, 900.0f}, {1920.0f, 1080.0f}, {2560.0f, 1080.0f}};
+void check_everything(const std::vector<Window>& windows) {
   for (const Window win : windows) {
     Screens s;
     for (const float scale : settings::kUiScaleSteps) {
@@ -303,6 +316,36 @@ TEST(ScreenFit, EveryScreenFitsTheWindowAtEveryOfferedScale) {
       check_hud(s, win, at);
     }
   }
+}
+
+// Windows and full screens of common displays, 16:9, 16:10 and 5:4.
+TEST(ScreenFit, EveryScreenFitsTheWindowsOfCommonDisplaysAtEveryOfferedScale) {
+  check_everything({{1280.0f, 720.0f},
+                    {1280.0f, 800.0f},
+                    {1366.0f, 768.0f},
+                    {1440.0f, 900.0f},
+                    {1600.0f, 900.0f},
+                    {1680.0f, 1050.0f},
+                    {1920.0f, 1080.0f},
+                    {1920.0f, 1200.0f},
+                    {2560.0f, 1080.0f},
+                    {2560.0f, 1440.0f},
+                    {2560.0f, 1600.0f},
+                    {1280.0f, 1024.0f}});
+}
+
+// The interface room at each offered scale is the smallest window that scale is used in
+// whole, and the smallest window the game lets the player shrink it to is the room at the
+// smallest scale: each holds every screen, at every scale the player may have chosen.
+TEST(ScreenFit, EveryScreenFitsTheInterfaceRoomAtEachOfferedScale) {
+  std::vector<Window> windows;
+  for (const float scale : settings::kUiScaleSteps) {
+    windows.push_back(
+        {std::ceil(settings::kUiRoomWidth * scale), std::ceil(settings::kUiRoomHeight * scale)});
+  }
+  EXPECT_EQ(settings::kMinWindowWidth, static_cast<int>(windows.front().width));
+  EXPECT_EQ(settings::kMinWindowHeight, static_cast<int>(windows.front().height));
+  check_everything(windows);
 }
 
 }  // namespace

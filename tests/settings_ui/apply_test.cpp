@@ -137,7 +137,8 @@ TEST_F(ScreenTest, UiScaleIsCappedToWhatTheWindowHoldsAndTheSettingKeepsThePlaye
   const Case cases[] = {
       {1600, 900, 1.5f, 900.0f / settings::kUiRoomHeight},
       {1600, 900, 1.1f, 1.1f},
-      {1920, 1200, 1.5f, 1.5f},
+      {1920, 1200, 1.5f, 1920.0f / settings::kUiRoomWidth},
+      {2560, 1600, 1.5f, 1.5f},
       {1600, 1200, 1.5f, 1600.0f / settings::kUiRoomWidth},
       {2560, 900, 1.25f, 900.0f / settings::kUiRoomHeight},
       {1024, 576, 1.0f, 0.8f},  // the smallest scale there is
@@ -158,8 +159,8 @@ TEST_F(ScreenTest, UiScaleIsCappedToWhatTheWindowHoldsAndTheSettingKeepsThePlaye
   w.resource<engine::PrimaryWindow>().physical_height = 900;
   frame();
   EXPECT_LT(w.resource<engine::ui::UiScale>().value, 1.5f);
-  w.resource<engine::PrimaryWindow>().physical_width = 1920;
-  w.resource<engine::PrimaryWindow>().physical_height = 1200;
+  w.resource<engine::PrimaryWindow>().physical_width = 2560;
+  w.resource<engine::PrimaryWindow>().physical_height = 1440;
   frame();
   EXPECT_EQ(w.resource<engine::ui::UiScale>().value, 1.5f);
 

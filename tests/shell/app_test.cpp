@@ -15,6 +15,7 @@
 #include "online/state.hpp"
 #include "settings/key_bindings.hpp"
 #include "settings/settings.hpp"
+#include "settings_ui/settings_ui.hpp"
 #include "sim/game_res.hpp"
 #include "support/temp_dir.hpp"
 #include "support/windowless_game.hpp"
@@ -158,6 +159,11 @@ TEST(BuildApp, TheGameAsksForItsWindow) {
   EXPECT_EQ(window.title, "Vantorquel");
   EXPECT_EQ(window.physical_width, 1600);
   EXPECT_EQ(window.physical_height, 900);
+  // No page loses its buttons in the smallest window: the room at the smallest scale.
+  EXPECT_EQ(window.min_width, settings::kMinWindowWidth);
+  EXPECT_EQ(window.min_height, settings::kMinWindowHeight);
+  EXPECT_GE(window.min_width, settings::kUiRoomWidth * settings::kUiScaleSteps.front());
+  EXPECT_GE(window.min_height, settings::kUiRoomHeight * settings::kUiScaleSteps.front());
   EXPECT_EQ(window.mode, engine::WindowSettings{}.mode);
   EXPECT_EQ(window.vsync, engine::WindowSettings{}.vsync);
 }
