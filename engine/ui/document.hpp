@@ -138,6 +138,7 @@ class Document final : private ContentMeasure {
   bool hit(NodeId node, float x, float y) const;
   NodeId target(NodeId node) const;
   void emit_rect(const Rect& r, const Rect& clip, Color c);
+  void emit_border(const Rect& r, const Style& s, const BorderColors& colors, const Rect& clip);
   void emit_text(NodeId node, Item& item, const Rect& clip);
 
   FontLibrary& fonts_;
