@@ -266,7 +266,7 @@ void Document::emit_border(const Rect& r, const Style& s, const BorderColors& co
   emit_rect({x1 - rt, y0 + t, rt, y1 - y0 - t - b}, clip, colors.right);
 }
 
-void Document::emit_text(NodeId node, Item& it, const Rect& clip) {
+void Document::emit_text(NodeId node, Item& it, const Rect& outer, const Rect& own) {
   const Rect box = tree_.content_rect(node);
   if (!it.shaped_valid) {
     it.shaped = shape_text(fonts_, it.text, scale_);
@@ -286,12 +286,30 @@ void Document::emit_text(NodeId node, Item& it, const Rect& clip) {
       const auto& span = it.shaped.spans[g.span];
       const AtlasGlyph a = atlas_.glyph(fonts_, span.font, span.size, g.glyph);
       if (a.w == 0 || a.h == 0) continue;
-      it.glyphs.push_back({g.x, g.baseline, a, g.span});
+      it.glyphs.push_back({g.x, g.baseline, a, g.span, g.line});
     }
     it.glyphs_generation = atlas_.generation();
     it.glyphs_valid = true;
   }
+  // A node that clips its overflow cuts a line at each side of its box that the line runs
+  // past. On the sides where the line stays inside, the ink is drawn whole as far as the
+  // ancestors allow: accents and dots above the first line, descenders, a letter reaching left
+  // of its pen, none of which the line box holds.
+  constexpr float kSlack = 0.01f;  // the line was broken to the box's width with this slack
+  const float own_x1 = own.x + own.w, own_y1 = own.y + own.h;
+  // Edges rather than a rectangle: an ancestor's clip may reach out of float precision.
+  struct Edges {
+    float x0, y0, x1, y1;
+  };
+  auto line_clip = [&](const PlacedLine& l) {
+    const float left = box.x + l.x, right = left + l.width;
+    const float top = box.y + l.top, bottom = top + l.height;
+    return Edges{left >= own.x - kSlack ? outer.x : own.x, top >= own.y - kSlack ? outer.y : own.y,
+                 right <= own_x1 + kSlack ? outer.x + outer.w : own_x1,
+                 bottom <= own_y1 + kSlack ? outer.y + outer.h : own_y1};
+  };
   for (const Item::Glyph& g : it.glyphs) {
+    const Edges clip = line_clip(it.arranged.lines[g.line]);
     const AtlasGlyph& a = g.atlas;
     // Whole pixels keep the coverage sharp.
     const float x0 = std::floor(box.x + g.pen_x + 0.5f) + static_cast<float>(a.left);
@@ -299,8 +317,8 @@ void Document::emit_text(NodeId node, Item& it, const Rect& clip) {
     const float x1 = x0 + a.w, y1 = y0 + a.h;
     float u0 = a.x, v0 = a.y, u1 = a.x + a.w, v1 = a.y + a.h;
     // Clip on the CPU so that one draw call serves every clipped region.
-    const float cx0 = std::max(x0, clip.x), cy0 = std::max(y0, clip.y);
-    const float cx1 = std::min(x1, clip.x + clip.w), cy1 = std::min(y1, clip.y + clip.h);
+    const float cx0 = std::max(x0, clip.x0), cy0 = std::max(y0, clip.y0);
+    const float cx1 = std::min(x1, clip.x1), cy1 = std::min(y1, clip.y1);
     if (cx0 >= cx1 || cy0 >= cy1) continue;
     u0 += cx0 - x0;
     v0 += cy0 - y0;
@@ -339,7 +357,7 @@ const std::vector<Quad>& Document::draw() {
                             it.image.image});
         }
       } else if (it.content == Item::Content::Text) {
-        emit_text(id, it, content_clip);
+        emit_text(id, it, clip, content_clip);
       }
     }
     if (atlas_.generation() == atlas_generation_) break;
