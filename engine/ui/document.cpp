@@ -11,6 +11,19 @@ bool paints(const NodeLook& l) {
          l.border.top.a > 0.0f || l.border.bottom.a > 0.0f;
 }
 
+// The first pixel whose centre lies at or past `v`: where the rasteriser starts or stops
+// filling an edge at `v`.
+float pixel_edge(float v) {
+  return std::ceil(v - 0.5f);
+}
+
+// A border side from the outer pixel edge `outer` inwards (`dir` +1 or -1) to the edge of the
+// unrounded side `inner`: at least one pixel when the side has a width, at most `room`.
+float side_pixels(float outer, float inner, float dir, float width, float room) {
+  if (width <= 0.0f) return 0.0f;
+  return std::min(room, std::max(1.0f, (pixel_edge(inner) - outer) * dir));
+}
+
 }  // namespace
 
 NodeId Document::create(const Style& style) {
@@ -222,14 +235,38 @@ const std::vector<NodeId>& Document::update_interaction(const PointerState& poin
   return changed_;
 }
 
+// Solid rectangles in whole pixels: the same pixels the rasteriser fills for the exact
+// rectangle, so that borders rounded to pixels meet their backgrounds.
 void Document::emit_rect(const Rect& r, const Rect& clip, Color c) {
   if (c.a <= 0.0f) return;
   const Rect v = intersect(r, clip);
-  if (v.w <= 0.0f || v.h <= 0.0f) return;
-  quads_.push_back({v.x, v.y, v.x + v.w, v.y + v.h, 0, 0, 0, 0, c, QuadTexture::Solid, 0});
+  const float x0 = pixel_edge(v.x), y0 = pixel_edge(v.y);
+  const float x1 = pixel_edge(v.x + v.w), y1 = pixel_edge(v.y + v.h);
+  if (x1 <= x0 || y1 <= y0) return;
+  quads_.push_back({x0, y0, x1, y1, 0, 0, 0, 0, c, QuadTexture::Solid, 0});
 }
 
-void Document::emit_text(NodeId node, Item& it, const Rect& clip) {
+// At a fractional scale a one-pixel border is thinner than a pixel and may fall between pixel
+// centres: every side that has a width keeps at least one whole pixel.
+void Document::emit_border(const Rect& r, const Style& s, const BorderColors& colors,
+                           const Rect& clip) {
+  auto width = [&](const Val& v) { return v.unit == Unit::Px ? v.value * scale_ : 0.0f; };
+  const float bl = width(s.border.left), br = width(s.border.right);
+  const float bt = width(s.border.top), bb = width(s.border.bottom);
+  const float x0 = pixel_edge(r.x), x1 = pixel_edge(r.x + r.w);
+  const float y0 = pixel_edge(r.y), y1 = pixel_edge(r.y + r.h);
+  if (x1 <= x0 || y1 <= y0) return;
+  const float t = side_pixels(y0, r.y + bt, 1.0f, bt, y1 - y0);
+  const float b = side_pixels(y1, r.y + r.h - bb, -1.0f, bb, y1 - y0 - t);
+  const float l = side_pixels(x0, r.x + bl, 1.0f, bl, x1 - x0);
+  const float rt = side_pixels(x1, r.x + r.w - br, -1.0f, br, x1 - x0 - l);
+  emit_rect({x0, y0, x1 - x0, t}, clip, colors.top);
+  emit_rect({x0, y1 - b, x1 - x0, b}, clip, colors.bottom);
+  emit_rect({x0, y0 + t, l, y1 - y0 - t - b}, clip, colors.left);
+  emit_rect({x1 - rt, y0 + t, rt, y1 - y0 - t - b}, clip, colors.right);
+}
+
+void Document::emit_text(NodeId node, Item& it, const Rect& outer, const Rect& own) {
   const Rect box = tree_.content_rect(node);
   if (!it.shaped_valid) {
     it.shaped = shape_text(fonts_, it.text, scale_);
@@ -249,12 +286,30 @@ void Document::emit_text(NodeId node, Item& it, const Rect& clip) {
       const auto& span = it.shaped.spans[g.span];
       const AtlasGlyph a = atlas_.glyph(fonts_, span.font, span.size, g.glyph);
       if (a.w == 0 || a.h == 0) continue;
-      it.glyphs.push_back({g.x, g.baseline, a, g.span});
+      it.glyphs.push_back({g.x, g.baseline, a, g.span, g.line});
     }
     it.glyphs_generation = atlas_.generation();
     it.glyphs_valid = true;
   }
+  // A node that clips its overflow cuts a line at each side of its box that the line runs
+  // past. On the sides where the line stays inside, the ink is drawn whole as far as the
+  // ancestors allow: accents and dots above the first line, descenders, a letter reaching left
+  // of its pen, none of which the line box holds.
+  constexpr float kSlack = 0.01f;  // the line was broken to the box's width with this slack
+  const float own_x1 = own.x + own.w, own_y1 = own.y + own.h;
+  // Edges rather than a rectangle: an ancestor's clip may reach out of float precision.
+  struct Edges {
+    float x0, y0, x1, y1;
+  };
+  auto line_clip = [&](const PlacedLine& l) {
+    const float left = box.x + l.x, right = left + l.width;
+    const float top = box.y + l.top, bottom = top + l.height;
+    return Edges{left >= own.x - kSlack ? outer.x : own.x, top >= own.y - kSlack ? outer.y : own.y,
+                 right <= own_x1 + kSlack ? outer.x + outer.w : own_x1,
+                 bottom <= own_y1 + kSlack ? outer.y + outer.h : own_y1};
+  };
   for (const Item::Glyph& g : it.glyphs) {
+    const Edges clip = line_clip(it.arranged.lines[g.line]);
     const AtlasGlyph& a = g.atlas;
     // Whole pixels keep the coverage sharp.
     const float x0 = std::floor(box.x + g.pen_x + 0.5f) + static_cast<float>(a.left);
@@ -262,8 +317,8 @@ void Document::emit_text(NodeId node, Item& it, const Rect& clip) {
     const float x1 = x0 + a.w, y1 = y0 + a.h;
     float u0 = a.x, v0 = a.y, u1 = a.x + a.w, v1 = a.y + a.h;
     // Clip on the CPU so that one draw call serves every clipped region.
-    const float cx0 = std::max(x0, clip.x), cy0 = std::max(y0, clip.y);
-    const float cx1 = std::min(x1, clip.x + clip.w), cy1 = std::min(y1, clip.y + clip.h);
+    const float cx0 = std::max(x0, clip.x0), cy0 = std::max(y0, clip.y0);
+    const float cx1 = std::min(x1, clip.x1), cy1 = std::min(y1, clip.y1);
     if (cx0 >= cx1 || cy0 >= cy1) continue;
     u0 += cx0 - x0;
     v0 += cy0 - y0;
@@ -289,15 +344,7 @@ const std::vector<Quad>& Document::draw() {
       const Rect r = tree_.rect(id);
       const Rect clip = tree_.clip(id);
       emit_rect(r, clip, it.look.background);
-      const Style& s = tree_.style(id);
-      const float bl = s.border.left.unit == Unit::Px ? s.border.left.value * scale_ : 0.0f;
-      const float br = s.border.right.unit == Unit::Px ? s.border.right.value * scale_ : 0.0f;
-      const float bt = s.border.top.unit == Unit::Px ? s.border.top.value * scale_ : 0.0f;
-      const float bb = s.border.bottom.unit == Unit::Px ? s.border.bottom.value * scale_ : 0.0f;
-      emit_rect({r.x, r.y, r.w, bt}, clip, it.look.border.top);
-      emit_rect({r.x, r.y + r.h - bb, r.w, bb}, clip, it.look.border.bottom);
-      emit_rect({r.x, r.y + bt, bl, r.h - bt - bb}, clip, it.look.border.left);
-      emit_rect({r.x + r.w - br, r.y + bt, br, r.h - bt - bb}, clip, it.look.border.right);
+      emit_border(r, tree_.style(id), it.look.border, clip);
       // A node that clips its overflow clips its own content as well as its children's.
       const Rect content_clip = tree_.content_clip(id);
       if (it.content == Item::Content::Image) {
@@ -310,7 +357,7 @@ const std::vector<Quad>& Document::draw() {
                             it.image.image});
         }
       } else if (it.content == Item::Content::Text) {
-        emit_text(id, it, content_clip);
+        emit_text(id, it, clip, content_clip);
       }
     }
     if (atlas_.generation() == atlas_generation_) break;

@@ -123,6 +123,7 @@ class Document final : private ContentMeasure {
       float pen_x, baseline;
       AtlasGlyph atlas;
       std::uint16_t span;
+      std::uint32_t line;
     };
     std::vector<Glyph> glyphs;
     std::uint32_t glyphs_generation = 0;
@@ -138,7 +139,9 @@ class Document final : private ContentMeasure {
   bool hit(NodeId node, float x, float y) const;
   NodeId target(NodeId node) const;
   void emit_rect(const Rect& r, const Rect& clip, Color c);
-  void emit_text(NodeId node, Item& item, const Rect& clip);
+  void emit_border(const Rect& r, const Style& s, const BorderColors& colors, const Rect& clip);
+  // `outer` is the ancestors' clip, `own` the node's own clip inside it.
+  void emit_text(NodeId node, Item& item, const Rect& outer, const Rect& own);
 
   FontLibrary& fonts_;
   GlyphAtlas& atlas_;

@@ -177,10 +177,12 @@ TextLayout arrange_text(const ShapedText& text, float max_width, float box_width
     float x = 0.0f;
     if (text.justify == TextJustify::Center) x = (box_width - line.width) / 2.0f;
     if (text.justify == TextJustify::Right) x = box_width - line.width;
+    const auto index = static_cast<std::uint32_t>(out.lines.size());
+    out.lines.push_back({x, top, line.width, line.height});
     for (std::size_t i = line.begin; i < line.end; ++i) {
       const ShapedGlyph& g = text.glyphs[i];
       if (g.kind == ShapedGlyph::Ink)
-        out.glyphs.push_back({g.glyph, g.span, x + g.kerning, top + line.baseline});
+        out.glyphs.push_back({g.glyph, g.span, x + g.kerning, top + line.baseline, index});
       x += g.advance;
     }
     out.size.w = std::max(out.size.w, line.width);

@@ -68,10 +68,18 @@ struct PlacedGlyph {
   std::uint32_t glyph = 0;
   std::uint16_t span = 0;
   float x = 0.0f, baseline = 0.0f;  // pen position relative to the text box's top-left
+  std::uint32_t line = 0;           // index into the layout's lines
+};
+
+// A line's box relative to the text box's top-left: from its first pen position to the end of
+// its last visible glyph, and its full line height. Glyph ink may reach beyond it.
+struct PlacedLine {
+  float x = 0.0f, top = 0.0f, width = 0.0f, height = 0.0f;
 };
 
 struct TextLayout {
   std::vector<PlacedGlyph> glyphs;
+  std::vector<PlacedLine> lines;
   Size size;  // the lines' extent: widest line × summed line heights
 };
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace engine::ui {
 namespace {
@@ -277,6 +278,55 @@ TEST(Document, ClipsALongLineToItsOwnClippingBox) {
       }
       EXPECT_GT(glyphs, 5u);
     }
+  }
+}
+
+// Glyph quads of one text on a node of its own, with or without clipping its overflow.
+std::vector<Quad> text_quads(Env& env, const TextBlock& text, float width, float scale, bool clip) {
+  Document doc(env.fonts, env.atlas);
+  Style box = abs_box(10.3f, 10.6f, width, 50);
+  if (clip) box.overflow_x = box.overflow_y = Overflow::Clip;
+  const NodeId node = doc.create(box);
+  doc.set_text(node, text);
+  doc.update_layout(800, 600, scale);
+  std::vector<Quad> glyphs;
+  for (const Quad& q : doc.draw()) {
+    if (q.texture == QuadTexture::Glyphs) glyphs.push_back(q);
+  }
+  return glyphs;
+}
+
+bool same_quad(const Quad& a, const Quad& b) {
+  return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 && a.u0 == b.u0 &&
+         a.v0 == b.v0 && a.u1 == b.u1 && a.v1 == b.v1;
+}
+
+// The ink of a glyph may lie outside its line's box: dots above the first line, a letter that
+// reaches left of its pen. On a clipping node, a text that fits is drawn as without the clip;
+// a line longer than the box is still cut at the box's right edge.
+TEST(Document, ClippingNodeDrawsTheWholeInkOfALineThatFits) {
+  Env env;
+  for (const float scale : {0.8f, 0.9f, 1.0f, 1.125f, 1.35f, 1.5f}) {
+    SCOPED_TRACE(scale);
+    TextBlock fits{
+        {TextSpan{"Jörg: Öl Über Äpfel\nJa, gern – Quiz, Gäste", env.regular, 13.0f, kWhite}}};
+    fits.wrap = false;
+    const std::vector<Quad> whole = text_quads(env, fits, 300, scale, false);
+    const std::vector<Quad> clipped = text_quads(env, fits, 300, scale, true);
+    ASSERT_EQ(clipped.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      EXPECT_TRUE(same_quad(clipped[i], whole[i]))
+          << "glyph " << i << " cut to " << clipped[i].x0 << "," << clipped[i].y0 << " - "
+          << clipped[i].x1 << "," << clipped[i].y1 << ", whole " << whole[i].x0 << ","
+          << whole[i].y0 << " - " << whole[i].x1 << "," << whole[i].y1;
+    }
+    // The same first line, too long for the box: its left is whole, its right cut at the edge.
+    const float right = 10.3f * scale + 90.0f * scale;
+    const std::vector<Quad> cut = text_quads(env, fits, 90, scale, true);
+    ASSERT_FALSE(cut.empty());
+    EXPECT_TRUE(same_quad(cut.front(), whole.front()));
+    for (const Quad& q : cut) EXPECT_LE(q.x1, right);
+    EXPECT_LT(cut.size(), whole.size());
   }
 }
 

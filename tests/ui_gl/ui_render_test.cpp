@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "engine/gizmo/gizmo.hpp"
 #include "engine/platform/files.hpp"
@@ -104,6 +107,94 @@ TEST(UiRender, ButtonWithGermanTextAndGizmoCircle) {
   const Pixel centre = at(*png, pw / 2, ph / 2);
   EXPECT_FALSE(centre.g > 150 && centre.r < 140);
   std::filesystem::remove_all(dir);
+}
+
+// Boxes with a one-pixel border at every fraction of a pixel, drawn at the interface's
+// fractional scales: each box shows all four sides. The pictures stay in the build folder for
+// a look.
+TEST(UiRender, OnePixelBordersKeepEverySideAtFractionalScales) {
+  const auto dir = std::filesystem::path(VQ_BINARY_DIR) / "ui_gl";
+  std::filesystem::create_directories(dir);
+  for (const float scale : {0.8f, 0.9f}) {
+    SCOPED_TRACE(scale);
+    const auto shot = dir / ("rahmen_" + std::to_string(static_cast<int>(scale * 100)) + ".png");
+    std::filesystem::remove(shot);
+
+    App app;
+    app.add_plugin(render_plugin);
+    ui_plugin(app, std::string(VQ_SOURCE_DIR) + "/assets");
+    vq_test::use_hidden_window(app, 320, 200);
+    constexpr int kColumns = 9, kRows = 4;
+    std::vector<Entity> boxes;
+    app.add_startup_system("boxes", [&](World& w) {
+      w.resource<UiScale>().value = scale;
+      w.spawn(Transform::from_xyz(0, 0, 8).looking_at({0, 0, 0}, {0, 1, 0}), Camera{});
+      for (int row = 0; row < kRows; ++row) {
+        for (int col = 0; col < kColumns; ++col) {
+          // Steps of a ninth and a seventh of a pixel put the edges at every fraction.
+          Style s;
+          s.position = PositionType::Absolute;
+          s.inset.left = px(6.0f + col * 37.0f + (row * kColumns + col) / 9.0f);
+          s.inset.top = px(6.0f + row * 52.0f + (row * kColumns + col) / 7.0f);
+          s.width = px(24.0f + col / 3.0f);
+          s.height = px(30.0f + row / 4.0f);
+          s.border = all(px(1));
+          boxes.push_back(w.spawn(Node(s), BorderColor{kWhite}));
+        }
+      }
+    });
+    int frames = 0;
+    app.add_system("frame", [&](World& w) {
+      if (++frames == 3) w.resource<Screenshots>().pending.push_back({shot, {}});
+      if (frames == 4) request_exit(w);
+    });
+    ASSERT_EQ(app.run(), 0);
+
+    const auto file = platform::read_file(shot);
+    ASSERT_TRUE(file.bytes.has_value());
+    const auto png = decode_png(*file.bytes);
+    ASSERT_TRUE(png.has_value());
+    auto white = [&](int x, int y) {
+      const Pixel p = at(*png, x, y);
+      return p.r > 200 && p.g > 200 && p.b > 200;
+    };
+    // A side is there when the pixel row or column nearest its edge is white across the
+    // middle of the side.
+    auto row_white = [&](int y, const Rect& r) {
+      for (int x = static_cast<int>(r.x + r.w * 0.25f); x < static_cast<int>(r.x + r.w * 0.75f);
+           ++x) {
+        if (!white(x, y)) return false;
+      }
+      return true;
+    };
+    auto column_white = [&](int x, const Rect& r) {
+      for (int y = static_cast<int>(r.y + r.h * 0.25f); y < static_cast<int>(r.y + r.h * 0.75f);
+           ++y) {
+        if (!white(x, y)) return false;
+      }
+      return true;
+    };
+    auto near = [](float edge, auto&& whole) {
+      const int e = static_cast<int>(std::floor(edge));
+      return whole(e - 1) || whole(e) || whole(e + 1);
+    };
+    int missing = 0;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      const Rect r = app.world().get<ComputedNode>(boxes[i])->rect;
+      ASSERT_GT(r.w, 15.0f);
+      const bool top = near(r.y, [&](int y) { return row_white(y, r); });
+      const bool bottom = near(r.y + r.h - 1.0f, [&](int y) { return row_white(y, r); });
+      const bool left = near(r.x, [&](int x) { return column_white(x, r); });
+      const bool right = near(r.x + r.w - 1.0f, [&](int x) { return column_white(x, r); });
+      missing += !top + !bottom + !left + !right;
+      EXPECT_TRUE(top && bottom && left && right)
+          << "box " << i << " at " << r.x << "," << r.y << " " << r.w << "x" << r.h << ": top "
+          << top << " bottom " << bottom << " left " << left << " right " << right;
+      // Inside the border the box stays empty.
+      EXPECT_FALSE(white(static_cast<int>(r.x + r.w / 2), static_cast<int>(r.y + r.h / 2)));
+    }
+    EXPECT_EQ(missing, 0);
+  }
 }
 
 }  // namespace
