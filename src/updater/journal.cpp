@@ -230,15 +230,24 @@ InstallFolder::InstallFolder(const fs::path& dir) : dir_(dir) {
 }
 
 std::optional<std::string> InstallFolder::outside(const std::string& relative) {
-  const fs::path folder = fs::path(relative).parent_path();
-  if (folder.empty()) return std::nullopt;
+  const std::size_t last = relative.rfind('/');
+  if (last == std::string::npos) return std::nullopt;
   if (!real_) return real_error_;
+  // The places of a journal or a package come folder by folder.
+  const std::string_view folder = std::string_view(relative).substr(0, last);
+  if (folder != last_folder_) {
+    last_folder_ = folder;
+    last_answer_ = look_at(folder);
+  }
+  return last_answer_;
+}
+
+std::optional<std::string> InstallFolder::look_at(std::string_view folder) {
   // Bounded, so that a journal of many distinct folders cannot fill the memory.
   constexpr std::size_t kMaxSeen = std::size_t{1} << 16;
-  std::string prefix;
-  for (const fs::path& part : folder) {
-    if (!prefix.empty()) prefix += '/';
-    prefix += part.native();
+  for (std::size_t end = 0; end != std::string_view::npos;) {
+    end = folder.find('/', end + 1);
+    const std::string prefix(folder.substr(0, end));
     auto it = seen_.find(prefix);
     Seen seen;
     if (it != seen_.end()) {
@@ -250,7 +259,7 @@ std::optional<std::string> InstallFolder::outside(const std::string& relative) {
       if (::lstat(path.c_str(), &st) != 0) {
         if (errno != ENOENT && errno != ENOTDIR) seen.error = pf::os_error_text(errno);
       } else if (S_ISDIR(st.st_mode)) {
-        seen.real = prefix;
+        seen.there = true;
       } else if (S_ISLNK(st.st_mode)) {
         std::error_code ec;
         const fs::path to = fs::canonical(path, ec);
@@ -260,13 +269,13 @@ std::optional<std::string> InstallFolder::outside(const std::string& relative) {
                              real_->end()) {
           seen.error = kOutsideText;  // a link leading out, or nowhere
         } else {
-          seen.real = prefix;
+          seen.there = true;
         }
       }
       if (seen_.size() < kMaxSeen) seen_.emplace(prefix, seen);
     }
     if (!seen.error.empty()) return seen.error;
-    if (!seen.real) return std::nullopt;  // missing, or no folder: nothing lies below it
+    if (!seen.there) return std::nullopt;  // missing, or no folder: nothing lies below it
   }
   return std::nullopt;
 }

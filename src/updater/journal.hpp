@@ -113,12 +113,16 @@ class InstallFolder {
   std::filesystem::path dir_;
   std::optional<std::filesystem::path> real_;  // the folder's real path
   std::string real_error_;
-  // Folders below it already looked at: their real path relative to it, or why not.
+  // Folders below it already looked at: there (and inside), missing, or why not inside.
   struct Seen {
-    std::optional<std::string> real;
+    bool there = false;
     std::string error;
   };
   std::unordered_map<std::string, Seen> seen_;
+  std::string last_folder_;  // the folder of the place asked about last, and the answer
+  std::optional<std::string> last_answer_;
+
+  std::optional<std::string> look_at(std::string_view folder);
 };
 
 inline constexpr std::string_view kOutsideText = "liegt außerhalb des Installationsordners";

@@ -576,6 +576,8 @@ TEST_F(Install, NoJournalMakesTheStartRemoveTheProgram) {
       {"als eigenes Original, nach Inhalt", "vantorquel-installation 3\n" + staging +
                                                 "programm vantorquel\ndatei programm " + content +
                                                 " " + content + " vantorquel\n"},
+      {"als Sicherung einer anderen Datei",
+       "vantorquel-installation 1\n" + staging + "programm vantorquel\ndatei programm x\n"},
       {"erste Form", "vantorquel-installation 1\n" + staging +
                          "programm vantorquel\ndatei programm vantorquel\n"},
   };
