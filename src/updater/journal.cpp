@@ -13,6 +13,7 @@
 #include "engine/platform/files.hpp"
 #include "engine/platform/result.hpp"
 #include "engine/platform/zip.hpp"
+#include "updater/packages.hpp"
 #include "util/unicode.hpp"
 
 namespace updater {
@@ -202,6 +203,7 @@ std::optional<Journal> parse_journal(std::string_view text) {
       }
       f.target = line;
       if (!plain_relative(f.target) || installer_name(f.target)) return std::nullopt;
+      if (j.files.size() == kMaxPackageEntries) return std::nullopt;  // more than any package
       j.files.push_back(std::move(f));
     } else {
       return std::nullopt;
@@ -389,20 +391,22 @@ bool roll_back(const Journal& j, const InstallTarget& target, Steps& steps) {
     }
   }
   // The folders that hold them are listed once each, so a journal of many folders costs no
-  // look-up for every one that is not there.
+  // look-up for every one that is not there; beyond a bound, folders are looked up one by one.
+  constexpr std::size_t kMaxListed = 4096;
   std::unordered_map<std::string, std::unordered_set<std::string>> listed;
   for (auto it = j.created_dirs.rbegin(); it != j.created_dirs.rend(); ++it) {
     const std::size_t slash = it->rfind('/');
     const std::string parent = slash == std::string::npos ? "" : it->substr(0, slash);
-    auto [names, fresh] = listed.try_emplace(parent);
+    auto names = listed.find(parent);
     std::error_code ec;
-    if (fresh) {
+    if (names == listed.end() && listed.size() < kMaxListed) {
+      names = listed.try_emplace(parent).first;
       for (fs::directory_iterator d(target.dir / parent, ec), end; !ec && d != end;
            d.increment(ec)) {
         names->second.insert(d->path().filename().string());
       }
     }
-    if (!names->second.contains(it->substr(slash + 1))) continue;
+    if (names != listed.end() && !names->second.contains(it->substr(slash + 1))) continue;
     const fs::path d = target.dir / *it;
     if (fs::is_directory(fs::symlink_status(d, ec)) && fs::is_empty(d, ec)) {
       fs::remove(d, ec);
