@@ -11,11 +11,11 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 
 #include "engine/platform/result.hpp"
 #include "engine/platform/sha256.hpp"
 #include "support/bounded_child.hpp"
+#include "support/earlier_journal.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_writer.hpp"
 
@@ -60,34 +60,8 @@ class Install : public ::testing::Test {
     }
   }
 
-  // The journal of the moment rewritten as an earlier build would have written it: its form
-  // number, and each file line without the file's identities.
   void rewrite_journal_in_form(int form) const {
-    const fs::path journal = dir_ / updater::kJournalName;
-    if (!fs::exists(journal)) return;
-    std::istringstream in(read_text(journal));
-    std::string out;
-    for (std::string line; std::getline(in, line);) {
-      if (line.starts_with("vantorquel-installation ")) {
-        line = "vantorquel-installation " + std::to_string(form);
-      } else if (line.starts_with("datei ")) {
-        std::istringstream words(line);
-        std::string word, target, kind;
-        words >> word >> kind;
-        std::string rest;
-        std::getline(words, rest);
-        // Identities are the words with a colon; the test's paths have none.
-        while (rest.starts_with(' ')) {
-          rest.erase(0, 1);
-          const std::size_t end = rest.find(' ');
-          if (end == std::string::npos || rest.substr(0, end).find(':') == std::string::npos) break;
-          rest.erase(0, end);
-        }
-        line = "datei " + kind + (form == 2 ? " 1:2:3 " : " ") + rest;
-      }
-      out += line + "\n";
-    }
-    write_text(journal, out);
+    vq_test::rewrite_journal_in_form(dir_ / updater::kJournalName, form);
   }
 
   // Installs the package written before in a child process that ends itself after step `k`
