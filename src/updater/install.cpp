@@ -279,7 +279,9 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
   InstallFolder folder(target.dir);
 
   std::vector<StagedFile> files;
-  std::unordered_map<std::string, std::size_t> staged_names;  // in lower case
+  // Each staged file by its name, and by its name in lower case.
+  std::unordered_map<std::string, std::size_t> staged_names;
+  std::unordered_map<std::string, std::size_t> staged_lower;
   unsigned written = 0;
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < archive->entry_count(); ++i) {
@@ -298,11 +300,16 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
     // A second entry for a file already staged takes the first one's place, as writing them in
     // turn would: two moves to one file would save the first one's copy as its original. Names
     // that differ in letter case only are one file where the file system ignores case.
-    const auto seen = staged_names.find(util::to_lower(*relative));
-    std::error_code unknown;
-    const bool again = seen != staged_names.end() &&
-                       (files[seen->second].relative == *relative ||
-                        fs::equivalent(target.dir / files[seen->second].relative, path, unknown));
+    std::optional<std::size_t> again;
+    if (const auto same = staged_names.find(*relative); same != staged_names.end()) {
+      again = same->second;
+    } else if (const auto alike = staged_lower.find(util::to_lower(*relative));
+               alike != staged_lower.end()) {
+      std::error_code unknown;
+      if (fs::equivalent(target.dir / files[alike->second].relative, path, unknown)) {
+        again = alike->second;
+      }
+    }
     StagedFile file;
     file.relative = *relative;
     file.replaces_exe = is_running_exe(path, target.exe);
@@ -319,14 +326,15 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
     if (error) return *error;
     file.identity = identity.finish();
     if (again) {
-      StagedFile& first = files[seen->second];
+      StagedFile& first = files[*again];
       std::error_code ec;
-      fs::rename(staged, staging.path() / ("eintrag-" + std::to_string(seen->second)), ec);
+      fs::rename(staged, staging.path() / ("eintrag-" + std::to_string(*again)), ec);
       if (ec) return failure(path, ec.message());
       first.identity = file.identity;
       first.replaces_exe = first.replaces_exe || file.replaces_exe;
     } else {
-      staged_names.emplace(util::to_lower(*relative), files.size());
+      staged_names.emplace(*relative, files.size());
+      staged_lower.emplace(util::to_lower(*relative), files.size());
       files.push_back(std::move(file));
     }
     ++written;

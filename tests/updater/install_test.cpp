@@ -282,7 +282,9 @@ TEST_F(Install, APackageNamingAFileTwiceEndsCleanEitherWay) {
     bool succeeds;
   };
   const Case cases[] = {
-      {"gelingt", {{"a.txt", "EINS"}, {"./a.txt", "ZWEI"}, {"vantorquel", "NEU"}}, true},
+      {"gelingt",
+       {{"A.txt", "GROSS"}, {"a.txt", "EINS"}, {"./a.txt", "ZWEI"}, {"vantorquel", "NEU"}},
+       true},
       {"scheitert",
        {{"vantorquel", "NEU"}, {"a.txt", "EINS"}, {"./a.txt", "ZWEI"}, {"maps", "eine Datei"}},
        false},
@@ -298,7 +300,7 @@ TEST_F(Install, APackageNamingAFileTwiceEndsCleanEitherWay) {
     EXPECT_EQ(read_text(dir_ / "a.txt"), c.succeeds ? "ZWEI" : "ALT A");
     EXPECT_EQ(read_text(exe_), c.succeeds ? "NEU" : "ALTES PROGRAMM");
     std::set<std::string> left{"spiel/vantorquel", "spiel/a.txt", "spiel/maps/alt.vqmap"};
-    if (c.succeeds) left.insert("spiel/vantorquel.old");
+    if (c.succeeds) left.insert({"spiel/vantorquel.old", "spiel/A.txt"});
     EXPECT_EQ(files(), left) << "no journal, no staging folder";
     EXPECT_EQ(start(), updater::Settled::Clean);
     const auto next = install({{"a.txt", "DANACH"}});
