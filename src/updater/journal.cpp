@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <system_error>
 #include <unordered_set>
 
@@ -79,7 +78,8 @@ pf::Result<Identity, std::string> identity_of(const fs::path& path) {
 namespace {
 
 // The header names the form. The first carries no identities, the second an inode number that
-// another file system or a remount changes; both are settled as the builds that wrote them did.
+// another file system or a remount changes: both are settled without them, as the builds before
+// identities did.
 constexpr std::string_view kHeader = "vantorquel-installation ";
 constexpr int kForm = 3;
 
