@@ -1,8 +1,10 @@
-// The updater's three heavy paths: the package scan that runs on the frame when the dialog
-// opens, installing a large package, and a download hashed on its way to disk.
+// The updater's heavy paths: the package scan that runs on the frame when the dialog opens,
+// installing a large package, a download hashed on its way to disk, and the start's settling
+// of the largest journal.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -131,5 +133,41 @@ void BM_PlainStream64MB(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * (64 << 20));
 }
 BENCHMARK(BM_PlainStream64MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The start with the largest journal the reader accepts: 64 MiB of folder lines below one
+// folder, each checked against the install folder and removed when it is there and empty.
+void BM_SettleLargestJournal(benchmark::State& state) {
+  const fs::path dir = bench_dir("journal") / "spiel";
+  const std::string staging = std::string(updater::kStagingPrefix) + "7-0";
+  std::string journal = "vantorquel-installation 2\nstaging " + staging + "\n";
+  const std::size_t limit = std::size_t{64} << 20;
+  journal.reserve(limit);
+  std::int64_t lines = 0;
+  for (unsigned n = 0;; ++n, ++lines) {
+    std::string line = "ordner d/" + std::to_string(10'000'000 + n) + "\n";
+    if (journal.size() + line.size() > limit) break;
+    journal += line;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::create_directories(dir / staging);
+    fs::create_directories(dir / "d");
+    vq_test::write_zip(dir / "vantorquel", {});
+    std::FILE* out = std::fopen((dir / updater::kJournalName).c_str(), "wb");
+    std::fwrite(journal.data(), 1, journal.size(), out);
+    std::fclose(out);
+    state.ResumeTiming();
+    if (updater::settle_installation({dir, dir / "vantorquel"}) != updater::Settled::RolledBack) {
+      state.SkipWithError("the journal was not settled");
+    }
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+  fs::remove_all(dir.parent_path());
+}
+BENCHMARK(BM_SettleLargestJournal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

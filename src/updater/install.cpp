@@ -9,13 +9,14 @@
 #include <atomic>
 #include <cerrno>
 #include <optional>
-#include <sstream>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/platform/files.hpp"
 #include "engine/platform/process.hpp"
 #include "engine/platform/zip.hpp"
+#include "updater/journal.hpp"
 #include "updater/packages.hpp"
 #include "util/unicode.hpp"
 
@@ -25,29 +26,6 @@ namespace fs = std::filesystem;
 namespace pf = engine::platform;
 
 namespace {
-
-std::string shown(const fs::path& path) {
-  return util::display_text(path.native());
-}
-
-std::string failure(const fs::path& path, const std::string& text) {
-  return shown(path) + ": " + text;
-}
-
-bool exists_no_follow(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
-
-// Counts the steps for the test seam.
-struct Steps {
-  const InstallStepHook& hook;
-  unsigned count = 0;
-  void done() {
-    ++count;
-    if (hook) hook(count);
-  }
-};
 
 // An exclusive lock on the install folder for the time of an installation or of the start-up
 // settling, so that a second instance starting meanwhile never rolls back a live installation.
@@ -115,324 +93,6 @@ class StagingFolder {
   bool kept_ = false;
 };
 
-// What tells a file apart from another one later put at the same path. The journal keeps it
-// for every file a roll-back may move, so that it moves only the file the installation put
-// there. Renames and links keep it. The device number is left out (zero): it may change with
-// the next boot. Size and modification time guard against an inode number used again.
-using Identity = pf::FileIdentity;
-
-Identity without_device(Identity id) {
-  id.device = 0;
-  return id;
-}
-
-// Of the path itself, not of what a link there leads to.
-std::optional<Identity> identity_of(const fs::path& path) {
-  const std::optional<Identity> id = pf::file_identity(path).identity;
-  if (!id) return std::nullopt;
-  return without_device(*id);
-}
-
-// The plan of the move phase, kept durably in the install folder while it runs. Paths are
-// relative to the install folder. File i comes from "eintrag-i" in the staging folder; what
-// it replaces keeps a second name: "original-i" in the staging folder, or the leftover
-// "<exe>.old" for the running executable. Nothing else is needed to undo the moves: each one
-// is a rename, and whether it happened can be seen on disk, so the roll-back is decided file
-// by file from what is there and can run again after a crash of its own.
-struct Journal {
-  enum class Kind { New, Replaced, Program };
-  struct File {
-    Kind kind = Kind::New;
-    // A new file's own; for a replaced one, that of the original, which its second name keeps.
-    Identity identity;
-    std::string target;
-  };
-  std::string staging;
-  std::string leftover;  // the file name of "<exe>.old" when a file is of kind Program
-  std::vector<File> files;
-  std::vector<std::string> created_dirs;  // missing when planned, in the order they are made
-  bool complete = false;                  // every move finished: the installation stands
-  // Journals of the first form carry no identities: what they moved cannot be told from what
-  // came later, so they are finished when complete and kept otherwise, never rolled back.
-  bool identified = true;
-};
-
-constexpr std::string_view kJournalHeader = "vantorquel-installation 2";
-constexpr std::string_view kFirstJournalHeader = "vantorquel-installation 1";
-
-// Far above the longest journal a package within the entry limit can need.
-constexpr std::uint64_t kMaxJournalBytes = std::uint64_t{64} << 20;
-
-std::string_view kind_word(Journal::Kind kind) {
-  switch (kind) {
-    case Journal::Kind::New:
-      return "neu";
-    case Journal::Kind::Replaced:
-      return "ersetzt";
-    case Journal::Kind::Program:
-      return "programm";
-  }
-  return "neu";
-}
-
-std::string journal_text(const Journal& j) {
-  std::string text(kJournalHeader);
-  text += "\nstaging " + j.staging + "\n";
-  if (!j.leftover.empty()) text += "programm " + j.leftover + "\n";
-  for (const Journal::File& f : j.files) {
-    // The modification time as its two's complement, so that the reader needs no sign.
-    text += "datei " + std::string(kind_word(f.kind)) + " " + std::to_string(f.identity.inode) +
-            ":" + std::to_string(f.identity.size) + ":" +
-            std::to_string(static_cast<std::uint64_t>(f.identity.modified_ns)) + " " + f.target +
-            "\n";
-  }
-  for (const std::string& d : j.created_dirs) text += "ordner " + d + "\n";
-  if (j.complete) text += "fertig\n";
-  return text;
-}
-
-// A relative path as the entry rules write it, so a damaged journal cannot reach outside.
-bool plain_relative(const std::string& path) {
-  const auto safe = pf::safe_entry_path(path);
-  return safe && *safe == path;
-}
-
-std::optional<std::uint64_t> decimal(std::string_view text) {
-  if (text.empty() || text.size() > 20) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
-// "<inode>:<size>:<modified>"
-std::optional<Identity> parse_identity(std::string_view text) {
-  const std::size_t first = text.find(':');
-  const std::size_t second = first == std::string_view::npos ? first : text.find(':', first + 1);
-  if (second == std::string_view::npos) return std::nullopt;
-  const auto inode = decimal(text.substr(0, first));
-  const auto size = decimal(text.substr(first + 1, second - first - 1));
-  const auto modified = decimal(text.substr(second + 1));
-  if (!inode || !size || !modified) return std::nullopt;
-  Identity id;
-  id.inode = *inode;
-  id.size = *size;
-  id.modified_ns = static_cast<std::int64_t>(*modified);
-  return id;
-}
-
-std::optional<Journal> parse_journal(const std::string& text) {
-  std::istringstream in(text);
-  std::string line;
-  Journal j;
-  if (!std::getline(in, line)) return std::nullopt;
-  if (line == kFirstJournalHeader) {
-    j.identified = false;
-  } else if (line != kJournalHeader) {
-    return std::nullopt;
-  }
-  while (std::getline(in, line)) {
-    if (j.complete) return std::nullopt;  // nothing follows the end mark
-    const std::size_t space = line.find(' ');
-    const std::string word = line.substr(0, space);
-    const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
-    if (word == "fertig" && rest.empty()) {
-      j.complete = true;
-    } else if (word == "staging" && rest.starts_with(kStagingPrefix) &&
-               rest.find('/') == std::string::npos) {
-      j.staging = rest;
-    } else if (word == "programm" && plain_relative(rest) && rest.find('/') == std::string::npos) {
-      j.leftover = rest;
-    } else if (word == "ordner" && plain_relative(rest)) {
-      j.created_dirs.push_back(rest);
-    } else if (word == "datei") {
-      const std::size_t gap = rest.find(' ');
-      if (gap == std::string::npos) return std::nullopt;
-      Journal::File f;
-      const std::string kind = rest.substr(0, gap);
-      f.target = rest.substr(gap + 1);
-      if (kind == "neu") {
-        f.kind = Journal::Kind::New;
-      } else if (kind == "ersetzt") {
-        f.kind = Journal::Kind::Replaced;
-      } else if (kind == "programm") {
-        f.kind = Journal::Kind::Program;
-      } else {
-        return std::nullopt;
-      }
-      if (j.identified) {
-        const std::size_t end = f.target.find(' ');
-        if (end == std::string::npos) return std::nullopt;
-        const auto identity = parse_identity(std::string_view(f.target).substr(0, end));
-        if (!identity) return std::nullopt;
-        f.identity = *identity;
-        f.target.erase(0, end + 1);
-      }
-      if (!plain_relative(f.target)) return std::nullopt;
-      j.files.push_back(std::move(f));
-    } else {
-      return std::nullopt;
-    }
-  }
-  const bool program = std::any_of(j.files.begin(), j.files.end(), [](const Journal::File& f) {
-    return f.kind == Journal::Kind::Program;
-  });
-  if (j.staging.empty() || program == j.leftover.empty()) return std::nullopt;
-  return j;
-}
-
-// Whether the place `relative` names lies inside `dir` in fact, not only by its name: the
-// folders on the way may be links only while they lead back into it. The last component is
-// not followed, since renames and removals act on it as it is.
-bool really_inside(const fs::path& dir, const fs::path& relative) {
-  const fs::path folder = relative.parent_path();
-  if (folder.empty()) return true;
-  std::error_code ec;
-  const fs::path root = fs::canonical(dir, ec);
-  if (ec) return false;
-  const fs::path real = fs::weakly_canonical(dir / folder, ec);
-  if (ec) return false;
-  return std::mismatch(root.begin(), root.end(), real.begin(), real.end()).first == root.end();
-}
-
-// Every place a settling or a roll-back of the journal may touch, the staging folder and the
-// files in it included.
-bool names_only_the_folder(const Journal& j, const fs::path& dir) {
-  const auto inside = [&](const fs::path& relative) { return really_inside(dir, relative); };
-  if (!inside(fs::path(j.staging) / "eintrag-0")) return false;
-  if (!j.leftover.empty() && !inside(j.leftover)) return false;
-  return std::all_of(j.files.begin(), j.files.end(),
-                     [&](const Journal::File& f) { return inside(f.target); }) &&
-         std::all_of(j.created_dirs.begin(), j.created_dirs.end(), inside);
-}
-
-// Where the pieces of file i lie.
-struct FilePaths {
-  fs::path target;
-  fs::path staged;
-  std::optional<fs::path> saved;  // the replaced file's second name
-};
-
-FilePaths paths_of(const Journal& j, const fs::path& dir, std::size_t i) {
-  const Journal::File& f = j.files[i];
-  FilePaths p;
-  p.target = dir / f.target;
-  p.staged = dir / j.staging / ("eintrag-" + std::to_string(i));
-  if (f.kind == Journal::Kind::Replaced) {
-    p.saved = dir / j.staging / ("original-" + std::to_string(i));
-  } else if (f.kind == Journal::Kind::Program) {
-    p.saved = dir / j.leftover;
-  }
-  return p;
-}
-
-// Written to a temporary file, flushed and renamed over the journal: a crash leaves the old
-// journal or the new one, never a part. A failure means the old one is still in place.
-std::optional<std::string> write_journal(const Journal& j, const fs::path& dir) {
-  const fs::path path = dir / kJournalName;
-  if (auto error = pf::write_file_atomic(path, journal_text(j))) return failure(path, *error);
-  return std::nullopt;
-}
-
-// Undoes the moves, last first, from what is on disk: a saved original goes back over its
-// target (replacing the new file in one step); a new file whose staged copy is gone was moved
-// in and goes back into the staging folder; folders made for the package go when empty.
-// Nothing is deleted that the installation did not create, and a file whose identity is not
-// the journal's is left where it is. True when everything is back.
-bool roll_back(const Journal& j, const fs::path& dir, Steps& steps) {
-  bool ok = true;
-  for (std::size_t n = j.files.size(); n-- > 0;) {
-    const FilePaths p = paths_of(j, dir, n);
-    const Identity& own = j.files[n].identity;
-    std::error_code ec;
-    if (p.saved && exists_no_follow(*p.saved)) {
-      if (identity_of(*p.saved) != own) {
-        ok = false;
-        continue;
-      }
-      if (identity_of(p.target) == own) {
-        // Saved but not yet replaced: the second name is all there is to undo.
-        fs::remove(*p.saved, ec);
-      } else {
-        fs::rename(*p.saved, p.target, ec);
-      }
-      if (ec) ok = false;
-      steps.done();
-    } else if (!p.saved && !exists_no_follow(p.staged)) {
-      const auto st = fs::symlink_status(p.target, ec);
-      if (fs::exists(st) && !fs::is_directory(st)) {
-        if (identity_of(p.target) != own) {
-          ok = false;
-          continue;
-        }
-        fs::rename(p.target, p.staged, ec);
-        if (ec) ok = false;
-        steps.done();
-      }
-    }
-  }
-  for (auto it = j.created_dirs.rbegin(); it != j.created_dirs.rend(); ++it) {
-    std::error_code ec;
-    const fs::path d = dir / *it;
-    if (fs::is_directory(fs::symlink_status(d, ec)) && fs::is_empty(d, ec)) {
-      fs::remove(d, ec);
-      steps.done();
-    }
-  }
-  return ok;
-}
-
-// Ends a settled journal: first the journal, so nothing replays, then the staging folder.
-bool drop_journal(const Journal& j, const fs::path& dir, Steps& steps) {
-  std::error_code ec;
-  fs::remove(dir / kJournalName, ec);
-  if (ec) return false;
-  (void)pf::sync_folder(dir);
-  steps.done();
-  fs::remove_all(dir / j.staging, ec);
-  return true;
-}
-
-// A journal found in the install folder and what became of it.
-struct JournalFound {
-  Settled settled = Settled::Clean;
-  std::optional<Journal> kept;  // one that stays, when it could be read
-  bool untouchable = false;     // unreadable, or naming places outside: nothing it names is touched
-};
-
-// Finishes or rolls back the journal in the install folder, if there is one; the caller holds
-// the folder's lock. The journal is read only when it is a regular file of bounded size: a
-// pipe put in its place would hold the start for good.
-JournalFound settle_journal(const fs::path& dir, Steps& steps) {
-  JournalFound found;
-  const fs::path path = dir / kJournalName;
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(path, ec);
-  if (!fs::exists(status)) return found;
-  found.settled = Settled::Kept;
-  std::optional<Journal> journal;
-  if (fs::is_regular_file(status)) {
-    const pf::ReadResult read = pf::read_regular_file(path, kMaxJournalBytes);
-    if (read.bytes) journal = parse_journal(*read.bytes);
-  }
-  if (!journal || !names_only_the_folder(*journal, dir)) {
-    found.untouchable = true;
-    return found;
-  }
-  if (journal->complete) {
-    if (drop_journal(*journal, dir, steps)) found.settled = Settled::Completed;
-  } else if (journal->identified && roll_back(*journal, dir, steps) &&
-             drop_journal(*journal, dir, steps)) {
-    found.settled = Settled::RolledBack;
-  }
-  if (found.settled == Settled::Kept) found.kept = std::move(journal);
-  return found;
-}
-
 struct StagedFile {
   std::string relative;
   bool replaces_exe = false;
@@ -448,25 +108,26 @@ bool is_running_exe(const fs::path& target, const fs::path& exe) {
 // The installer's own names, compared as the entry rules compare names: after joining "." and
 // "..", and without regard to letter case, since a package may be unpacked on Windows too.
 bool installer_path(const std::string& relative, const InstallTarget& target) {
-  const std::string path = util::to_lower(relative);
-  const std::string top = path.substr(0, path.find('/'));
-  if (top.starts_with(kStagingPrefix) || top.starts_with(kJournalName)) return true;
+  if (installer_name(relative)) return true;
   const fs::path leftover = leftover_exe_path(target.exe);
   return leftover != target.exe &&
          util::to_lower((target.dir / relative).lexically_normal().native()) ==
              util::to_lower(leftover.lexically_normal().native());
 }
 
-// Copies one entry into `out`, counting what is written against the caps. Returns the error
-// text for the user (with the target's path) or nothing.
+// Copies one entry into `out`, counting what is written against the caps and taking the
+// copy's identity on the way. Returns the error text for the user (with the target's path) or
+// nothing.
 std::optional<std::string> copy_entry(pf::ZipEntryReader& reader, int fd, const fs::path& target,
-                                      const InstallLimits& limits, std::uint64_t& total) {
+                                      const InstallLimits& limits, std::uint64_t& total,
+                                      IdentityOfBytes& identity) {
   std::array<std::uint8_t, 65536> buffer{};
   std::uint64_t written = 0;
   for (;;) {
     pf::Result<std::size_t> n = reader.read(buffer);
     if (!n) return failure(target, n.error().text);
     if (*n == 0) return std::nullopt;
+    identity.add(std::span(buffer.data(), *n));
     written += *n;
     total += *n;
     if (written > limits.entry_bytes || total > limits.total_bytes) {
@@ -484,9 +145,10 @@ std::optional<std::string> copy_entry(pf::ZipEntryReader& reader, int fd, const 
   }
 }
 
-// The moves as planned from the folder as it is now.
-Journal plan(const std::vector<StagedFile>& files, const fs::path& staging,
-             const InstallTarget& target) {
+// The moves as planned from the folder as it is now, or why they cannot be: a file to be
+// replaced that cannot be read gives no identity to put it back by.
+pf::Result<Journal, std::string> plan(const std::vector<StagedFile>& files, const fs::path& staging,
+                                      const InstallTarget& target) {
   Journal j;
   j.staging = staging.filename().string();
   const fs::path leftover = leftover_exe_path(target.exe);
@@ -502,14 +164,18 @@ Journal plan(const std::vector<StagedFile>& files, const fs::path& staging,
     const fs::path path = target.dir / f.relative;
     std::error_code ec;
     const auto st = fs::symlink_status(path, ec);
-    file.identity = f.identity;
+    file.placed = f.identity;
     if (f.replaces_exe && leftover_usable && j.leftover.empty()) {
       file.kind = Journal::Kind::Program;
       j.leftover = leftover.filename().string();
     } else if (fs::exists(st) && !fs::is_directory(st)) {
       file.kind = Journal::Kind::Replaced;
     }
-    if (file.kind != Journal::Kind::New) file.identity = identity_of(path).value_or(Identity{});
+    if (file.kind != Journal::Kind::New) {
+      auto original = identity_of(path);
+      if (!original) return failure(path, original.error());
+      file.original = *original;
+    }
     std::vector<std::string> missing;
     for (fs::path rel = fs::path(f.relative).parent_path(); !rel.empty(); rel = rel.parent_path()) {
       if (exists_no_follow(target.dir / rel)) break;
@@ -602,7 +268,7 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
   {
     const InstallStepHook no_hook;
     Steps settling{no_hook};
-    if (settle_journal(target.dir, settling).settled == Settled::Kept) {
+    if (settle_journal(target, settling).settled == Settled::Kept) {
       return "Eine unterbrochene Installation lässt sich nicht aufräumen: " +
              shown(target.dir / kJournalName);
     }
@@ -610,8 +276,13 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
   StagingFolder staging(target.dir);
   if (staging.path().empty()) return staging.error();
   Steps steps{after_step};
+  InstallFolder folder(target.dir);
 
   std::vector<StagedFile> files;
+  // Each staged file by its name, and by its name in lower case.
+  std::unordered_map<std::string, std::size_t> staged_names;
+  std::unordered_map<std::string, std::size_t> staged_lower;
+  unsigned written = 0;
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < archive->entry_count(); ++i) {
     auto info = archive->entry(i);
@@ -622,9 +293,25 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
     const auto relative = pf::safe_entry_path(info->name);
     if (!relative || *relative == "update.txt" || installer_path(*relative, target)) continue;
 
+    const fs::path path = target.dir / *relative;
+    // A folder of the installation that is a link leading out would take files elsewhere, and
+    // no roll-back follows it.
+    if (auto why = folder.outside(*relative)) return failure(path, *why);
+    // A second entry for a file already staged takes the first one's place, as writing them in
+    // turn would: two moves to one file would save the first one's copy as its original. Names
+    // that differ in letter case only are one file where the file system ignores case.
+    std::optional<std::size_t> again;
+    if (const auto same = staged_names.find(*relative); same != staged_names.end()) {
+      again = same->second;
+    } else if (const auto alike = staged_lower.find(util::to_lower(*relative));
+               alike != staged_lower.end()) {
+      std::error_code unknown;
+      if (fs::equivalent(target.dir / files[alike->second].relative, path, unknown)) {
+        again = alike->second;
+      }
+    }
     StagedFile file;
     file.relative = *relative;
-    const fs::path path = target.dir / *relative;
     file.replaces_exe = is_running_exe(path, target.exe);
     const fs::path staged = staging.path() / ("eintrag-" + std::to_string(files.size()));
     // Written as a plain file whatever the archive says about links; executable when it
@@ -633,25 +320,28 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
     const int fd =
         ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, executable ? 0755 : 0644);
     if (fd < 0) return failure(path, pf::os_error_text(errno));
-    std::optional<std::string> error = copy_entry(*reader, fd, path, limits, total);
+    IdentityOfBytes identity;
+    std::optional<std::string> error = copy_entry(*reader, fd, path, limits, total, identity);
     if (::close(fd) != 0 && !error) error = failure(path, pf::os_error_text(errno));
     if (error) return *error;
-    const pf::IdentityResult written = pf::file_identity(staged);
-    if (!written.identity) return failure(path, written.error);
-    file.identity = without_device(*written.identity);
-    files.push_back(std::move(file));
+    file.identity = identity.finish();
+    if (again) {
+      StagedFile& first = files[*again];
+      std::error_code ec;
+      fs::rename(staged, staging.path() / ("eintrag-" + std::to_string(*again)), ec);
+      if (ec) return failure(path, ec.message());
+      first.identity = file.identity;
+      first.replaces_exe = first.replaces_exe || file.replaces_exe;
+    } else {
+      staged_names.emplace(*relative, files.size());
+      staged_lower.emplace(util::to_lower(*relative), files.size());
+      files.push_back(std::move(file));
+    }
+    ++written;
     steps.done();
   }
   // Flushed together once all are written: one flush per file would cost a disk commit each.
   if (auto error = pf::sync_file_system(staging.path())) return failure(staging.path(), *error);
-
-  // A folder of the installation that is a link leading out would take files elsewhere, and no
-  // roll-back follows it.
-  for (const StagedFile& f : files) {
-    if (!really_inside(target.dir, f.relative)) {
-      return failure(target.dir / f.relative, "liegt außerhalb des Installationsordners");
-    }
-  }
 
   // An earlier update's leftover, which the start deletes anyway: the running program's second
   // name goes there. Should it stay, the program is saved in the staging folder instead.
@@ -661,7 +351,9 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
     std::error_code ignored;
     fs::remove(leftover, ignored);
   }
-  Journal journal = plan(files, staging.path(), target);
+  auto planned = plan(files, staging.path(), target);
+  if (!planned) return planned.error();
+  Journal& journal = *planned;
   std::optional<std::string> error = write_journal(journal, target.dir);
   if (!error) {
     if (auto unsynced = pf::sync_folder(target.dir)) error = failure(target.dir, *unsynced);
@@ -684,11 +376,11 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
       (void)pf::sync_folder(target.dir);
       steps.done();
       if (!drop_journal(journal, target.dir, steps)) staging.keep();
-      return static_cast<unsigned>(files.size());
+      return written;
     }
     journal.complete = false;
   }
-  if (!roll_back(journal, target.dir, steps) || !drop_journal(journal, target.dir, steps)) {
+  if (!roll_back(journal, target, steps) || !drop_journal(journal, target.dir, steps)) {
     // The next start tries again from the journal, which needs the staging folder.
     staging.keep();
   }
@@ -706,7 +398,7 @@ Settled settle_installation(const InstallTarget& target) {
   if (lock.busy()) return Settled::Busy;
   const InstallStepHook no_hook;
   Steps steps{no_hook};
-  const JournalFound journal = settle_journal(target.dir, steps);
+  const JournalFound journal = settle_journal(target, steps);
 
   // Staging folders without a journal, and temporary journals that never became one.
   if (!journal.untouchable) {

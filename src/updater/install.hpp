@@ -63,11 +63,12 @@ enum class Settled {
 };
 
 // Run at every start before anything else looks at the install folder, by the game and the
-// console modes alike: finishes or rolls back an installation a crash interrupted, removes
-// staging folders no journal needs, then deletes the leftover "<exe>.old" unless a journal
-// still names it. A journal is trusted only as far as the install folder reaches: one naming a
-// place whose real location lies outside it is kept untouched, as an unreadable one is, and
-// the roll-back moves back only files whose identity is the one it recorded.
+// console modes alike: finishes or rolls back an installation a crash interrupted (also one of
+// an earlier build's journals), removes staging folders no journal needs, then deletes the
+// leftover "<exe>.old" unless a journal still names it. A journal is trusted only as far as the
+// install folder reaches: one naming a place whose real location lies outside it is kept
+// untouched, as an unreadable one is; the roll-back moves back only files whose content is the
+// one it recorded, and never removes the running program or moves it from its place.
 Settled settle_installation(const InstallTarget& target);
 
 }  // namespace updater

@@ -14,6 +14,7 @@
 #include "maps/map_files.hpp"
 #include "maps/map_text.hpp"
 #include "support/child_process.hpp"
+#include "support/earlier_journal.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_writer.hpp"
 
@@ -287,13 +288,21 @@ TEST_F(GameProcess, AnInstallationKilledWhileMovingIsSettledByTheNextStart) {
 
   // Renames watched: the journal (1), 500 data files, the program (502), 500 data files while
   // the new folders fill unwatched, then the end mark (1003), after which the installation
-  // stands and only its clean-up is cut off.
+  // stands and only its clean-up is cut off. Rewritten in the first form, the journal is what
+  // an earlier build leaves when it is cut off there.
+  struct Cut {
+    int moves;
+    int form;  // 0: as this build writes it
+  };
   int interrupted = 0;
-  for (const int moves : {251, 502, 1002, 1003}) {
+  for (const Cut cut :
+       {Cut{251, 0}, Cut{502, 0}, Cut{1002, 0}, Cut{1003, 0}, Cut{502, 1}, Cut{1002, 1}}) {
+    const int moves = cut.moves;
     old_installation();
     const bool killed = install_killed_after(install, env, {bin, bin / "daten"}, moves, root_);
     const bool journal = fs::exists(bin / ".vantorquel-installation");
     interrupted += killed && journal;
+    if (cut.form != 0) vq_test::rewrite_journal_in_form(bin / ".vantorquel-installation", cut.form);
     ASSERT_TRUE(fs::exists(exe_)) << moves;
     const ProcessRun start = run({"--updates-suchen"}, update_env(root_));
     EXPECT_EQ(start.code, 0) << start.err;
@@ -301,7 +310,9 @@ TEST_F(GameProcess, AnInstallationKilledWhileMovingIsSettledByTheNextStart) {
     const bool whole_old = now == old;
     const bool whole_new = now == installed;
     EXPECT_TRUE(whole_old || whole_new) << "killed after " << moves << " moves";
-    std::printf("Abbruch nach %d Umbenennungen: %s, %s, danach %s\n", moves,
+    EXPECT_FALSE(fs::exists(bin / ".vantorquel-installation")) << moves;
+    std::printf("Abbruch nach %d Umbenennungen%s: %s, %s, danach %s\n", moves,
+                cut.form != 0 ? " (Journal der ersten Form)" : "",
                 killed ? "getötet" : "schon fertig", journal ? "Journal da" : "kein Journal",
                 whole_old   ? "alt"
                 : whole_new ? "neu"

@@ -1,5 +1,6 @@
 #include "updater/install.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,7 +13,9 @@
 #include <set>
 
 #include "engine/platform/result.hpp"
+#include "engine/platform/sha256.hpp"
 #include "support/bounded_child.hpp"
+#include "support/earlier_journal.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_writer.hpp"
 
@@ -30,9 +33,35 @@ class Install : public ::testing::Test {
   }
 
   updater::InstallResult install(const std::vector<vq_test::ZipEntrySpec>& entries,
-                                 const updater::InstallLimits& limits = {}) {
+                                 const updater::InstallLimits& limits = {},
+                                 const updater::InstallStepHook& after_step = {}) {
     vq_test::write_zip(zip_, entries);
-    return updater::install_update_package(zip_, {dir_, exe_}, limits);
+    return updater::install_update_package(zip_, {dir_, exe_}, limits, after_step);
+  }
+
+  // What a file system that numbers its files afresh shows after a remount: every file below
+  // the install folder is a new file (a new inode number, two names of one file become two
+  // files) with the same bytes, permissions and times.
+  void renumber_every_file() const {
+    std::vector<fs::path> all;
+    for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+      if (fs::is_regular_file(e.symlink_status())) all.push_back(e.path());
+    }
+    for (const fs::path& file : all) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(file.c_str(), &st), 0) << file;
+      fs::path copy = file;
+      copy += ".neu-nummeriert";
+      write_text(copy, read_text(file));
+      ASSERT_EQ(::chmod(copy.c_str(), st.st_mode & 07777), 0);
+      const timespec times[2] = {st.st_atim, st.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+      fs::rename(copy, file);
+    }
+  }
+
+  void rewrite_journal_in_form(int form) const {
+    vq_test::rewrite_journal_in_form(dir_ / updater::kJournalName, form);
   }
 
   // Installs the package written before in a child process that ends itself after step `k`
@@ -215,20 +244,69 @@ TEST_F(Install, ABombStopsAtTheCapsCountingWrittenBytes) {
   ASSERT_TRUE(fits.ok()) << fits.error();
 }
 
+// Also where every step gives the files new numbers, as an overlay does when a link or a
+// change copies a file up into its upper layer.
 TEST_F(Install, AFailedMovePutsBackWhatWasMoved) {
-  write_text(dir_ / "a.txt", "ALT A");
-  fs::create_directories(dir_ / "maps" / "neu.vqmap" / "voll");  // a folder where a file goes
-  const auto r = install({{"vantorquel", "NEUES PROGRAMM"},
-                          {"a.txt", "NEU A"},
-                          {"b.txt", "NEU B"},
-                          {"maps/neu.vqmap", "karte"}});
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().rfind((dir_ / "maps" / "neu.vqmap").string() + ": ", 0), 0u) << r.error();
-  EXPECT_EQ(read_text(exe_), "ALTES PROGRAMM");
-  EXPECT_TRUE(executable(exe_));
-  EXPECT_EQ(read_text(dir_ / "a.txt"), "ALT A");
-  EXPECT_EQ(files(), (std::set<std::string>{"spiel/vantorquel", "spiel/a.txt"}));
-  EXPECT_TRUE(fs::is_directory(dir_ / "maps" / "neu.vqmap" / "voll"));
+  for (const bool renumbered : {false, true}) {
+    SCOPED_TRACE(renumbered ? "neu nummeriert" : "wie gehabt");
+    fs::remove_all(dir_);
+    SetUp();
+    write_text(dir_ / "a.txt", "ALT A");
+    fs::create_directories(dir_ / "maps" / "neu.vqmap" / "voll");  // a folder where a file goes
+    const auto r = install({{"vantorquel", "NEUES PROGRAMM"},
+                            {"a.txt", "NEU A"},
+                            {"b.txt", "NEU B"},
+                            {"maps/neu.vqmap", "karte"}},
+                           {}, [&](unsigned) {
+                             if (renumbered) renumber_every_file();
+                           });
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().rfind((dir_ / "maps" / "neu.vqmap").string() + ": ", 0), 0u) << r.error();
+    EXPECT_EQ(read_text(exe_), "ALTES PROGRAMM");
+    EXPECT_TRUE(executable(exe_));
+    EXPECT_EQ(read_text(dir_ / "a.txt"), "ALT A");
+    EXPECT_EQ(files(), (std::set<std::string>{"spiel/vantorquel", "spiel/a.txt"}));
+    EXPECT_TRUE(fs::is_directory(dir_ / "maps" / "neu.vqmap" / "voll"));
+    fs::remove_all(dir_ / "maps");
+    const auto next = install({{"vantorquel", "NEUES PROGRAMM"}});
+    EXPECT_TRUE(next.ok()) << (next.ok() ? "" : next.error());
+  }
+}
+
+// Two entries that name one file: the later one's bytes are installed, and a failure after
+// them puts back the file as it was, with nothing left over.
+TEST_F(Install, APackageNamingAFileTwiceEndsCleanEitherWay) {
+  struct Case {
+    const char* name;
+    std::vector<vq_test::ZipEntrySpec> entries;
+    bool succeeds;
+  };
+  const Case cases[] = {
+      {"gelingt",
+       {{"A.txt", "GROSS"}, {"a.txt", "EINS"}, {"./a.txt", "ZWEI"}, {"vantorquel", "NEU"}},
+       true},
+      {"scheitert",
+       {{"vantorquel", "NEU"}, {"a.txt", "EINS"}, {"./a.txt", "ZWEI"}, {"maps", "eine Datei"}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    SetUp();
+    write_text(dir_ / "a.txt", "ALT A");
+    write_text(dir_ / "maps" / "alt.vqmap", "ALTE KARTE");
+    const auto r = install(c.entries);
+    ASSERT_EQ(r.ok(), c.succeeds) << (r.ok() ? "" : r.error());
+    EXPECT_EQ(read_text(dir_ / "a.txt"), c.succeeds ? "ZWEI" : "ALT A");
+    EXPECT_EQ(read_text(exe_), c.succeeds ? "NEU" : "ALTES PROGRAMM");
+    std::set<std::string> left{"spiel/vantorquel", "spiel/a.txt", "spiel/maps/alt.vqmap"};
+    if (c.succeeds) left.insert({"spiel/vantorquel.old", "spiel/A.txt"});
+    EXPECT_EQ(files(), left) << "no journal, no staging folder";
+    EXPECT_EQ(start(), updater::Settled::Clean);
+    const auto next = install({{"a.txt", "DANACH"}});
+    ASSERT_TRUE(next.ok()) << next.error();
+    EXPECT_EQ(read_text(dir_ / "a.txt"), "DANACH");
+  }
 }
 
 TEST_F(Install, APackageCollidingWithTheLeftoverNeverLosesTheProgram) {
@@ -296,24 +374,33 @@ TEST_F(Install, ACrashAtAnyStepIsSettledAtTheNextStart) {
     EXPECT_EQ(installed == old, !c.succeeds);
     ASSERT_GT(steps, 10u);
 
-    bool new_seen = false;
-    for (unsigned k = 1; k <= steps; ++k) {
-      old_installation();
-      install_killed_after(k);
-      const updater::Settled settled = start();
-      EXPECT_NE(settled, updater::Settled::Kept) << k;
-      const auto now = vq_test::folder_listing(dir_);
-      EXPECT_TRUE(now == old || now == installed) << "after step " << k << " of " << steps;
-      // Once the new installation stands, a later crash cannot take it back.
-      if (new_seen) {
-        EXPECT_EQ(now, installed) << k;
+    // Started as it is, or after a remount that gave every file a new number.
+    for (const bool renumbered : {false, true}) {
+      SCOPED_TRACE(renumbered ? "neu nummeriert" : "wie geschnitten");
+      bool new_seen = false;
+      for (unsigned k = 1; k <= steps; ++k) {
+        old_installation();
+        install_killed_after(k);
+        if (renumbered) renumber_every_file();
+        const updater::Settled settled = start();
+        EXPECT_NE(settled, updater::Settled::Kept) << k;
+        const auto now = vq_test::folder_listing(dir_);
+        EXPECT_TRUE(now == old || now == installed) << "after step " << k << " of " << steps;
+        // Once the new installation stands, a later crash cannot take it back.
+        if (new_seen) {
+          EXPECT_EQ(now, installed) << k;
+        }
+        new_seen = new_seen || (now == installed && installed != old);
+        if (k == 1) {
+          EXPECT_EQ(now, old);
+        }
+        // Nothing of the cut installation stands in the way of the next one.
+        const auto next = install({{"naechstes.txt", "N"}});
+        EXPECT_TRUE(next.ok()) << k << ": " << (next.ok() ? "" : next.error());
+        vq_test::write_zip(zip_, c.entries);
       }
-      new_seen = new_seen || (now == installed && installed != old);
-      if (k == 1) {
-        EXPECT_EQ(now, old);
-      }
+      EXPECT_EQ(new_seen, c.succeeds);
     }
-    EXPECT_EQ(new_seen, c.succeeds);
   }
 }
 
@@ -379,20 +466,24 @@ TEST_F(Install, AJournalLeadingOutOfTheFolderIsKeptAndNothingMoves) {
       {"verlinkter Staging-Ordner", [&] { lead_out(staging_folder()); }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(dir_);
-    fs::remove_all(outside);
-    SetUp();
-    write_text(dir_ / "vantorquel.old", "ALTES PROGRAMM");
-    write_text(outside / "eigenes.txt", "DRAUSSEN");
-    interrupted_installation();
-    c.tamper();
-    const auto beyond = vq_test::folder_listing(outside);
-    const auto inside = vq_test::folder_listing(dir_);
+    for (const int form : {0, 1}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(form == 1 ? "erste Form" : "heutige Form");
+      fs::remove_all(dir_);
+      fs::remove_all(outside);
+      SetUp();
+      write_text(dir_ / "vantorquel.old", "ALTES PROGRAMM");
+      write_text(outside / "eigenes.txt", "DRAUSSEN");
+      interrupted_installation();
+      if (form == 1) rewrite_journal_in_form(1);
+      c.tamper();
+      const auto beyond = vq_test::folder_listing(outside);
+      const auto inside = vq_test::folder_listing(dir_);
 
-    EXPECT_EQ(start(), updater::Settled::Kept);
-    EXPECT_EQ(vq_test::folder_listing(outside), beyond);
-    EXPECT_EQ(vq_test::folder_listing(dir_), inside);
+      EXPECT_EQ(start(), updater::Settled::Kept);
+      EXPECT_EQ(vq_test::folder_listing(outside), beyond);
+      EXPECT_EQ(vq_test::folder_listing(dir_), inside);
+    }
   }
 }
 
@@ -406,6 +497,73 @@ TEST_F(Install, APackageIsNotInstalledThroughALinkLeadingOut) {
             (dir_ / "unter" / "neu.txt").string() + ": liegt außerhalb des Installationsordners");
   EXPECT_EQ(read_text(outside / "neu.txt"), "DRAUSSEN");
   EXPECT_FALSE(fs::exists(dir_ / "a.txt"));
+}
+
+// A folder of the installation that the player may not search: the installation fails with
+// the reason the system gives, at the file the package wanted there.
+TEST_F(Install, AFolderThatMayNotBeSearchedIsReportedWithItsRealReason) {
+  fs::permissions(temp_.path(), fs::perms(0777));
+  fs::permissions(dir_, fs::perms(0777));
+  fs::create_directories(dir_ / "gesperrt" / "unter");
+  fs::permissions(dir_ / "gesperrt", fs::perms::none);
+  for (const char* name : {"gesperrt/x.txt", "gesperrt/unter/x.txt"}) {
+    SCOPED_TRACE(name);
+    vq_test::write_zip(zip_, {{"a.txt", "NEU A"}, {name, "NEU"}});
+    fs::permissions(zip_, fs::perms(0644));
+    const std::optional<std::string> told = vq_test::run_in_child(
+        [&]() -> std::string {
+          if (!vq_test::leave_root()) return "root";
+          const auto r = updater::install_update_package(zip_, {dir_, exe_});
+          return r.ok() ? "ok" : r.error();
+        },
+        std::chrono::seconds(20));
+    ASSERT_TRUE(told);
+    if (*told == "root") GTEST_SKIP() << "permissions do not count here";
+    EXPECT_EQ(*told, (dir_ / name).string() + ": " + engine::platform::os_error_text(EACCES));
+    EXPECT_FALSE(fs::exists(dir_ / "a.txt"));
+    EXPECT_FALSE(fs::exists(dir_ / updater::kJournalName));
+  }
+}
+
+// Whatever a journal names, the start neither removes the running program nor moves its only
+// copy away: such a journal is kept.
+TEST_F(Install, NoJournalMakesTheStartRemoveTheProgram) {
+  struct stat st {};
+  ASSERT_EQ(::lstat(exe_.c_str(), &st), 0);
+  const std::string inode =
+      std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+      std::to_string(static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1'000'000'000u +
+                     static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
+  const std::string content =
+      std::to_string(st.st_size) + ":" + engine::platform::sha256_hex(read_text(exe_));
+  const std::string staging = "staging " + std::string(updater::kStagingPrefix) + "7-0\n";
+  struct Case {
+    const char* name;
+    std::string journal;
+  };
+  const Case cases[] = {
+      {"gesichert unter eigenem Namen", "vantorquel-installation 2\n" + staging +
+                                            "programm vantorquel\ndatei programm " + inode +
+                                            " vantorquel\n"},
+      {"als neue Datei",
+       "vantorquel-installation 2\n" + staging + "datei neu " + inode + " vantorquel\n"},
+      {"als neue Datei, nach Inhalt",
+       "vantorquel-installation 3\n" + staging + "datei neu " + content + " vantorquel\n"},
+      {"als eigenes Original, nach Inhalt", "vantorquel-installation 3\n" + staging +
+                                                "programm vantorquel\ndatei programm " + content +
+                                                " " + content + " vantorquel\n"},
+      {"als Sicherung einer anderen Datei",
+       "vantorquel-installation 1\n" + staging + "programm vantorquel\ndatei programm x\n"},
+      {"erste Form", "vantorquel-installation 1\n" + staging +
+                         "programm vantorquel\ndatei programm vantorquel\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_text(dir_ / updater::kJournalName, c.journal);
+    EXPECT_EQ(start(), updater::Settled::Kept);
+    EXPECT_EQ(read_text(exe_), "ALTES PROGRAMM");
+    EXPECT_TRUE(fs::exists(dir_ / updater::kJournalName));
+  }
 }
 
 // Put at a journal's path after the installation had moved its files: the roll-back leaves
@@ -439,36 +597,64 @@ TEST_F(Install, TheRollBackMovesOnlyTheFilesTheInstallationPutThere) {
   }
 }
 
-TEST_F(Install, AJournalOfTheFirstFormIsFinishedOrKeptNeverRolledBack) {
-  const std::string staging = std::string(updater::kStagingPrefix) + "7-0";
-  const std::string first =
-      "vantorquel-installation 1\nstaging " + staging + "\ndatei ersetzt a.txt\ndatei neu b.txt\n";
-  struct Case {
-    const char* name;
-    std::string journal;
-    updater::Settled settled;
-  };
-  const Case cases[] = {
-      {"unterbrochen", first, updater::Settled::Kept},
-      {"fertig", first + "fertig\n", updater::Settled::Completed},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+// A journal left by an earlier build, which recorded no identities the start can trust, cut
+// after any step: the start settles it as that build did, to the old installation or the new
+// one, whole.
+TEST_F(Install, AJournalOfAnEarlierFormEndsWhollyOldOrNew) {
+  const std::vector<vq_test::ZipEntrySpec> entries{{"a.txt", "NEU A"},
+                                                   {"vantorquel", "NEUES PROGRAMM"},
+                                                   {"neu/unter/x.txt", "NEU X"},
+                                                   {"maps/alt.vqmap", "NEUE KARTE"}};
+  const auto old_installation = [&] {
     fs::remove_all(dir_);
     SetUp();
-    write_text(dir_ / "a.txt", "NEU A");
-    write_text(dir_ / "b.txt", "NEU B");
-    write_text(dir_ / staging / "original-0", "ALT A");
-    write_text(dir_ / updater::kJournalName, c.journal);
-    const auto before = vq_test::folder_listing(dir_);
-    EXPECT_EQ(start(), c.settled);
-    if (c.settled == updater::Settled::Kept) {
-      EXPECT_EQ(vq_test::folder_listing(dir_), before);
-    } else {
-      EXPECT_EQ(files(), (std::set<std::string>{"spiel/vantorquel", "spiel/a.txt", "spiel/b.txt"}));
-      EXPECT_EQ(read_text(dir_ / "a.txt"), "NEU A");
+    write_text(dir_ / "a.txt", "ALT A");
+    write_text(dir_ / "maps" / "alt.vqmap", "ALTE KARTE");
+  };
+  old_installation();
+  const auto old = vq_test::folder_listing(dir_);
+  unsigned steps = 0;
+  ASSERT_TRUE(install(entries, {}, [&](unsigned) { ++steps; }).ok());
+  ASSERT_EQ(start(), updater::Settled::Clean);
+  const auto installed = vq_test::folder_listing(dir_);
+  vq_test::write_zip(zip_, entries);
+  for (const int form : {1, 2}) {
+    SCOPED_TRACE(form);
+    for (unsigned k = 1; k <= steps; ++k) {
+      old_installation();
+      install_killed_after(k);
+      rewrite_journal_in_form(form);
+      EXPECT_NE(start(), updater::Settled::Kept) << k;
+      const auto now = vq_test::folder_listing(dir_);
+      EXPECT_TRUE(now == old || now == installed) << "after step " << k << " of " << steps;
+      EXPECT_FALSE(fs::exists(dir_ / updater::kJournalName)) << k;
     }
   }
+}
+
+// The largest journal the reader accepts, made of folder lines: settled, each folder checked
+// against the install folder, which is looked up once for all of them.
+TEST_F(Install, TheLargestJournalIsSettled) {
+  const std::string staging = std::string(updater::kStagingPrefix) + "7-0";
+  std::string journal = "vantorquel-installation 2\nstaging " + staging + "\n";
+  const std::size_t limit = std::size_t{64} << 20;
+  journal.reserve(limit);
+  for (unsigned n = 0;; ++n) {
+    std::string line = "ordner d/" + std::to_string(10'000'000 + n) + "\n";
+    if (journal.size() + line.size() > limit) break;
+    journal += line;
+  }
+  // Folders the interrupted installation had made, empty, and one that holds a file.
+  fs::create_directories(dir_ / "d" / "10000000");
+  fs::create_directories(dir_ / "d" / "10000001");
+  write_text(dir_ / "d" / "10000002" / "eigen.txt", "BLEIBT");
+  write_text(dir_ / staging / "eintrag-0", "x");
+  write_text(dir_ / updater::kJournalName, journal);
+  EXPECT_EQ(start(), updater::Settled::RolledBack);
+  EXPECT_FALSE(fs::exists(dir_ / updater::kJournalName));
+  EXPECT_FALSE(fs::exists(dir_ / "d" / "10000000"));
+  EXPECT_EQ(read_text(dir_ / "d" / "10000002" / "eigen.txt"), "BLEIBT");
+  EXPECT_EQ(files(), (std::set<std::string>{"spiel/vantorquel", "spiel/d/10000002/eigen.txt"}));
 }
 
 TEST_F(Install, AJournalThatIsNoRegularFileDoesNotHoldTheStart) {

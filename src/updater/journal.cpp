@@ -1,0 +1,472 @@
+#include "updater/journal.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+#include <unordered_set>
+
+#include "engine/platform/files.hpp"
+#include "engine/platform/result.hpp"
+#include "engine/platform/zip.hpp"
+#include "updater/packages.hpp"
+#include "util/unicode.hpp"
+
+namespace updater {
+
+namespace fs = std::filesystem;
+namespace pf = engine::platform;
+
+std::string shown(const fs::path& path) {
+  return util::display_text(path.native());
+}
+
+std::string failure(const fs::path& path, const std::string& text) {
+  return shown(path) + ": " + text;
+}
+
+bool plain_relative(std::string_view path) {
+  const auto safe = pf::safe_entry_path(path);
+  return safe && *safe == path;
+}
+
+bool installer_name(std::string_view relative) {
+  const std::string top = util::to_lower(relative.substr(0, relative.find('/')));
+  return top.starts_with(kStagingPrefix) || top.starts_with(kJournalName);
+}
+
+bool exists_no_follow(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+pf::Result<Identity, std::string> identity_of(const fs::path& path) {
+  // A link is known by where it leads; the installer moves links as they are.
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(path, ec))) {
+    const fs::path to = fs::read_symlink(path, ec);
+    if (ec) return ec.message();
+    IdentityOfBytes bytes;
+    bytes.add(std::as_bytes(std::span(to.native())));
+    return bytes.finish();
+  }
+  // Never waits: whatever took the path may be a pipe.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return pf::os_error_text(errno);
+  struct stat st {};
+  int err = ::fstat(fd, &st) == 0 ? 0 : errno;
+  if (err == 0 && !S_ISREG(st.st_mode)) err = EINVAL;
+  IdentityOfBytes bytes;
+  std::array<std::uint8_t, 65536> buffer{};
+  while (err == 0) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n == 0) break;
+    if (n > 0) {
+      bytes.add(std::span(buffer.data(), static_cast<std::size_t>(n)));
+    } else if (errno != EINTR) {
+      err = errno;
+    }
+  }
+  ::close(fd);
+  if (err != 0) return pf::os_error_text(err);
+  return bytes.finish();
+}
+
+namespace {
+
+// The header names the form. The first carries no identities, the second an inode number that
+// another file system or a remount changes: both are settled without them, as the builds before
+// identities did.
+constexpr std::string_view kHeader = "vantorquel-installation ";
+constexpr int kForm = 3;
+
+std::string_view kind_word(Journal::Kind kind) {
+  switch (kind) {
+    case Journal::Kind::New:
+      return "neu";
+    case Journal::Kind::Replaced:
+      return "ersetzt";
+    case Journal::Kind::Program:
+      return "programm";
+  }
+  return "neu";
+}
+
+constexpr std::string_view kHex = "0123456789abcdef";
+
+// "<size>:<digest in hexadecimal>"
+std::string identity_text(const Identity& id) {
+  std::string text = std::to_string(id.size) + ":";
+  for (const std::uint8_t b : id.digest) {
+    text += kHex[b >> 4];
+    text += kHex[b & 15];
+  }
+  return text;
+}
+
+std::optional<std::uint64_t> decimal(std::string_view text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+std::optional<Identity> parse_identity(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || text.size() - colon - 1 != 64) return std::nullopt;
+  const auto size = decimal(text.substr(0, colon));
+  if (!size) return std::nullopt;
+  Identity id;
+  id.size = *size;
+  for (std::size_t i = 0; i < id.digest.size(); ++i) {
+    const std::size_t hi = kHex.find(text[colon + 1 + 2 * i]);
+    const std::size_t lo = kHex.find(text[colon + 2 + 2 * i]);
+    if (hi == std::string_view::npos || lo == std::string_view::npos) return std::nullopt;
+    id.digest[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+  }
+  return id;
+}
+
+// Cuts the first word off `rest`.
+std::string_view next_word(std::string_view& rest) {
+  const std::size_t space = rest.find(' ');
+  const std::string_view word = rest.substr(0, space);
+  rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
+  return word;
+}
+
+std::optional<Journal::Kind> parse_kind(std::string_view word) {
+  if (word == "neu") return Journal::Kind::New;
+  if (word == "ersetzt") return Journal::Kind::Replaced;
+  if (word == "programm") return Journal::Kind::Program;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string journal_text(const Journal& j) {
+  std::string text(kHeader);
+  text += std::to_string(kForm) + "\nstaging " + j.staging + "\n";
+  if (!j.leftover.empty()) text += "programm " + j.leftover + "\n";
+  for (const Journal::File& f : j.files) {
+    text += "datei " + std::string(kind_word(f.kind)) + " " + identity_text(*f.placed) + " ";
+    if (f.kind != Journal::Kind::New) text += identity_text(*f.original) + " ";
+    text += f.target + "\n";
+  }
+  for (const std::string& d : j.created_dirs) text += "ordner " + d + "\n";
+  if (j.complete) text += "fertig\n";
+  return text;
+}
+
+std::optional<Journal> parse_journal(std::string_view text) {
+  const std::size_t first_end = text.find('\n');
+  const std::string_view header = text.substr(0, first_end);
+  if (!header.starts_with(kHeader)) return std::nullopt;
+  const auto form = decimal(header.substr(kHeader.size()));
+  if (!form || *form < 1 || *form > kForm) return std::nullopt;
+  Journal j;
+  std::string_view rest = first_end == std::string_view::npos ? "" : text.substr(first_end + 1);
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    if (j.complete) return std::nullopt;  // nothing follows the end mark
+    const std::string_view word = next_word(line);
+    if (word == "fertig" && line.empty()) {
+      j.complete = true;
+    } else if (word == "staging" && line.starts_with(kStagingPrefix) &&
+               line.find('/') == std::string_view::npos) {
+      j.staging = line;
+    } else if (word == "programm" && plain_relative(line) &&
+               line.find('/') == std::string_view::npos) {
+      j.leftover = line;
+    } else if (word == "ordner" && plain_relative(line)) {
+      j.created_dirs.emplace_back(line);
+    } else if (word == "datei") {
+      Journal::File f;
+      const auto kind = parse_kind(next_word(line));
+      if (!kind) return std::nullopt;
+      f.kind = *kind;
+      if (*form == 2 && next_word(line).empty()) return std::nullopt;
+      if (*form == kForm) {
+        f.placed = parse_identity(next_word(line));
+        if (f.kind != Journal::Kind::New) f.original = parse_identity(next_word(line));
+        if (!f.placed || (f.kind != Journal::Kind::New && !f.original)) return std::nullopt;
+      }
+      f.target = line;
+      if (!plain_relative(f.target) || installer_name(f.target)) return std::nullopt;
+      if (j.files.size() == kMaxPackageEntries) return std::nullopt;  // more than any package
+      j.files.push_back(std::move(f));
+    } else {
+      return std::nullopt;
+    }
+  }
+  const bool program = std::any_of(j.files.begin(), j.files.end(), [](const Journal::File& f) {
+    return f.kind == Journal::Kind::Program;
+  });
+  if (j.staging.empty() || program == j.leftover.empty()) return std::nullopt;
+  // The second name of the program is never a name the installation writes to.
+  const std::string leftover = util::to_lower(j.leftover);
+  for (const Journal::File& f : j.files) {
+    if (program && util::to_lower(f.target) == leftover) return std::nullopt;
+  }
+  return j;
+}
+
+InstallFolder::InstallFolder(const fs::path& dir) : dir_(dir) {
+  std::error_code ec;
+  fs::path real = fs::canonical(dir, ec);
+  if (ec) {
+    real_error_ = ec.message();
+  } else {
+    real_ = std::move(real);
+  }
+}
+
+std::optional<std::string> InstallFolder::outside(const std::string& relative) {
+  const std::size_t last = relative.rfind('/');
+  if (last == std::string::npos) return std::nullopt;
+  if (!real_) return real_error_;
+  // The places of a journal or a package come folder by folder.
+  const std::string_view folder = std::string_view(relative).substr(0, last);
+  if (folder != last_folder_) {
+    last_folder_ = folder;
+    last_answer_ = look_at(folder);
+  }
+  return last_answer_;
+}
+
+std::optional<std::string> InstallFolder::look_at(std::string_view folder) {
+  // Bounded, so that a journal of many distinct folders cannot fill the memory.
+  constexpr std::size_t kMaxSeen = std::size_t{1} << 16;
+  for (std::size_t end = 0; end != std::string_view::npos;) {
+    end = folder.find('/', end + 1);
+    const std::string prefix(folder.substr(0, end));
+    auto it = seen_.find(prefix);
+    Seen seen;
+    if (it != seen_.end()) {
+      seen = it->second;
+    } else {
+      // The folders before it lead inside, so the path through them does too.
+      const fs::path path = *real_ / prefix;
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) seen.error = pf::os_error_text(errno);
+      } else if (S_ISDIR(st.st_mode)) {
+        seen.there = true;
+      } else if (S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        const fs::path to = fs::canonical(path, ec);
+        if (ec && ec != std::errc::no_such_file_or_directory) {
+          seen.error = ec.message();
+        } else if (ec || std::mismatch(real_->begin(), real_->end(), to.begin(), to.end()).first !=
+                             real_->end()) {
+          seen.error = kOutsideText;  // a link leading out, or nowhere
+        } else {
+          seen.there = true;
+        }
+      }
+      if (seen_.size() < kMaxSeen) seen_.emplace(prefix, seen);
+    }
+    if (!seen.error.empty()) return seen.error;
+    if (!seen.there) return std::nullopt;  // missing, or no folder: nothing lies below it
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> write_journal(const Journal& j, const fs::path& dir) {
+  const fs::path path = dir / kJournalName;
+  if (auto error = pf::write_file_atomic(path, journal_text(j))) return failure(path, *error);
+  return std::nullopt;
+}
+
+FilePaths paths_of(const Journal& j, const fs::path& dir, std::size_t i) {
+  const Journal::File& f = j.files[i];
+  FilePaths p;
+  p.target = dir / f.target;
+  p.staged = dir / j.staging / ("eintrag-" + std::to_string(i));
+  if (f.kind == Journal::Kind::Replaced) {
+    p.saved = dir / j.staging / ("original-" + std::to_string(i));
+  } else if (f.kind == Journal::Kind::Program) {
+    p.saved = dir / j.leftover;
+  }
+  return p;
+}
+
+namespace {
+
+std::optional<struct stat> status_of(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return st;
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  const auto x = status_of(a);
+  const auto y = status_of(b);
+  return x && y && x->st_dev == y->st_dev && x->st_ino == y->st_ino;
+}
+
+// Whether removing or moving away `path` would take the running program from its place: the
+// program's file under its only name.
+bool only_name_of_program(const fs::path& path, const fs::path& exe) {
+  const auto st = status_of(path);
+  return st && st->st_nlink < 2 && same_file(path, exe);
+}
+
+// Whether `saved` is a second name of the file at `target`, which keeps it when `saved` goes.
+bool second_name(const fs::path& saved, const fs::path& target) {
+  const auto st = status_of(saved);
+  return st && st->st_nlink >= 2 && same_file(saved, target) &&
+         util::to_lower(saved.native()) != util::to_lower(target.native());
+}
+
+}  // namespace
+
+// From what is on disk: a saved original goes back over its target (replacing the new file in
+// one step), or only its second name goes when the target was not replaced yet; a new file
+// whose staged copy is gone was moved in and goes back into the staging folder; folders made
+// for the package go when empty. Nothing is deleted that the installation did not create, a
+// file that is neither the installation's copy nor the original it recorded stays where it is,
+// and the running program is never removed or moved from its place.
+bool roll_back(const Journal& j, const InstallTarget& target, Steps& steps) {
+  bool ok = true;
+  for (std::size_t n = j.files.size(); n-- > 0;) {
+    const Journal::File& f = j.files[n];
+    const FilePaths p = paths_of(j, target.dir, n);
+    // Without recorded identities every file counts as the one the installation put there.
+    const auto is = [](const pf::Result<Identity, std::string>& now,
+                       const std::optional<Identity>& own) {
+      return !own || (now.ok() && *now == *own);
+    };
+    std::error_code ec;
+    if (p.saved) {
+      if (!exists_no_follow(*p.saved)) continue;  // not saved yet, or already back
+      if (!is(identity_of(*p.saved), f.original)) {
+        ok = false;
+        continue;
+      }
+      const bool there = exists_no_follow(p.target);
+      if (there && f.original) {
+        const auto now = identity_of(p.target);
+        if (!is(now, f.placed) && !is(now, f.original)) {
+          ok = false;
+          continue;
+        }
+      }
+      if (there && same_file(*p.saved, p.target)) {
+        if (!second_name(*p.saved, p.target)) {
+          ok = false;
+          continue;
+        }
+        fs::remove(*p.saved, ec);
+      } else {
+        if (only_name_of_program(*p.saved, target.exe)) {
+          ok = false;
+          continue;
+        }
+        fs::rename(*p.saved, p.target, ec);
+      }
+      if (ec) ok = false;
+      steps.done();
+    } else if (!exists_no_follow(p.staged)) {
+      const auto st = fs::symlink_status(p.target, ec);
+      if (fs::exists(st) && !fs::is_directory(st)) {
+        if (!is(identity_of(p.target), f.placed) || only_name_of_program(p.target, target.exe)) {
+          ok = false;
+          continue;
+        }
+        fs::rename(p.target, p.staged, ec);
+        if (ec) ok = false;
+        steps.done();
+      }
+    }
+  }
+  // The folders that hold them are listed once each, so a journal of many folders costs no
+  // look-up for every one that is not there; beyond a bound, folders are looked up one by one.
+  constexpr std::size_t kMaxListed = 4096;
+  std::unordered_map<std::string, std::unordered_set<std::string>> listed;
+  for (auto it = j.created_dirs.rbegin(); it != j.created_dirs.rend(); ++it) {
+    const std::size_t slash = it->rfind('/');
+    const std::string parent = slash == std::string::npos ? "" : it->substr(0, slash);
+    auto names = listed.find(parent);
+    std::error_code ec;
+    if (names == listed.end() && listed.size() < kMaxListed) {
+      names = listed.try_emplace(parent).first;
+      for (fs::directory_iterator d(target.dir / parent, ec), end; !ec && d != end;
+           d.increment(ec)) {
+        names->second.insert(d->path().filename().string());
+      }
+    }
+    if (names != listed.end() && !names->second.contains(it->substr(slash + 1))) continue;
+    const fs::path d = target.dir / *it;
+    if (fs::is_directory(fs::symlink_status(d, ec)) && fs::is_empty(d, ec)) {
+      fs::remove(d, ec);
+      steps.done();
+    }
+  }
+  return ok;
+}
+
+bool drop_journal(const Journal& j, const fs::path& dir, Steps& steps) {
+  std::error_code ec;
+  fs::remove(dir / kJournalName, ec);
+  if (ec) return false;
+  (void)pf::sync_folder(dir);
+  steps.done();
+  fs::remove_all(dir / j.staging, ec);
+  return true;
+}
+
+namespace {
+
+// Every place a settling or a roll-back of the journal may touch, the staging folder and the
+// files in it included.
+bool names_only_the_folder(const Journal& j, InstallFolder& folder) {
+  const auto inside = [&](const std::string& relative) { return !folder.outside(relative); };
+  if (!inside(j.staging + "/eintrag-0")) return false;
+  if (!j.leftover.empty() && !inside(j.leftover)) return false;
+  return std::all_of(j.files.begin(), j.files.end(),
+                     [&](const Journal::File& f) { return inside(f.target); }) &&
+         std::all_of(j.created_dirs.begin(), j.created_dirs.end(), inside);
+}
+
+}  // namespace
+
+// The journal is read only when it is a regular file of bounded size: a pipe put in its place
+// would hold the start for good.
+JournalFound settle_journal(const InstallTarget& target, Steps& steps) {
+  JournalFound found;
+  const fs::path path = target.dir / kJournalName;
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (!fs::exists(status)) return found;
+  found.settled = Settled::Kept;
+  std::optional<Journal> journal;
+  if (fs::is_regular_file(status)) {
+    const pf::ReadResult read = pf::read_regular_file(path, kMaxJournalBytes);
+    if (read.bytes) journal = parse_journal(*read.bytes);
+  }
+  InstallFolder folder(target.dir);
+  if (!journal || !names_only_the_folder(*journal, folder)) {
+    found.untouchable = true;
+    return found;
+  }
+  if (journal->complete) {
+    if (drop_journal(*journal, target.dir, steps)) found.settled = Settled::Completed;
+  } else if (roll_back(*journal, target, steps) && drop_journal(*journal, target.dir, steps)) {
+    found.settled = Settled::RolledBack;
+  }
+  if (found.settled == Settled::Kept) found.kept = std::move(journal);
+  return found;
+}
+
+}  // namespace updater
