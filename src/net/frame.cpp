@@ -511,8 +511,11 @@ std::optional<std::uint32_t> conn_of(const NetEvent& ev) {
 // connections at most kFramesPerPeer frames and kBytesPerPeer bytes of this frame (at least
 // one frame); its later events, its loss included, wait in order for the next frame, and its
 // reader waits with them (their share of its allowance is given back only once they are
-// handled). A guest handles everything of its host at once: its host is the match, and a
-// guest that took in less than its host sends would fall further behind with every frame.
+// handled). A guest handles everything of its host that waits at once: its host is the match,
+// and a guest that took in less than its host sends would fall further behind with every
+// frame. What waits is what its reader or relay pump admitted within the guest's allowance
+// (kToHostInbound, kToHostFrames); nothing more is taken in until the frame has handled it,
+// so the frame's work is bounded by that allowance however fast the host sends.
 void handle_events(Net& net, FrameIo& io, Inbox<NetEvent>& inbox) {
   std::vector<NetEvent> events = std::exchange(net.held, {});
   for (NetEvent& ev : inbox.drain()) events.push_back(std::move(ev));

@@ -32,7 +32,8 @@ constexpr auto kAcceptRetryPause = 10ms;
 // its stop flag and the Hello deadlines again.
 constexpr pf::Millis kAcceptPoll = 100ms;
 constexpr auto kPlacePoll = 10ms;
-// A seated reader waiting for room looks at the gate this often (a closed gate ends it).
+// A seated reader waiting for room looks at the gate this often (a closed gate or a set stop
+// flag ends it).
 constexpr auto kRoomPoll = 100ms;
 
 constexpr char kOpenFailed[] = "Verbindung konnte nicht geöffnet werden";
@@ -101,7 +102,8 @@ std::shared_ptr<InboundGate> InboundGate::to_host() {
   std::shared_ptr<InboundGate> gate(new InboundGate);
   gate->seated_ = true;
   gate->greeted_ = true;
-  gate->allowance_ = false;
+  gate->max_bytes_ = kToHostInbound;
+  gate->max_frames_ = kToHostFrames;
   return gate;
 }
 
@@ -122,19 +124,21 @@ std::uint32_t InboundGate::frame_cap() const {
   return is_seated() ? MAX_FRAME_LEN : kUnseatedFrameCap;
 }
 
-std::optional<std::shared_ptr<void>> InboundGate::admit(std::size_t payload_bytes) {
+std::optional<std::shared_ptr<void>> InboundGate::admit(std::size_t payload_bytes,
+                                                        const StopFlag& stop) {
   const std::size_t cost = payload_bytes + kFrameOverhead;
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (closed_) return std::nullopt;
+    if (closed_ || (stop && stop->load())) return std::nullopt;
     if (!seated_) {
       if (pending_ + cost > kUnseatedInbound) return std::nullopt;
       break;
     }
-    if (!allowance_ || pending_ == 0 || pending_ + cost <= kSeatedInbound) break;
+    if (pending_ == 0 || (pending_ + cost <= max_bytes_ && frames_ < max_frames_)) break;
     room_.wait_for(lock, kRoomPoll);
   }
   pending_ += cost;
+  ++frames_;
   lock.unlock();
   // The token keeps the gate alive until the frame has been handled.
   std::shared_ptr<InboundGate> self = shared_from_this();
@@ -146,10 +150,16 @@ std::size_t InboundGate::pending_bytes() const {
   return pending_;
 }
 
+std::size_t InboundGate::pending_frames() const {
+  std::lock_guard lock(mutex_);
+  return frames_;
+}
+
 void InboundGate::release(std::size_t cost) {
   {
     std::lock_guard lock(mutex_);
     pending_ -= cost;
+    --frames_;
   }
   room_.notify_all();
 }

@@ -34,17 +34,23 @@ inline constexpr int kMaxOpenConnections = 16;
 // one in the listen queue.
 inline constexpr std::uint32_t kUnseatedFrameCap = 4096;
 inline constexpr std::chrono::milliseconds kHelloDeadline{1500};
-// What the received frames of one of the host's connections may hold while they wait for the
-// network system. An unseated connection over its allowance is closed at once; a seated one is
-// not read further until the network system has handled some (TCP then holds its sender
-// back). A guest's connection to its host has no allowance: it must take in whatever its host
-// sends, or it falls behind the match.
+// What the received frames of one connection may hold while they wait for the network
+// system. An unseated connection over its allowance is closed at once; a seated one is not
+// read further until the network system has handled some (TCP then holds its sender back).
 // Every frame counts kFrameOverhead besides its payload, so a flood of tiny frames is bounded
 // too. All unseated connections together hold at most kMaxOpenConnections times
 // (kUnseatedFrameCap + kUnseatedInbound), about 320 KiB.
 inline constexpr std::size_t kUnseatedInbound = 16 * 1024;
 inline constexpr std::size_t kSeatedInbound = 1 << 20;
 inline constexpr std::size_t kFrameOverhead = 256;
+// A guest handles everything of its host that waits at the start of a frame, so its
+// allowance is what one frame may have to handle: far more than an honest host sends between
+// two frames, even a stalled one's (twenty snapshots a second, big ones over 512 KiB in a late
+// match), and few enough frames that handling them all stays a short frame. A host that sends
+// faster is read only as fast as its guest handles what it sent: its own sends then slow down,
+// as a host's do for its slow guests. The relay's guest pump posts within the same allowance.
+inline constexpr std::size_t kToHostInbound = 8u << 20;
+inline constexpr std::size_t kToHostFrames = 512;
 
 inline constexpr char kFrameTooBig[] = "Rahmen zu groß";
 inline constexpr char kNoHello[] = "Keine Anmeldung";
@@ -108,7 +114,8 @@ class InboundGate : public std::enable_shared_from_this<InboundGate> {
   // An accepted connection: unseated, with a handle the accept loop can close it by.
   static std::shared_ptr<InboundGate> unseated(engine::platform::TcpStream closer,
                                                Clock::time_point accepted_at = Clock::now());
-  // A guest's connection to its host: seated from the start and never held back.
+  // A guest's connection to its host, or the relay's stand-in for it: seated from the start,
+  // with the guest's allowance.
   static std::shared_ptr<InboundGate> to_host();
 
   // The network system accepted the peer's Hello: the in-match limits apply from now on.
@@ -118,11 +125,12 @@ class InboundGate : public std::enable_shared_from_this<InboundGate> {
 
   // Counts a received frame against the allowance. The returned token gives it back when the
   // last copy is released; the frame event carries it. Nothing for an unseated connection
-  // over its allowance, or once the gate is closed. A seated connection of the host waits
-  // here until there is room, or until nothing of it is pending (a frame larger than the
-  // allowance is let through alone); a connection to the host never waits.
-  std::optional<std::shared_ptr<void>> admit(std::size_t payload_bytes);
+  // over its allowance, once the gate is closed, or once `stop` is set. A seated connection
+  // waits here until there is room, or until nothing of it is pending (a frame larger than the
+  // allowance is let through alone).
+  std::optional<std::shared_ptr<void>> admit(std::size_t payload_bytes, const StopFlag& stop = {});
   std::size_t pending_bytes() const;
+  std::size_t pending_frames() const;
 
   // The reader saw the first frame, a Hello.
   void greet();
@@ -139,10 +147,13 @@ class InboundGate : public std::enable_shared_from_this<InboundGate> {
   mutable std::mutex mutex_;
   std::condition_variable room_;
   std::size_t pending_ = 0;
+  std::size_t frames_ = 0;
+  // The seated allowance: the host's for one of its guests, or a guest's for its host.
+  std::size_t max_bytes_ = kSeatedInbound;
+  std::size_t max_frames_ = static_cast<std::size_t>(-1);
   bool seated_ = false;
   bool greeted_ = false;
   bool closed_ = false;
-  bool allowance_ = true;  // false on a guest's connection to its host
   Clock::time_point accepted_at_{};
   std::optional<engine::platform::TcpStream> closer_;
 };

@@ -285,7 +285,7 @@ class GuestPump {
           continue;
         }
         if ((r.flags & RelayFlags::DELTA) == 0) {
-          if (!events_.send(net::event::Frame{std::move(r.data), 0})) return false;
+          if (!post(std::move(r.data))) return false;
           continue;
         }
         auto rebuilt = rebuild_snapshot(r.data, ring_);
@@ -293,7 +293,7 @@ class GuestPump {
         auto& [n, snapshot] = *rebuilt;
         ring_.push(n, snapshot);
         pending_ack_ = n;
-        if (!events_.send(net::event::Frame{std::move(snapshot), 0})) return false;
+        if (!post(std::move(snapshot))) return false;
       }
       failures_ = 0;
     }
@@ -304,6 +304,16 @@ class GuestPump {
   bool leave() {
     relay_leave(agent_, room_, peer_, token_);
     return false;
+  }
+
+  // Hands one of the host's messages to the network system once the guest has room for it:
+  // a pump that ran ahead of its guest would pile up whatever the host sends. False when the
+  // pump ends: the network system is gone, or the stop flag was set while it waited (then it
+  // leaves the room).
+  bool post(Bytes message) {
+    std::optional<std::shared_ptr<void>> admitted = inbound_->admit(message.size(), stop_);
+    if (!admitted) return leave();
+    return events_.send(net::event::Frame{std::move(message), 0, std::move(*admitted)});
   }
 
   net::EventSender events_;
@@ -317,6 +327,7 @@ class GuestPump {
   SnapshotRing ring_;
   std::optional<std::uint32_t> pending_ack_;
   std::uint32_t failures_ = 0;
+  std::shared_ptr<net::InboundGate> inbound_ = net::InboundGate::to_host();
 };
 
 }  // namespace

@@ -76,7 +76,8 @@ void relay_host_thread(engine::platform::Sender<std::string> status, net::EventS
                        PumpOptions options = {});
 
 // The guest pump: joins `room` and carries the guest's messages (from `outgoing`) to the host
-// and the host's back, as connection 0.
+// and the host's back, as connection 0. The host's messages wait in the pump while the guest
+// has net::kToHostInbound or net::kToHostFrames of them still unhandled.
 void relay_client_thread(net::EventSender events, net::OutgoingReceiver outgoing, std::string room,
                          net::StopFlag stop, PumpOptions options = {});
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "engine/platform/result.hpp"
 #include "maps/map_files.hpp"
@@ -316,6 +318,94 @@ TEST(GuestSnapshots, EverythingTheHostSentIsAppliedInOrderInOneFrame) {
     EXPECT_EQ(m.guest.game.objects.size(), 3 + c.objects) << c.what;
     EXPECT_TRUE(!m.guest.chat.empty() && m.guest.chat.back().first == "Host: danach") << c.what;
     EXPECT_TRUE(m.guest.net.held.empty()) << c.what;
+  }
+}
+
+TEST(GuestSnapshots, AHostSendingWithoutPauseIsReadOnlyAsFastAsItsGuestHandles) {
+  // The real reader over loopback, and a host that writes valid snapshots as fast as its socket
+  // takes them. Before each of its frames the guest lets its reader take in all it may. What
+  // the guest holds unhandled, and what one frame handles, stay within the guest's allowance
+  // however far the host runs ahead; every snapshot is still applied, in order.
+  namespace pf = engine::platform;
+  using namespace std::chrono_literals;
+  using Clock = std::chrono::steady_clock;
+  struct Case {
+    const char* what;
+    std::size_t snapshots;
+    std::size_t objects;  // besides the three of Match::body
+  };
+  const Case cases[] = {
+      {"small snapshots", 3 * net::kToHostFrames, 0},
+      {"snapshots over 512 KiB", 48, 5000},
+  };
+  for (const Case& c : cases) {
+    Match m;
+    std::vector<net::Bytes> snapshots;
+    std::size_t cost = 0;  // what the largest counts against the allowance
+    for (std::size_t i = 0; i < c.snapshots; ++i) {
+      net_proto::SnapshotBody b = Match::body(static_cast<float>(i + 1));
+      b.objects.resize(b.objects.size() + c.objects, b.objects[0]);
+      snapshots.push_back(net_proto::encode_net_message(msg::Snapshot{std::move(b)}));
+      cost = std::max(cost, snapshots.back().size() + net::kFrameOverhead);
+    }
+    if (c.objects > 0) {
+      ASSERT_GT(cost, 512u * 1024u) << c.what;
+    }
+    // What the guest may hold, in snapshots, and the host sends several times that.
+    const std::size_t room = std::min(net::kToHostFrames, net::kToHostInbound / cost);
+    ASSERT_GE(room, 2u) << c.what;
+    ASSERT_GE(c.snapshots, 3 * room) << c.what;
+
+    auto listener = pf::TcpListener::bind(pf::SocketAddr::loopback(0), 4);
+    ASSERT_TRUE(listener.ok());
+    auto joined = pf::TcpStream::connect(*listener->local_addr(), 2000ms);
+    ASSERT_TRUE(joined.ok());
+    auto accepted = listener->accept(2000ms);
+    ASSERT_TRUE(accepted.ok());
+    pf::TcpStream& host_side = accepted->first;
+    ASSERT_TRUE(host_side.set_write_timeout(10'000ms).ok());
+    std::shared_ptr<net::InboundGate> gate = net::InboundGate::to_host();
+    net::OutgoingQueue to_host = net::make_outgoing_queue();
+    net::start_connection_threads(std::move(*joined), 0, m.guest.events,
+                                  std::move(to_host.receiver), net::Side::Joined, {}, gate);
+    std::atomic<std::size_t> written{0};
+    std::thread host([&] {
+      for (const net::Bytes& s : snapshots) {
+        if (!net::write_frame(host_side, s).ok()) break;
+        ++written;
+      }
+    });
+
+    std::vector<float> applied;
+    std::size_t most_held = 0;
+    std::size_t most_in_a_frame = 0;
+    const Clock::time_point until = Clock::now() + 60s;
+    while (applied.size() < snapshots.size() && Clock::now() < until) {
+      // The reader has taken in all it may once it holds a full allowance, or all that is left.
+      const std::size_t full = std::min(room, snapshots.size() - applied.size()) * cost;
+      while (gate->pending_bytes() < full && Clock::now() < until) {
+        std::this_thread::sleep_for(1ms);
+      }
+      most_held = std::max(most_held, gate->pending_bytes());
+      const std::size_t before = applied.size();
+      net::FrameIo f = m.guest.io(0.05f);
+      f.snapshot_applied = [&applied](const sim::MatchState& match,
+                                      const net_proto::SnapshotBody&) {
+        applied.push_back(match.time);
+      };
+      net::net_frame(m.guest.net, f);
+      most_in_a_frame = std::max(most_in_a_frame, applied.size() - before);
+    }
+    to_host.sender = {};
+    host.join();
+
+    EXPECT_LE(most_held, room * cost) << c.what;
+    EXPECT_LE(most_in_a_frame, room) << c.what;
+    EXPECT_EQ(written.load(), snapshots.size()) << c.what;
+    ASSERT_EQ(applied.size(), snapshots.size()) << c.what;
+    for (std::size_t i = 0; i < applied.size(); ++i) {
+      ASSERT_EQ(applied[i], static_cast<float>(i + 1)) << c.what << " " << i;
+    }
   }
 }
 

@@ -467,8 +467,8 @@ TEST(Connect, AJoinGetsIdZeroAndAFailedOneATextWithTheAddress) {
 }
 
 TEST(Connect, AJoinReadsWhatItsHostSendsWithoutWaitingForItToBeHandled) {
-  // A guest takes in everything of its host however much still waits for its network system;
-  // only the length check stays.
+  // A guest takes in a burst of big snapshots from its host, more than a host lets one of its
+  // guests hold, while none of it has been handled yet; only the length check stays.
   auto listener = pf::TcpListener::bind(pf::SocketAddr::loopback(0), 4);
   auto [tx, rx] = pf::channel<NetEvent>();
   auto [to_host, outgoing] = net::make_outgoing_queue();
@@ -484,6 +484,7 @@ TEST(Connect, AJoinReadsWhatItsHostSendsWithoutWaitingForItToBeHandled) {
   std::vector<Bytes> snapshots;
   for (std::uint8_t i = 0; i < 5; ++i) snapshots.push_back(Bytes(600 * 1024, i));
   ASSERT_GT(snapshots.size() * snapshots[0].size(), net::kSeatedInbound);
+  ASSERT_LT(snapshots.size() * (snapshots[0].size() + net::kFrameOverhead), net::kToHostInbound);
   std::thread host([&] {
     write_frames(host_side, snapshots);
     const std::uint8_t too_big[] = {0x01, 0x00, 0x00, 0x04};  // 0x4000001

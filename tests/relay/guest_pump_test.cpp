@@ -130,6 +130,44 @@ TEST_F(GuestPump, DeltasAreRebuiltAcknowledgedAndDeliveredInOrder) {
   EXPECT_EQ(events_.got.size(), 4u);
 }
 
+TEST_F(GuestPump, WhatItPostsStaysWithinTheGuestsAllowance) {
+  // The host's messages of one reply, several times what a guest may hold unhandled: the pump
+  // posts the next only once the guest has handled enough, and loses none of them.
+  start();
+  events_.got.clear();
+  const std::string me = std::to_string(peer_);
+  server_.add_fault({vq_test::FakeFault::Kind::Delay, "io", 0, "", 300ms, 1, me});
+  const std::size_t before = io_count(me);
+  ASSERT_TRUE(eventually([&] { return io_count(me) > before; }));
+  const std::size_t total = 3 * net::kToHostFrames;
+  std::vector<Bytes> sent;
+  Bytes body;
+  for (std::size_t i = 0; i < total; ++i) {
+    sent.push_back(Bytes{6, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)});
+    relay::append_relay_record(body, 0, peer_, sent.back());
+  }
+  io(host_.room, 0, host_.token, body);
+
+  std::vector<Bytes> delivered;
+  std::size_t most_waiting = 0;
+  while (delivered.size() < total) {
+    const std::size_t want = std::min(net::kToHostFrames, total - delivered.size());
+    ASSERT_TRUE(eventually([&] {
+      events_.drain();
+      return events_.got.size() >= want;
+    })) << delivered.size();
+    events_.drain();
+    most_waiting = std::max(most_waiting, events_.got.size());
+    for (const NetEvent& e : events_.got) {
+      ASSERT_NE(frame_of(e), nullptr);
+      delivered.push_back(*frame_of(e));
+    }
+    events_.got.clear();  // handled: their share of the allowance is given back
+  }
+  EXPECT_LE(most_waiting, net::kToHostFrames);
+  EXPECT_EQ(delivered, sent);
+}
+
 TEST_F(GuestPump, TheHostsLeaveEndsTheConnection) {
   start();
   relay::relay_leave(agent_, host_.room, 0, host_.token);

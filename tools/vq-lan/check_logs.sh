@@ -20,3 +20,9 @@ closer "$work/guest.log" "befehl angekommen" "nach 5 s" || { echo "guest: miners
 closer "$work/host.log" "befehl empfangen" "nach 5 s" || { echo "host: miners did not move"; fail=1; }
 grep -q '^ende t=' "$work/host.log" || { echo "host: no end line"; fail=1; }
 grep -q '^ende t=' "$work/guest.log" || { echo "guest: no end line"; fail=1; }
+# Without a window every frame must drop its interface quads; a long match must not keep them.
+for side in host guest; do
+  quads=$(sed -n 's/^messung: overlay_quads_max=\([0-9]*\)$/\1/p' "$work/$side.log")
+  [ -n "$quads" ] && [ "$quads" -le 20000 ] ||
+    { echo "$side: interface quads of ${quads:-?} kept over the frames"; fail=1; }
+done

@@ -25,7 +25,8 @@
 // seated; a second line splits the match frames' CPU time at the first departure of a seated
 // guest: the slowest frame that began with every guest of the start there and the slowest one
 // after (0 where there was none). A guest prints how long it took to get a lobby seat and
-// ends with the longest gap between two snapshots. Not part of the game.
+// ends with the longest gap between two snapshots. Both end with the most interface quads one
+// frame left (the drawing of one frame, not of all). Not part of the game.
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
@@ -43,6 +44,7 @@
 #include "ai/ai.hpp"
 #include "engine/app/app.hpp"
 #include "engine/platform/env.hpp"
+#include "engine/render/components.hpp"
 #include "input/state.hpp"
 #include "main/app.hpp"
 #include "maps/builtin.hpp"
@@ -214,9 +216,16 @@ void report_online(const net::Net& net, std::string& shown) {
   std::fflush(stdout);
 }
 
-// The world view takes the match's effects every frame; without it they would pile up.
-void take_effects(engine::App& app) {
+// Without a window no frame is drawn: what the world view and the renderer take from every
+// frame would pile up (the match's effects, the interface's quads). Returns how many quads the
+// frame left, for the check that they stay one frame's worth.
+std::size_t end_headless_frame(engine::App& app) {
   app.world().resource<sim::GameRes>().effects.clear();
+  engine::Overlay* overlay = app.world().try_resource<engine::Overlay>();
+  if (!overlay) return 0;
+  const std::size_t quads = overlay->quads.size();
+  overlay->quads.clear();
+  return quads;
 }
 
 // The process's resident memory in MB, from /proc/self/status; 0 where there is none.
@@ -290,7 +299,7 @@ int run_host(const Options& o) {
   // lobby starts after them.
   for (int i = 0; i < 10; ++i) {
     app.update(kFrame);
-    take_effects(app);
+    end_headless_frame(app);
   }
   std::printf("lobby offen auf Port %u\n", static_cast<unsigned>(net.listen_port));
   std::fflush(stdout);
@@ -298,6 +307,7 @@ int run_host(const Options& o) {
   double rss_lobby = rss_open, rss_max = rss_open, frame_max_ms = 0.0;
   float frame_max_at = 0.0f;
   double frame_cpu_max_ms = 0.0;
+  std::size_t overlay_max = 0;
   // The frames of the match split at the first departure of a seated guest (the frame of the
   // departure counted before it), for a comparison within the run.
   double cpu_max_all_there_ms = 0.0, cpu_max_after_ms = 0.0;
@@ -364,7 +374,7 @@ int run_host(const Options& o) {
       frame_cpu_max_ms = std::max(frame_cpu_max_ms, cpu_ms);
     }
     if (in_match) first_match_frame = false;
-    take_effects(app);
+    overlay_max = std::max(overlay_max, end_headless_frame(app));
     const double rss = resident_mb();
     rss_max = std::max(rss_max, rss);
     if (net.role == net::NetRole::HostLobby) rss_lobby = std::max(rss_lobby, rss);
@@ -400,6 +410,7 @@ int run_host(const Options& o) {
       rss_open, rss_lobby, rss_max, seated);
   std::printf("messung: cpu_max_alle_da_ms=%.1f cpu_max_danach_ms=%.1f\n", cpu_max_all_there_ms,
               cpu_max_after_ms);
+  std::printf("messung: overlay_quads_max=%zu\n", overlay_max);
   net::net_disconnect(net);
   // The writers still deliver the Bye, and a relay pump its last exchange and its leave.
   std::this_thread::sleep_for(std::chrono::milliseconds(o.online ? 600 : 300));
@@ -507,7 +518,7 @@ int play_guest(engine::App& app, const Options& o, const std::function<void(net:
   // The first frames load what the app keeps; the join is timed from after them.
   for (int i = 0; i < 10; ++i) {
     app.update(kFrame);
-    take_effects(app);
+    end_headless_frame(app);
   }
   rejoin(net);
   if (net.role != net::NetRole::GuestLobby) fail(net.status);
@@ -520,6 +531,7 @@ int play_guest(engine::App& app, const Options& o, const std::function<void(net:
   bool in_match = false;
   bool seated = false;
   double gap_max = 0.0;
+  std::size_t overlay_max = 0;
   std::string status_shown;
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -528,7 +540,7 @@ int play_guest(engine::App& app, const Options& o, const std::function<void(net:
     last_frame = now;
     applied_any = false;
     app.update(delta);
-    take_effects(app);
+    overlay_max = std::max(overlay_max, end_headless_frame(app));
     const double wall = std::chrono::duration<double>(now - wall_start).count();
     if (!in_match && net.status != status_shown) {
       status_shown = net.status;
@@ -567,6 +579,7 @@ int play_guest(engine::App& app, const Options& o, const std::function<void(net:
   std::printf("ende t=%.2f ergebnis=%s\n", static_cast<double>(game.time),
               result_text(game).c_str());
   std::printf("messung: snapshot_luecke_max_s=%.2f\n", gap_max);
+  std::printf("messung: overlay_quads_max=%zu\n", overlay_max);
   net::net_disconnect(net);
   // A relay pump still sends its leave.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -598,7 +611,7 @@ int run_join_online(const Options& o) {
       fail("kein Internet-Spiel innerhalb von 60 s: " + net.online_status);
     }
     app.update(kFrame);
-    take_effects(app);
+    end_headless_frame(app);
     report_online(net, online_shown);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
