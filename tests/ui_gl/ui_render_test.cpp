@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,22 @@ struct Pixel {
 Pixel at(const RgbaPixels& p, int x, int y) {
   const std::uint8_t* c = p.rgba.data() + (static_cast<std::size_t>(y) * p.width + x) * 4;
   return {c[0], c[1], c[2]};
+}
+
+// Runs the app for four frames, saving the third as `shot`, and returns that picture as
+// written; nothing when the run, the file or its decoding fails.
+std::optional<RgbaPixels> draw(App& app, const std::filesystem::path& shot,
+                               const std::function<void(World&)>& each_frame = {}) {
+  int frames = 0;
+  app.add_system("frame", [&](World& w) {
+    if (each_frame) each_frame(w);
+    if (++frames == 3) w.resource<Screenshots>().pending.push_back({shot, {}});
+    if (frames == 4) request_exit(w);
+  });
+  if (app.run() != 0) return std::nullopt;
+  const auto file = platform::read_file(shot);
+  if (!file.bytes) return std::nullopt;
+  return decode_png(*file.bytes);
 }
 
 // A filled button with a German label over a lit sphere, and a gizmo circle inside the sphere
@@ -66,17 +84,9 @@ TEST(UiRender, ButtonWithGermanTextAndGizmoCircle) {
                     {TextSpan{"SPIEL ERÖFFNEN – Größe", bold, 18.0f, color(0.08f, 0.03f, 0.0f)}}}));
     w.set_parent(label, button);
   });
-  int frames = 0;
-  app.add_system("frame", [&](World& w) {
+  const auto png = draw(app, shot, [](World& w) {
     w.resource<gizmo::Gizmos>().circle({0, 0, 0}, {0, 0, 1}, 1.5f, {0.3f, 1.0f, 0.45f, 1.0f});
-    if (++frames == 3) w.resource<Screenshots>().pending.push_back({shot, {}});
-    if (frames == 4) request_exit(w);
   });
-  ASSERT_EQ(app.run(), 0);
-
-  const auto file = platform::read_file(shot);
-  ASSERT_TRUE(file.bytes.has_value());
-  const auto png = decode_png(*file.bytes);
   ASSERT_TRUE(png.has_value());
   const int pw = static_cast<int>(png->width), ph = static_cast<int>(png->height);
 
@@ -143,16 +153,7 @@ TEST(UiRender, OnePixelBordersKeepEverySideAtFractionalScales) {
         }
       }
     });
-    int frames = 0;
-    app.add_system("frame", [&](World& w) {
-      if (++frames == 3) w.resource<Screenshots>().pending.push_back({shot, {}});
-      if (frames == 4) request_exit(w);
-    });
-    ASSERT_EQ(app.run(), 0);
-
-    const auto file = platform::read_file(shot);
-    ASSERT_TRUE(file.bytes.has_value());
-    const auto png = decode_png(*file.bytes);
+    const auto png = draw(app, shot);
     ASSERT_TRUE(png.has_value());
     auto white = [&](int x, int y) {
       const Pixel p = at(*png, x, y);
