@@ -150,11 +150,6 @@ std::size_t InboundGate::pending_bytes() const {
   return pending_;
 }
 
-std::size_t InboundGate::pending_frames() const {
-  std::lock_guard lock(mutex_);
-  return frames_;
-}
-
 void InboundGate::release(std::size_t cost) {
   {
     std::lock_guard lock(mutex_);

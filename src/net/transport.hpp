@@ -130,7 +130,6 @@ class InboundGate : public std::enable_shared_from_this<InboundGate> {
   // allowance is let through alone).
   std::optional<std::shared_ptr<void>> admit(std::size_t payload_bytes, const StopFlag& stop = {});
   std::size_t pending_bytes() const;
-  std::size_t pending_frames() const;
 
   // The reader saw the first frame, a Hello.
   void greet();

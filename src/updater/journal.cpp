@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <system_error>
 #include <unordered_set>
@@ -13,6 +14,7 @@
 #include "engine/platform/result.hpp"
 #include "engine/platform/zip.hpp"
 #include "updater/packages.hpp"
+#include "util/parse.hpp"
 #include "util/unicode.hpp"
 
 namespace updater {
@@ -95,44 +97,21 @@ std::string_view kind_word(Journal::Kind kind) {
   return "neu";
 }
 
-constexpr std::string_view kHex = "0123456789abcdef";
-
-// "<size>:<digest in hexadecimal>"
+// "<size>:<digest>"
 std::string identity_text(const Identity& id) {
-  std::string text = std::to_string(id.size) + ":";
-  for (const std::uint8_t b : id.digest) {
-    text += kHex[b >> 4];
-    text += kHex[b & 15];
-  }
-  return text;
-}
-
-std::optional<std::uint64_t> decimal(std::string_view text) {
-  if (text.empty() || text.size() > 20) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
+  return std::to_string(id.size) + ":" + id.digest;
 }
 
 std::optional<Identity> parse_identity(std::string_view text) {
   const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos || text.size() - colon - 1 != 64) return std::nullopt;
-  const auto size = decimal(text.substr(0, colon));
-  if (!size) return std::nullopt;
-  Identity id;
-  id.size = *size;
-  for (std::size_t i = 0; i < id.digest.size(); ++i) {
-    const std::size_t hi = kHex.find(text[colon + 1 + 2 * i]);
-    const std::size_t lo = kHex.find(text[colon + 2 + 2 * i]);
-    if (hi == std::string_view::npos || lo == std::string_view::npos) return std::nullopt;
-    id.digest[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+  if (colon == std::string_view::npos) return std::nullopt;
+  const auto size = util::parse_int<std::uint64_t>(text.substr(0, colon));
+  const std::string_view digest = text.substr(colon + 1);
+  if (!size || digest.size() != 64 ||
+      digest.find_first_not_of("0123456789abcdef") != std::string_view::npos) {
+    return std::nullopt;
   }
-  return id;
+  return Identity{*size, std::string(digest)};
 }
 
 // Cuts the first word off `rest`.
@@ -170,7 +149,7 @@ std::optional<Journal> parse_journal(std::string_view text) {
   const std::size_t first_end = text.find('\n');
   const std::string_view header = text.substr(0, first_end);
   if (!header.starts_with(kHeader)) return std::nullopt;
-  const auto form = decimal(header.substr(kHeader.size()));
+  const auto form = util::parse_int<int>(header.substr(kHeader.size()));
   if (!form || *form < 1 || *form > kForm) return std::nullopt;
   Journal j;
   std::string_view rest = first_end == std::string_view::npos ? "" : text.substr(first_end + 1);

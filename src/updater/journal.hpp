@@ -2,7 +2,6 @@
 // The installer's journal: the plan of the move phase, kept durably in the install folder while
 // it runs, and what settles it (its end or its roll-back) after a failure or a crash. Used by
 // the installer only.
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -43,7 +42,7 @@ struct Steps {
 // keep it at different resolutions, so it may read differently after a remount.
 struct Identity {
   std::uint64_t size = 0;
-  std::array<std::uint8_t, 32> digest{};
+  std::string digest;  // SHA-256 in lower-case hexadecimal, as the journal writes it
   friend bool operator==(const Identity&, const Identity&) = default;
 };
 
@@ -57,7 +56,7 @@ class IdentityOfBytes {
   void add(std::span<const std::byte> bytes) {
     add(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   }
-  Identity finish() { return {size_, hash_.finish()}; }
+  Identity finish() { return {size_, hash_.finish_hex()}; }
 
  private:
   std::uint64_t size_ = 0;
