@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -191,22 +192,79 @@ pf::Result<Journal, std::string> plan(const std::vector<StagedFile>& files, cons
   return j;
 }
 
+// A flushed copy of `from` at `to` with its permissions, or the system's text.
+std::optional<std::string> copy_flushed(const fs::path& from, const fs::path& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) return pf::os_error_text(errno);
+  struct stat st {};
+  int err = ::fstat(in, &st) == 0 ? 0 : errno;
+  const int out =
+      err != 0 ? -1
+               : ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+  if (err == 0 && out < 0) err = errno;
+  std::array<std::uint8_t, 65536> buffer{};
+  while (err == 0) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno != EINTR) err = errno;
+      continue;
+    }
+    for (ssize_t done = 0; err == 0 && done < n;) {
+      const ssize_t w = ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
+      if (w >= 0) {
+        done += w;
+      } else if (errno != EINTR) {
+        err = errno;
+      }
+    }
+  }
+  if (err == 0 && ::fsync(out) != 0) err = errno;
+  if (out >= 0 && ::close(out) != 0 && err == 0) err = errno;
+  ::close(in);
+  if (err != 0) return pf::os_error_text(err);
+  return std::nullopt;
+}
+
 // Gives the file that `p.target` names now a second name at `p.saved`: a hard link, so the
-// target never goes missing, or a rename where the file system has no links.
-std::optional<std::string> save_original(const FilePaths& p, bool program) {
-  if (::link(p.target.c_str(), p.saved->c_str()) == 0) return std::nullopt;
+// target never goes missing. Where the file system has none (exFAT, FAT), the program is copied
+// there instead, flushed, since it must stand under its name at every moment: the move then puts
+// the new one over it in one step. Any other file is renamed; a roll-back puts it back.
+std::optional<std::string> save_original(const FilePaths& p, bool program, bool hard_links,
+                                         const fs::path& copy, Steps& steps) {
+  if (hard_links && ::link(p.target.c_str(), p.saved->c_str()) == 0) return std::nullopt;
   std::error_code ec;
-  fs::rename(p.target, *p.saved, ec);
+  if (program) {
+    if (auto error = copy_flushed(p.target, copy)) {
+      return "Programmdatei kann nicht ersetzt werden: " + *error;
+    }
+    steps.done();
+    fs::rename(copy, *p.saved, ec);
+    // Before the new program takes its place.
+    if (!ec) {
+      if (auto error = pf::sync_folder(p.saved->parent_path())) {
+        return "Programmdatei kann nicht ersetzt werden: " + *error;
+      }
+    }
+  } else {
+    fs::rename(p.target, *p.saved, ec);
+  }
   if (!ec) return std::nullopt;
   if (program) return "Programmdatei kann nicht ersetzt werden: " + ec.message();
   return failure(p.target, ec.message());
 }
 
-std::optional<std::string> move_into_place(const Journal& j, const fs::path& dir, Steps& steps) {
+std::optional<std::string> move_into_place(const Journal& j, const InstallTarget& target,
+                                           Steps& steps) {
+  const fs::path& dir = target.dir;
   for (std::size_t i = 0; i < j.files.size(); ++i) {
     const FilePaths p = paths_of(j, dir, i);
     if (p.saved) {
-      if (auto error = save_original(p, j.files[i].kind == Journal::Kind::Program)) return error;
+      if (auto error =
+              save_original(p, j.files[i].kind == Journal::Kind::Program, target.hard_links,
+                            dir / j.staging / "programm-kopie", steps)) {
+        return error;
+      }
       steps.done();
     }
     if (const fs::path parent = p.target.parent_path(); parent != dir) {
@@ -366,7 +424,7 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
   }
   steps.done();
 
-  error = move_into_place(journal, target.dir, steps);
+  error = move_into_place(journal, target, steps);
   if (!error) error = sync_moves(journal, target.dir);
   if (!error) {
     // The end mark is the moment the new installation stands.

@@ -23,6 +23,9 @@ using InstallResult = engine::platform::Result<unsigned, std::string>;
 struct InstallTarget {
   std::filesystem::path dir;  // where the files go: the executable's folder
   std::filesystem::path exe;  // the running executable
+  // False: install as on a file system without hard links (exFAT, FAT), which tests need where
+  // every file system has them.
+  bool hard_links = true;
 };
 
 // What one package may produce, counted in bytes actually written.

@@ -282,42 +282,45 @@ FilePaths paths_of(const Journal& j, const fs::path& dir, std::size_t i) {
 
 namespace {
 
-std::optional<struct stat> status_of(const fs::path& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-  return st;
+// Where a name lies in fact: the real path of its folder (links on the way followed) and its own
+// name, which is not followed.
+fs::path real_place(const fs::path& path) {
+  std::error_code ec;
+  const fs::path folder = fs::canonical(path.parent_path(), ec);
+  return ec ? path.lexically_normal() : folder / path.filename();
 }
 
-bool same_file(const fs::path& a, const fs::path& b) {
-  const auto x = status_of(a);
-  const auto y = status_of(b);
-  return x && y && x->st_dev == y->st_dev && x->st_ino == y->st_ino;
-}
-
-// Whether removing or moving away `path` would take the running program from its place: the
-// program's file under its only name.
-bool only_name_of_program(const fs::path& path, const fs::path& exe) {
-  const auto st = status_of(path);
-  return st && st->st_nlink < 2 && same_file(path, exe);
-}
-
-// Whether `saved` is a second name of the file at `target`, which keeps it when `saved` goes.
-bool second_name(const fs::path& saved, const fs::path& target) {
-  const auto st = status_of(saved);
-  return st && st->st_nlink >= 2 && same_file(saved, target) &&
-         util::to_lower(saved.native()) != util::to_lower(target.native());
+// Whether two names are one place: one name in one real folder, or two that differ in letter
+// case only where the folder lists no entry of the first one's own (a file system that ignores
+// case). Decided by names, not by inode numbers or link counts, which an overlay or a FUSE drive
+// may report differently for one file.
+bool same_place(const fs::path& a, const fs::path& b) {
+  const fs::path x = real_place(a);
+  const fs::path y = real_place(b);
+  if (x == y) return true;
+  if (x.parent_path() != y.parent_path() ||
+      util::to_lower(x.filename().string()) != util::to_lower(y.filename().string())) {
+    return false;
+  }
+  std::error_code ec;
+  for (fs::directory_iterator d(x.parent_path(), ec), end; !ec && d != end; d.increment(ec)) {
+    if (d->path().filename() == x.filename()) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 // From what is on disk: a saved original goes back over its target (replacing the new file in
-// one step), or only its second name goes when the target was not replaced yet; a new file
+// one step), or only its second name goes when the target holds the original still; a new file
 // whose staged copy is gone was moved in and goes back into the staging folder; folders made
 // for the package go when empty. Nothing is deleted that the installation did not create, a
 // file that is neither the installation's copy nor the original it recorded stays where it is,
-// and the running program is never removed or moved from its place.
+// and the file the program was started from is never removed or moved from its place, only
+// replaced by its recorded original.
 bool roll_back(const Journal& j, const InstallTarget& target, Steps& steps) {
   bool ok = true;
+  const auto program = [&](const fs::path& path) { return same_place(path, target.exe); };
   for (std::size_t n = j.files.size(); n-- > 0;) {
     const Journal::File& f = j.files[n];
     const FilePaths p = paths_of(j, target.dir, n);
@@ -329,29 +332,29 @@ bool roll_back(const Journal& j, const InstallTarget& target, Steps& steps) {
     std::error_code ec;
     if (p.saved) {
       if (!exists_no_follow(*p.saved)) continue;  // not saved yet, or already back
-      if (!is(identity_of(*p.saved), f.original)) {
+      const auto saved = identity_of(*p.saved);
+      if (!is(saved, f.original) || program(*p.saved) || same_place(*p.saved, p.target)) {
         ok = false;
         continue;
       }
-      const bool there = exists_no_follow(p.target);
-      if (there && f.original) {
+      // Whether the target still holds the original, known by its content: the second name (a
+      // link, or a copy where there are none) was made and the move not yet.
+      bool original_there = false;
+      if (exists_no_follow(p.target)) {
         const auto now = identity_of(p.target);
-        if (!is(now, f.placed) && !is(now, f.original)) {
-          ok = false;
-          continue;
+        if (f.original) {
+          original_there = now.ok() && *now == *f.original;
+          if (!original_there && !is(now, f.placed)) {
+            ok = false;
+            continue;
+          }
+        } else {
+          original_there = now.ok() && saved.ok() && *now == *saved;
         }
       }
-      if (there && same_file(*p.saved, p.target)) {
-        if (!second_name(*p.saved, p.target)) {
-          ok = false;
-          continue;
-        }
+      if (original_there) {
         fs::remove(*p.saved, ec);
       } else {
-        if (only_name_of_program(*p.saved, target.exe)) {
-          ok = false;
-          continue;
-        }
         fs::rename(*p.saved, p.target, ec);
       }
       if (ec) ok = false;
@@ -359,7 +362,7 @@ bool roll_back(const Journal& j, const InstallTarget& target, Steps& steps) {
     } else if (!exists_no_follow(p.staged)) {
       const auto st = fs::symlink_status(p.target, ec);
       if (fs::exists(st) && !fs::is_directory(st)) {
-        if (!is(identity_of(p.target), f.placed) || only_name_of_program(p.target, target.exe)) {
+        if (!is(identity_of(p.target), f.placed) || program(p.target)) {
           ok = false;
           continue;
         }

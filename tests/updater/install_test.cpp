@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,10 +68,10 @@ class Install : public ::testing::Test {
 
   // Installs the package written before in a child process that ends itself after step `k`
   // without any clean-up, as a crash at that moment would.
-  void install_killed_after(unsigned k) {
+  void install_killed_after(unsigned k, bool hard_links = true) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-      (void)updater::install_update_package(zip_, {dir_, exe_}, {}, [k](unsigned step) {
+      (void)updater::install_update_package(zip_, {dir_, exe_, hard_links}, {}, [k](unsigned step) {
         if (step == k) ::_exit(0);
       });
       ::_exit(1);
@@ -431,6 +433,148 @@ TEST_F(Install, AJournalFoundAtStartIsSettledBeforeTheLeftoverGoes) {
   EXPECT_EQ(files(), (std::set<std::string>{"spiel/vantorquel", "spiel/a.txt"}));
 }
 
+// On a file system without hard links (exFAT, FAT) a whole program stands under its name after
+// a cut at any step; one start ends the installation wholly old or new, and the next installs.
+// The failing package is rolled back by the installation itself once it fails.
+TEST_F(Install, WithoutHardLinksTheProgramStandsAfterACutAtAnyStep) {
+  struct Case {
+    const char* name;
+    std::vector<vq_test::ZipEntrySpec> entries;
+    bool succeeds;
+  };
+  const Case cases[] = {
+      {"gelingt",
+       {{"a.txt", "NEU A"}, {"vantorquel", "NEUES PROGRAMM"}, {"neu/x.txt", "NEU X"}},
+       true},
+      {"scheitert", {{"a.txt", "NEU A"}, {"vantorquel", "NEUES PROGRAMM"}, {"maps", "x"}}, false},
+  };
+  const updater::InstallTarget no_links{dir_, exe_, false};
+  const auto old_installation = [&] {
+    fs::remove_all(dir_);
+    SetUp();
+    write_text(dir_ / "a.txt", "ALT A");
+    write_text(dir_ / "maps" / "alt.vqmap", "ALTE KARTE");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    old_installation();
+    const auto old = vq_test::folder_listing(dir_);
+    vq_test::write_zip(zip_, c.entries);
+    unsigned steps = 0;
+    const auto whole =
+        updater::install_update_package(zip_, no_links, {}, [&](unsigned) { ++steps; });
+    ASSERT_EQ(whole.ok(), c.succeeds);
+    ASSERT_EQ(start(), updater::Settled::Clean);
+    const auto installed = vq_test::folder_listing(dir_);
+    ASSERT_EQ(installed == old, !c.succeeds);
+    for (unsigned k = 1; k <= steps; ++k) {
+      old_installation();
+      install_killed_after(k, false);
+      const std::string program = read_text(exe_);
+      EXPECT_TRUE(program == "ALTES PROGRAMM" || program == "NEUES PROGRAMM")
+          << "after step " << k << ": \"" << program << "\"";
+      EXPECT_TRUE(executable(exe_)) << k;
+      EXPECT_NE(start(), updater::Settled::Kept) << k;
+      const auto now = vq_test::folder_listing(dir_);
+      EXPECT_TRUE(now == old || now == installed) << "after step " << k << " of " << steps;
+      EXPECT_FALSE(fs::exists(dir_ / updater::kJournalName)) << k;
+      vq_test::write_zip(zip_, {{"vantorquel", "DANACH"}});
+      const auto next = updater::install_update_package(zip_, no_links);
+      EXPECT_TRUE(next.ok()) << k << ": " << (next.ok() ? "" : next.error());
+      EXPECT_EQ(read_text(exe_), "DANACH") << k;
+      vq_test::write_zip(zip_, c.entries);
+    }
+  }
+}
+
+// On an overlay (a live system) two names of one file of the lower layer show different inode
+// numbers until a remount, and renaming one over the other fails ("Stale file handle"): a cut
+// after any step, then one start (with or without a remount before it), ends wholly old or new
+// with no journal left, and the next update installs. A real overlay, lower layer on the
+// temporary folder's file system, upper on a tmpfs, in a mount namespace of the test's own;
+// skipped where the system allows none.
+TEST_F(Install, OnAnOverlayACutAtAnyStepEndsWhollyOldOrNew) {
+  const std::vector<vq_test::ZipEntrySpec> entries{{"a.txt", "NEU A"},
+                                                   {"vantorquel", "NEUES PROGRAMM"},
+                                                   {"neu/unter/x.txt", "NEU X"},
+                                                   {"maps/neu.vqmap", "NEUE KARTE"},
+                                                   {"maps/alt.vqmap", "GEAENDERTE KARTE"}};
+  const fs::path lower = temp_.path() / "unten";
+  const fs::path upper = temp_.path() / "oben";
+  const std::string layers = "lowerdir=" + lower.string() + ",upperdir=" + (upper / "u").string() +
+                             ",workdir=" + (upper / "w").string();
+  const auto mount_overlay = [&] {
+    return ::mount("overlay", dir_.c_str(), "overlay", 0, layers.c_str()) == 0;
+  };
+  // The old installation in the lower layer, the upper one empty.
+  const auto old_installation = [&] {
+    ::umount2(dir_.c_str(), MNT_DETACH);
+    ::umount2(upper.c_str(), MNT_DETACH);
+    fs::remove_all(dir_);
+    fs::remove_all(lower);
+    SetUp();
+    write_text(dir_ / "a.txt", "ALT A");
+    write_text(dir_ / "maps" / "alt.vqmap", "ALTE KARTE");
+    fs::rename(dir_, lower);
+    fs::create_directories(dir_);
+    fs::create_directories(upper);
+    if (::mount("tmpfs", upper.c_str(), "tmpfs", 0, nullptr) != 0) return false;
+    fs::create_directories(upper / "u");
+    fs::create_directories(upper / "w");
+    return mount_overlay();
+  };
+  vq_test::write_zip(zip_, entries);
+  const std::optional<std::string> told = vq_test::run_in_child(
+      [&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            !old_installation()) {
+          return "skip: " + engine::platform::os_error_text(errno);
+        }
+        const auto old = vq_test::folder_listing(dir_);
+        unsigned steps = 0;
+        if (!updater::install_update_package(zip_, {dir_, exe_}, {}, [&](unsigned) { ++steps; })
+                 .ok() ||
+            start() != updater::Settled::Clean) {
+          return "the whole installation failed";
+        }
+        const auto installed = vq_test::folder_listing(dir_);
+        std::string faults;
+        for (const bool remount : {false, true}) {
+          for (unsigned k = 1; k <= steps; ++k) {
+            const std::string at =
+                "after step " + std::to_string(k) + (remount ? " and a remount" : "") + ": ";
+            if (!old_installation()) return "skip: " + engine::platform::os_error_text(errno);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+              (void)updater::install_update_package(zip_, {dir_, exe_}, {}, [k](unsigned s) {
+                if (s == k) ::_exit(0);
+              });
+              ::_exit(1);
+            }
+            int status = -1;
+            ::waitpid(pid, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return at + "no such step";
+            if (remount && (::umount2(dir_.c_str(), 0) != 0 || !mount_overlay())) {
+              return "skip: " + engine::platform::os_error_text(errno);
+            }
+            const updater::Settled settled = start();
+            const auto now = vq_test::folder_listing(dir_);
+            if (settled == updater::Settled::Kept) faults += at + "journal kept\n";
+            if (now != old && now != installed) faults += at + "mixed\n";
+            const auto next = install({{"naechstes.txt", "N"}});
+            if (!next.ok()) faults += at + next.error() + "\n";
+            vq_test::write_zip(zip_, entries);
+          }
+        }
+        return faults;
+      },
+      std::chrono::seconds(120));
+  ASSERT_TRUE(told);
+  if (told->starts_with("skip: ")) GTEST_SKIP() << "no overlay here: " << told->substr(6);
+  EXPECT_EQ(*told, "");
+}
+
 TEST_F(Install, TheStartKeepsWhatAnUnreadableJournalMayNeed) {
   const fs::path old = dir_ / "vantorquel.old";
   const fs::path staging = dir_ / (std::string(updater::kStagingPrefix) + "7-0");
@@ -525,8 +669,9 @@ TEST_F(Install, AFolderThatMayNotBeSearchedIsReportedWithItsRealReason) {
   }
 }
 
-// Whatever a journal names, the start neither removes the running program nor moves its only
-// copy away: such a journal is kept.
+// Whatever a journal names, the start neither removes the running program nor moves it from its
+// place, also while it has a second name (in the staging folder, or a backup's hard link
+// elsewhere): such a journal is kept.
 TEST_F(Install, NoJournalMakesTheStartRemoveTheProgram) {
   struct stat st {};
   ASSERT_EQ(::lstat(exe_.c_str(), &st), 0);
@@ -556,13 +701,32 @@ TEST_F(Install, NoJournalMakesTheStartRemoveTheProgram) {
        "vantorquel-installation 1\n" + staging + "programm vantorquel\ndatei programm x\n"},
       {"erste Form", "vantorquel-installation 1\n" + staging +
                          "programm vantorquel\ndatei programm vantorquel\n"},
+      {"als neue Datei, erste Form",
+       "vantorquel-installation 1\n" + staging + "datei neu vantorquel\n"},
+      // "zurueck" leads back into the install folder, so the path is the program's.
+      {"als neue Datei, über einen Ordnerverweis",
+       "vantorquel-installation 3\n" + staging + "datei neu " + content + " zurueck/vantorquel\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    write_text(dir_ / updater::kJournalName, c.journal);
-    EXPECT_EQ(start(), updater::Settled::Kept);
-    EXPECT_EQ(read_text(exe_), "ALTES PROGRAMM");
-    EXPECT_TRUE(fs::exists(dir_ / updater::kJournalName));
+  fs::create_directory_symlink(".", dir_ / "zurueck");
+  const fs::path staging_folder = dir_ / (std::string(updater::kStagingPrefix) + "7-0");
+  const fs::path second_names[] = {{}, staging_folder / "zweiter-name", temp_.path() / "sicherung"};
+  for (const fs::path& second : second_names) {
+    SCOPED_TRACE(second.empty() ? "nur ein Name" : second.string());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      fs::remove_all(staging_folder);
+      fs::create_directories(staging_folder);
+      if (!second.empty()) {
+        fs::remove(second);
+        fs::create_hard_link(exe_, second);
+      }
+      write_text(dir_ / updater::kJournalName, c.journal);
+      EXPECT_EQ(start(), updater::Settled::Kept);
+      EXPECT_EQ(read_text(exe_), "ALTES PROGRAMM");
+      EXPECT_TRUE(executable(exe_));
+      EXPECT_TRUE(fs::exists(dir_ / updater::kJournalName));
+      if (!fs::exists(exe_)) SetUp();
+    }
   }
 }
 
