@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/platform/sha256.hpp"
 #include "maps/builtin.hpp"
 #include "maps/map_files.hpp"
 #include "maps/map_text.hpp"
@@ -319,6 +320,25 @@ TEST_F(GameProcess, AnInstallationKilledWhileMovingIsSettledByTheNextStart) {
                             : "GEMISCHT");
   }
   EXPECT_GT(interrupted, 0);
+}
+
+// A journal naming the program as a new file of an installation, while the program has a
+// second name elsewhere (a backup's hard link): the program's start keeps it, and itself.
+TEST_F(GameProcess, NoJournalMakesTheStartRemoveTheProgram) {
+  const fs::path bin = root_ / "bin";
+  const std::string program = vq_test::read_text(exe_);
+  fs::create_hard_link(exe_, root_ / "sicherung");
+  fs::create_directories(bin / ".vantorquel-staging-7-0");
+  const fs::path journal = bin / ".vantorquel-installation";
+  vq_test::write_text(journal,
+                      "vantorquel-installation 3\nstaging .vantorquel-staging-7-0\n"
+                      "datei neu " +
+                          std::to_string(program.size()) + ":" +
+                          engine::platform::sha256_hex(program) + " vantorquel\n");
+  const ProcessRun start = run({"--updates-suchen"}, update_env(root_));
+  EXPECT_EQ(start.code, 0) << start.err;
+  EXPECT_TRUE(vq_test::read_text(exe_) == program) << "the program is gone";
+  EXPECT_TRUE(fs::exists(journal));
 }
 
 TEST_F(GameProcess, WithoutConsoleOptionTheGameStarts) {
