@@ -3,7 +3,9 @@
 // staging folder beside the installation (same file system) and checked. Then a journal of the
 // planned moves is put durably into the install folder, and the files move into place by
 // rename: each replaced file keeps a second name (the running executable "<exe>.old", the
-// others in the staging folder), so no file is missing at any moment. A failure puts back what
+// others in the staging folder): a hard link, so no file is missing at any moment. Without hard
+// links the program is copied there, so it still always stands, and the others are moved there
+// first. A failure puts back what
 // was moved; a crash is settled at the next start from the journal (settle_installation).
 // A journal that is still there when an installation begins is settled first; one that cannot
 // be settled stops the installation, which would otherwise overwrite what it needs.
