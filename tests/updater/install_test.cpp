@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -639,10 +640,12 @@ TEST_F(Install, TheLargestJournalIsSettled) {
   std::string journal = "vantorquel-installation 2\nstaging " + staging + "\n";
   const std::size_t limit = std::size_t{64} << 20;
   journal.reserve(limit);
+  // Appended piece by piece: a string for each line would cost the test more than the start.
+  const std::string_view word = "ordner d/";
   for (unsigned n = 0;; ++n) {
-    std::string line = "ordner d/" + std::to_string(10'000'000 + n) + "\n";
-    if (journal.size() + line.size() > limit) break;
-    journal += line;
+    const std::string number = std::to_string(10'000'000 + n);
+    if (journal.size() + word.size() + number.size() + 1 > limit) break;
+    journal.append(word).append(number) += '\n';
   }
   // Folders the interrupted installation had made, empty, and one that holds a file.
   fs::create_directories(dir_ / "d" / "10000000");
@@ -655,6 +658,50 @@ TEST_F(Install, TheLargestJournalIsSettled) {
   EXPECT_FALSE(fs::exists(dir_ / "d" / "10000000"));
   EXPECT_EQ(read_text(dir_ / "d" / "10000002" / "eigen.txt"), "BLEIBT");
   EXPECT_EQ(files(), (std::set<std::string>{"spiel/vantorquel", "spiel/d/10000002/eigen.txt"}));
+}
+
+// A file far larger than anything installed, in place of a line's copy or original (sparse,
+// so it costs no disk): the start tells by its size that it is not the file the line recorded
+// and never reads it; a line of an earlier form records nothing to compare, so nothing is read.
+TEST_F(Install, TheStartReadsNoFileOfAnotherSize) {
+  struct Case {
+    const char* name;
+    int form;
+    std::function<fs::path()> big;
+    updater::Settled settled;
+  };
+  const Case cases[] = {
+      {"statt des Originals", 0, [&] { return staging_folder() / "original-0"; },
+       updater::Settled::Kept},
+      {"statt der neuen Datei", 0, [&] { return dir_ / "unter" / "neu.txt"; },
+       updater::Settled::Kept},
+      {"erste Form, statt des Originals", 1, [&] { return staging_folder() / "original-0"; },
+       updater::Settled::RolledBack},
+      {"erste Form, statt der neuen Datei", 1, [&] { return dir_ / "unter" / "neu.txt"; },
+       updater::Settled::RolledBack},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    SetUp();
+    interrupted_installation();
+    if (c.form != 0) rewrite_journal_in_form(c.form);
+    const fs::path big = c.big();
+    fs::resize_file(big, std::uintmax_t{64} << 30);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, big.c_str(), IN_ACCESS), 0);
+    EXPECT_EQ(start_bounded(), c.settled);
+    // Removing the file ends the watch with an event of its own.
+    alignas(inotify_event) char events[4096];
+    const ssize_t n = ::read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      EXPECT_EQ(event->mask & IN_ACCESS, 0u) << "the large file was read";
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    ::close(watch);
+  }
 }
 
 TEST_F(Install, AJournalThatIsNoRegularFileDoesNotHoldTheStart) {
