@@ -365,6 +365,16 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
     return *error;
   }
   steps.done();
+  // A folder on the way swapped for a link leading out since the package was staged would take
+  // the moves there: every target is looked at again, as it is now. Nothing has moved yet.
+  InstallFolder now(target.dir);
+  for (const Journal::File& f : journal.files) {
+    if (auto why = now.outside(f.target)) {
+      std::error_code ignored;
+      fs::remove(target.dir / kJournalName, ignored);
+      return failure(target.dir / f.target, *why);
+    }
+  }
 
   error = move_into_place(journal, target.dir, steps);
   if (!error) error = sync_moves(journal, target.dir);

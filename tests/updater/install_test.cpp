@@ -500,6 +500,35 @@ TEST_F(Install, APackageIsNotInstalledThroughALinkLeadingOut) {
   EXPECT_FALSE(fs::exists(dir_ / "a.txt"));
 }
 
+// "unter" swapped for a link leading out while the package is staged, after its first file or
+// after its last: the installation is refused and writes nothing outside.
+TEST_F(Install, AFolderSwappedForALinkWhileStagingIsRefused) {
+  const fs::path outside = temp_.path() / "draussen";
+  for (const unsigned swap_after : {1u, 3u}) {
+    SCOPED_TRACE(swap_after);
+    fs::remove_all(dir_);
+    fs::remove_all(outside);
+    SetUp();
+    write_text(dir_ / "unter" / "alt.txt", "ALT");
+    fs::create_directories(outside);
+    const auto r =
+        install({{"unter/a.txt", "NEU A"}, {"unter/b.txt", "NEU B"}, {"unter/c.txt", "NEU C"}}, {},
+                [&](unsigned step) {
+                  if (step != swap_after) return;
+                  fs::rename(dir_ / "unter", outside / "unter");
+                  fs::create_directory_symlink(outside / "unter", dir_ / "unter");
+                });
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(),
+              (dir_ / "unter" / "a.txt").string() + ": liegt außerhalb des Installationsordners");
+    EXPECT_EQ(
+        vq_test::folder_listing(outside),
+        (std::map<std::string, std::string>{{"unter", "<ordner>"}, {"unter/alt.txt", "ALT"}}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2)
+        << "the program and the link, no journal, no staging folder";
+  }
+}
+
 // A folder of the installation that the player may not search: the installation fails with
 // the reason the system gives, at the file the package wanted there.
 TEST_F(Install, AFolderThatMayNotBeSearchedIsReportedWithItsRealReason) {
