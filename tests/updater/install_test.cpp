@@ -283,9 +283,7 @@ TEST_F(Install, APackageNamingAFileTwiceEndsCleanEitherWay) {
     bool succeeds;
   };
   const Case cases[] = {
-      {"gelingt",
-       {{"A.txt", "GROSS"}, {"a.txt", "EINS"}, {"./a.txt", "ZWEI"}, {"vantorquel", "NEU"}},
-       true},
+      {"gelingt", {{"a.txt", "EINS"}, {"./a.txt", "ZWEI"}, {"vantorquel", "NEU"}}, true},
       {"scheitert",
        {{"vantorquel", "NEU"}, {"a.txt", "EINS"}, {"./a.txt", "ZWEI"}, {"maps", "eine Datei"}},
        false},
@@ -301,12 +299,40 @@ TEST_F(Install, APackageNamingAFileTwiceEndsCleanEitherWay) {
     EXPECT_EQ(read_text(dir_ / "a.txt"), c.succeeds ? "ZWEI" : "ALT A");
     EXPECT_EQ(read_text(exe_), c.succeeds ? "NEU" : "ALTES PROGRAMM");
     std::set<std::string> left{"spiel/vantorquel", "spiel/a.txt", "spiel/maps/alt.vqmap"};
-    if (c.succeeds) left.insert({"spiel/vantorquel.old", "spiel/A.txt"});
+    if (c.succeeds) left.insert("spiel/vantorquel.old");
     EXPECT_EQ(files(), left) << "no journal, no staging folder";
     EXPECT_EQ(start(), updater::Settled::Clean);
     const auto next = install({{"a.txt", "DANACH"}});
     ASSERT_TRUE(next.ok()) << next.error();
     EXPECT_EQ(read_text(dir_ / "a.txt"), "DANACH");
+  }
+}
+
+// Names that differ only in letter case are one file where the file system ignores case and two
+// elsewhere: such a package is refused before anything moves, naming both entries.
+TEST_F(Install, NamesDifferingOnlyInLetterCaseAreRefused) {
+  struct Case {
+    std::string first;
+    std::string second;
+  };
+  const Case cases[] = {
+      {"a.txt", "A.txt"},
+      {"Unter/x.txt", "unter/X.txt"},
+      {"vantorquel", "VANTORQUEL"},
+      {"Ärger.txt", "ärger.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    fs::remove_all(dir_);
+    SetUp();
+    write_text(dir_ / "a.txt", "ALT A");
+    const auto old = vq_test::folder_listing(dir_);
+    const auto r = install({{"b.txt", "NEU B"}, {c.first, "EINS"}, {c.second, "ZWEI"}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), (dir_ / c.second).string() + ": unterscheidet sich von " +
+                             (dir_ / c.first).string() + " nur in Groß- und Kleinschreibung");
+    EXPECT_EQ(vq_test::folder_listing(dir_), old) << "no journal, no staging folder";
+    EXPECT_EQ(start(), updater::Settled::Clean);
   }
 }
 
