@@ -1,6 +1,7 @@
 // The updater's heavy paths: the package scan that runs on the frame when the dialog opens,
 // installing a large package, a download hashed on its way to disk, and the start's settling
-// of the largest journal.
+// of the largest journals: folders below one folder, each in a folder of its own, deep below
+// two, and a huge file in place of a recorded one.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
