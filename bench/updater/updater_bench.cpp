@@ -200,8 +200,9 @@ void BM_SettleDistinctFolders(benchmark::State& state) {
   const std::string journal = folder_journal(
       kStaging,
       [](unsigned n) {
-        std::string number = std::to_string(n);
-        return "d" + std::string(7 - std::min<std::size_t>(7, number.size()), '0') + number + "/x";
+        char name[32];
+        std::snprintf(name, sizeof name, "d%07u/x", n);
+        return std::string(name);
       },
       lines);
   settle_journal(
@@ -217,8 +218,8 @@ BENCHMARK(BM_SettleDistinctFolders)->Unit(benchmark::kMillisecond)->UseRealTime(
 void BM_SettleDeepFolders(benchmark::State& state) {
   std::string chains[2];
   for (int depth = 0; depth < 500; ++depth) {
-    chains[0] += (depth == 0 ? "" : "/") + std::string("a");
-    chains[1] += (depth == 0 ? "" : "/") + std::string("b");
+    chains[0].append(depth == 0 ? "a" : "/a");
+    chains[1].append(depth == 0 ? "b" : "/b");
   }
   std::int64_t lines = 0;
   const std::string journal = folder_journal(
