@@ -1,6 +1,7 @@
 // The updater's heavy paths: the package scan that runs on the frame when the dialog opens,
 // installing a large package, a download hashed on its way to disk, and the start's settling
-// of the largest journal.
+// of the largest journals: folders below one folder, each in a folder of its own, deep below
+// two, and a huge file in place of a recorded one.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -138,36 +139,120 @@ BENCHMARK(BM_PlainStream64MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace {
 
-// The start with the largest journal the reader accepts: 64 MiB of folder lines below one
-// folder, each checked against the install folder and removed when it is there and empty.
-void BM_SettleLargestJournal(benchmark::State& state) {
-  const fs::path dir = bench_dir("journal") / "spiel";
-  const std::string staging = std::string(updater::kStagingPrefix) + "7-0";
+// A journal of folder lines as large as the reader accepts, from a line made for each number.
+template <typename Line>
+std::string folder_journal(const std::string& staging, Line line, std::int64_t& lines) {
   std::string journal = "vantorquel-installation 2\nstaging " + staging + "\n";
   const std::size_t limit = std::size_t{64} << 20;
   journal.reserve(limit);
-  std::int64_t lines = 0;
   for (unsigned n = 0;; ++n, ++lines) {
-    std::string line = "ordner d/" + std::to_string(10'000'000 + n) + "\n";
-    if (journal.size() + line.size() > limit) break;
-    journal += line;
+    const std::string next = "ordner " + line(n) + "\n";
+    if (journal.size() + next.size() > limit) break;
+    journal += next;
   }
+  return journal;
+}
+
+// One start over `journal` in a fresh install folder that `prepare` fills first.
+template <typename Prepare>
+void settle_journal(benchmark::State& state, const std::string& name, const std::string& journal,
+                    Prepare prepare, updater::Settled expected) {
+  const fs::path dir = bench_dir(name) / "spiel";
   for (auto _ : state) {
     state.PauseTiming();
-    fs::create_directories(dir / staging);
-    fs::create_directories(dir / "d");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
     vq_test::write_zip(dir / "vantorquel", {});
+    prepare(dir);
     std::FILE* out = std::fopen((dir / updater::kJournalName).c_str(), "wb");
     std::fwrite(journal.data(), 1, journal.size(), out);
     std::fclose(out);
     state.ResumeTiming();
-    if (updater::settle_installation({dir, dir / "vantorquel"}) != updater::Settled::RolledBack) {
-      state.SkipWithError("the journal was not settled");
+    if (updater::settle_installation({dir, dir / "vantorquel"}) != expected) {
+      state.SkipWithError("the journal was not settled as expected");
     }
   }
-  state.counters["lines"] = static_cast<double>(lines);
   fs::remove_all(dir.parent_path());
 }
+
+const std::string kStaging = std::string(updater::kStagingPrefix) + "7-0";
+
+// The start with the largest journal the reader accepts: 64 MiB of folder lines below one
+// folder, each checked against the install folder and removed when it is there and empty.
+void BM_SettleLargestJournal(benchmark::State& state) {
+  std::int64_t lines = 0;
+  const std::string journal = folder_journal(
+      kStaging, [](unsigned n) { return "d/" + std::to_string(10'000'000 + n); }, lines);
+  settle_journal(
+      state, "journal", journal,
+      [](const fs::path& dir) {
+        fs::create_directories(dir / kStaging);
+        fs::create_directories(dir / "d");
+      },
+      updater::Settled::RolledBack);
+  state.counters["lines"] = static_cast<double>(lines);
+}
 BENCHMARK(BM_SettleLargestJournal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The same size of journal, each line in a folder of its own that is not there.
+void BM_SettleDistinctFolders(benchmark::State& state) {
+  std::int64_t lines = 0;
+  const std::string journal = folder_journal(
+      kStaging,
+      [](unsigned n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "d%07u/x", n);
+        return std::string(name);
+      },
+      lines);
+  settle_journal(
+      state, "distinct", journal,
+      [](const fs::path& dir) { fs::create_directories(dir / kStaging); },
+      updater::Settled::RolledBack);
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_SettleDistinctFolders)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Two chains of 500 folders that are there, the journal's lines naming the deepest of each in
+// turn.
+void BM_SettleDeepFolders(benchmark::State& state) {
+  std::string chains[2];
+  for (int depth = 0; depth < 500; ++depth) {
+    chains[0].append(depth == 0 ? "a" : "/a");
+    chains[1].append(depth == 0 ? "b" : "/b");
+  }
+  std::int64_t lines = 0;
+  const std::string journal = folder_journal(
+      kStaging, [&](unsigned n) { return chains[n % 2] + "/x"; }, lines);
+  settle_journal(
+      state, "deep", journal,
+      [&](const fs::path& dir) {
+        fs::create_directories(dir / kStaging);
+        for (const std::string& chain : chains) {
+          fs::create_directories(dir / chain);
+          vq_test::write_zip(dir / chain / "eigen", {});  // not empty: it stays
+        }
+      },
+      updater::Settled::RolledBack);
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_SettleDeepFolders)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A journal whose saved original is a sparse file of 64 GiB where a small one was recorded.
+void BM_SettleSparseOriginal(benchmark::State& state) {
+  const std::string id = "5:" + engine::platform::sha256_hex("ALT A");
+  const std::string journal = "vantorquel-installation 3\nstaging " + kStaging +
+                              "\ndatei ersetzt " + id + " " + id + " a.txt\n";
+  settle_journal(
+      state, "sparse", journal,
+      [](const fs::path& dir) {
+        fs::create_directories(dir / kStaging);
+        vq_test::write_zip(dir / "a.txt", {});
+        vq_test::write_zip(dir / kStaging / "original-0", {});
+        fs::resize_file(dir / kStaging / "original-0", std::uintmax_t{64} << 30);
+      },
+      updater::Settled::Kept);
+}
+BENCHMARK(BM_SettleSparseOriginal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <vector>
 
 namespace engine::platform {
 
@@ -141,7 +140,9 @@ std::optional<std::string> safe_entry_path(std::string_view name) {
     const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7F || ch == '\\' || ch == ':') return std::nullopt;
   }
-  std::vector<std::string_view> parts;
+  // Built in place, with no list of components: the install journal checks millions of names.
+  std::string out;
+  out.reserve(name.size());
   std::size_t start = 0;
   while (start <= name.size()) {
     std::size_t end = name.find('/', start);
@@ -150,22 +151,19 @@ std::optional<std::string> safe_entry_path(std::string_view name) {
     start = end + 1;
     if (component.empty() || component == ".") continue;
     if (component == "..") {
-      if (parts.empty()) return std::nullopt;
-      parts.pop_back();
+      if (out.empty()) return std::nullopt;
+      const std::size_t slash = out.rfind('/');
+      out.resize(slash == std::string::npos ? 0 : slash);
       continue;
     }
     if (component.size() > kMaxComponent || component.back() == '.' || component.back() == ' ' ||
         is_device_name(component)) {
       return std::nullopt;
     }
-    parts.push_back(component);
-  }
-  if (parts.empty()) return std::nullopt;
-  std::string out;
-  for (const std::string_view part : parts) {
     if (!out.empty()) out += '/';
-    out += part;
+    out += component;
   }
+  if (out.empty()) return std::nullopt;
   return out;
 }
 

@@ -357,16 +357,19 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
     if (auto why = folder.outside(*relative)) return failure(path, *why);
     // A second entry for a file already staged takes the first one's place, as writing them in
     // turn would: two moves to one file would save the first one's copy as its original. Names
-    // that differ in letter case only are one file where the file system ignores case.
+    // that differ in letter case only are one file where the file system ignores case and two
+    // elsewhere, and no file system says reliably which it does: such a package is refused.
+    // Names that are no text cannot be compared so.
     std::optional<std::size_t> again;
+    const bool text = util::display_text(*relative) == *relative;
     if (const auto same = staged_names.find(*relative); same != staged_names.end()) {
       again = same->second;
-    } else if (const auto alike = staged_lower.find(util::to_lower(*relative));
+    } else if (const auto alike =
+                   text ? staged_lower.find(util::to_lower(*relative)) : staged_lower.end();
                alike != staged_lower.end()) {
-      std::error_code unknown;
-      if (fs::equivalent(target.dir / files[alike->second].relative, path, unknown)) {
-        again = alike->second;
-      }
+      return failure(path, "unterscheidet sich von " +
+                               shown(target.dir / files[alike->second].relative) +
+                               " nur in Groß- und Kleinschreibung");
     }
     StagedFile file;
     file.relative = *relative;
@@ -392,7 +395,7 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
       first.replaces_exe = first.replaces_exe || file.replaces_exe;
     } else {
       staged_names.emplace(*relative, files.size());
-      staged_lower.emplace(util::to_lower(*relative), files.size());
+      if (text) staged_lower.emplace(util::to_lower(*relative), files.size());
       files.push_back(std::move(file));
     }
     ++written;
@@ -423,6 +426,16 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
     return *error;
   }
   steps.done();
+  // A folder on the way swapped for a link leading out since the package was staged would take
+  // the moves there: every target is looked at again, as it is now. Nothing has moved yet.
+  InstallFolder now(target.dir);
+  for (const Journal::File& f : journal.files) {
+    if (auto why = now.outside(f.target)) {
+      std::error_code ignored;
+      fs::remove(target.dir / kJournalName, ignored);
+      return failure(target.dir / f.target, *why);
+    }
+  }
 
   error = move_into_place(journal, target, steps);
   if (!error) error = sync_moves(journal, target.dir);

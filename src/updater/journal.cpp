@@ -1,5 +1,6 @@
 #include "updater/journal.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <functional>
 #include <system_error>
 #include <unordered_set>
 
@@ -45,7 +47,12 @@ bool exists_no_follow(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ec));
 }
 
-pf::Result<Identity, std::string> identity_of(const fs::path& path) {
+namespace {
+
+// As identity_of, but a regular file of a size `worth_reading` refuses is not read: its identity
+// then carries its size alone, which no recorded one matches.
+pf::Result<Identity, std::string> identity_if(
+    const fs::path& path, const std::function<bool(std::uint64_t)>& worth_reading) {
   // A link is known by where it leads; the installer moves links as they are.
   std::error_code ec;
   if (fs::is_symlink(fs::symlink_status(path, ec))) {
@@ -61,6 +68,11 @@ pf::Result<Identity, std::string> identity_of(const fs::path& path) {
   struct stat st {};
   int err = ::fstat(fd, &st) == 0 ? 0 : errno;
   if (err == 0 && !S_ISREG(st.st_mode)) err = EINVAL;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (err == 0 && !worth_reading(size)) {
+    ::close(fd);
+    return Identity{size, {}};
+  }
   IdentityOfBytes bytes;
   std::array<std::uint8_t, 65536> buffer{};
   while (err == 0) {
@@ -75,6 +87,12 @@ pf::Result<Identity, std::string> identity_of(const fs::path& path) {
   ::close(fd);
   if (err != 0) return pf::os_error_text(err);
   return bytes.finish();
+}
+
+}  // namespace
+
+pf::Result<Identity, std::string> identity_of(const fs::path& path) {
+  return identity_if(path, [](std::uint64_t) { return true; });
 }
 
 namespace {
@@ -152,6 +170,8 @@ std::optional<Journal> parse_journal(std::string_view text) {
   const auto form = util::parse_int<int>(header.substr(kHeader.size()));
   if (!form || *form < 1 || *form > kForm) return std::nullopt;
   Journal j;
+  // Room for every line at once: a journal may hold millions of folders.
+  j.created_dirs.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
   std::string_view rest = first_end == std::string_view::npos ? "" : text.substr(first_end + 1);
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
@@ -200,6 +220,21 @@ std::optional<Journal> parse_journal(std::string_view text) {
   return j;
 }
 
+namespace {
+
+// Far above the folders and names an installation looks at, and small enough to keep.
+constexpr std::size_t kMaxPlaces = std::size_t{1} << 16;
+constexpr std::size_t kMaxReachedBytes = std::size_t{16} << 20;
+
+// A name every file system finds only as itself or in another letter case of ASCII: printable
+// ASCII without "~", which FAT and NTFS may take for the short name of another entry.
+bool plainly_spelled(std::string_view name) {
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return c >= 0x20 && c < 0x7F && c != '~'; });
+}
+
+}  // namespace
+
 InstallFolder::InstallFolder(const fs::path& dir) : dir_(dir) {
   std::error_code ec;
   fs::path real = fs::canonical(dir, ec);
@@ -208,57 +243,187 @@ InstallFolder::InstallFolder(const fs::path& dir) : dir_(dir) {
   } else {
     real_ = std::move(real);
   }
+  places_.emplace_back().is = Place::Is::Folder;
 }
 
-std::optional<std::string> InstallFolder::outside(const std::string& relative) {
+std::optional<std::string> InstallFolder::outside(std::string_view relative) {
   const std::size_t last = relative.rfind('/');
-  if (last == std::string::npos) return std::nullopt;
+  if (last == std::string_view::npos) return std::nullopt;
   if (!real_) return real_error_;
   // The places of a journal or a package come folder by folder.
-  const std::string_view folder = std::string_view(relative).substr(0, last);
+  const std::string_view folder = relative.substr(0, last);
   if (folder != last_folder_) {
     last_folder_ = folder;
-    last_answer_ = look_at(folder);
+    const Place& place = reach(folder);
+    last_answer_ = place.is == Place::Is::Apart ? std::optional(place.why) : std::nullopt;
   }
   return last_answer_;
 }
 
-std::optional<std::string> InstallFolder::look_at(std::string_view folder) {
-  // Bounded, so that a journal of many distinct folders cannot fill the memory.
-  constexpr std::size_t kMaxSeen = std::size_t{1} << 16;
-  for (std::size_t end = 0; end != std::string_view::npos;) {
-    end = folder.find('/', end + 1);
-    const std::string prefix(folder.substr(0, end));
-    auto it = seen_.find(prefix);
-    Seen seen;
-    if (it != seen_.end()) {
-      seen = it->second;
-    } else {
-      // The folders before it lead inside, so the path through them does too.
-      const fs::path path = *real_ / prefix;
-      struct stat st {};
-      if (::lstat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR) seen.error = pf::os_error_text(errno);
-      } else if (S_ISDIR(st.st_mode)) {
-        seen.there = true;
-      } else if (S_ISLNK(st.st_mode)) {
-        std::error_code ec;
-        const fs::path to = fs::canonical(path, ec);
-        if (ec && ec != std::errc::no_such_file_or_directory) {
-          seen.error = ec.message();
-        } else if (ec || std::mismatch(real_->begin(), real_->end(), to.begin(), to.end()).first !=
-                             real_->end()) {
-          seen.error = kOutsideText;  // a link leading out, or nowhere
-        } else {
-          seen.there = true;
-        }
-      }
-      if (seen_.size() < kMaxSeen) seen_.emplace(prefix, seen);
-    }
-    if (!seen.error.empty()) return seen.error;
-    if (!seen.there) return std::nullopt;  // missing, or no folder: nothing lies below it
+bool InstallFolder::folder_at(std::string_view relative) {
+  return real_ && reach(relative).is == Place::Is::Folder;
+}
+
+// Walks the folders of `path` from the install folder: the place it names, or the one where
+// the walk ended (nothing there, or a place apart).
+const InstallFolder::Place& InstallFolder::reach(std::string_view path) {
+  std::uint32_t at = 0;
+  Place* place = &places_[0];
+  std::size_t start = 0;
+  const std::size_t last = path.rfind('/');
+  const std::string_view folder = path.substr(0, last == std::string_view::npos ? 0 : last);
+  key_ = folder;
+  const auto known = folder.empty() ? reached_.end() : reached_.find(key_);
+  const bool new_folder = !folder.empty() && known == reached_.end();
+  if (known != reached_.end()) {
+    at = known->second;
+    place = &places_[at];
+    start = last + 1;
   }
-  return std::nullopt;
+  for (; start < path.size();) {
+    if (place->is != Place::Is::Folder && place->is != Place::Is::LinkInside) {
+      if (place->is == Place::Is::Apart) return *place;
+      scratch_ = {};
+      scratch_.is = Place::Is::Nothing;  // nothing lies below it
+      return scratch_;
+    }
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    if (end == path.size() && new_folder && at != kNoPlace &&
+        reached_bytes_ + folder.size() <= kMaxReachedBytes) {
+      reached_.emplace(folder, at);
+      reached_bytes_ += folder.size();
+    }
+    at = child(at, path.substr(0, end), start, place);
+    start = end + 1;
+  }
+  return *place;
+}
+
+// The place `path` names (its last name beginning at `name_at`) in the folder `at`: from the
+// folder's listing or an earlier look, or looked at now.
+std::uint32_t InstallFolder::child(std::uint32_t at, std::string_view path, std::size_t name_at,
+                                   Place*& found) {
+  const std::string_view name = path.substr(name_at);
+  if (at != kNoPlace) {
+    if (!places_[at].tried) list(at, path.substr(0, name_at == 0 ? 0 : name_at - 1));
+    if (const auto it = names_.find(key(at, name, false)); it != names_.end()) {
+      Place& place = places_[it->second];
+      if (place.is == Place::Is::Unknown || place.is == Place::Is::Link) look(place, path);
+      found = &place;
+      return it->second;
+    }
+    const Place& folder = places_[at];
+    if (folder.listed && folder.spelled && plainly_spelled(name) &&
+        !folded_.contains(key(at, name, true))) {
+      scratch_ = {};
+      scratch_.is = Place::Is::Nothing;
+      found = &scratch_;
+      return kNoPlace;
+    }
+  }
+  Place place;
+  look(place, path);
+  if (at != kNoPlace && places_.size() < kMaxPlaces) {
+    names_.emplace(key(at, name, false), static_cast<std::uint32_t>(places_.size()));
+    places_.push_back(std::move(place));
+    found = &places_.back();
+    return static_cast<std::uint32_t>(places_.size() - 1);
+  }
+  scratch_ = std::move(place);
+  found = &scratch_;
+  return kNoPlace;
+}
+
+// Each name in the folder becomes a place of its own, while the bound allows. A folder that
+// cannot be listed, or whose names the player may not look up, is looked into name by name, so
+// that each gets the system's own answer.
+void InstallFolder::list(std::uint32_t at, std::string_view path) {
+  places_[at].tried = true;
+  const fs::path folder = *real_ / path;
+  if (::faccessat(AT_FDCWD, folder.c_str(), X_OK, AT_EACCESS) != 0) return;
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  std::vector<std::pair<std::string, unsigned char>> names;
+  bool whole = true;
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (!e) {
+      whole = errno == 0;
+      break;
+    }
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (places_.size() + names.size() >= kMaxPlaces) {
+      whole = false;
+      break;
+    }
+    names.emplace_back(name, e->d_type);
+  }
+  ::closedir(d);
+  if (!whole) return;
+  bool spelled = true;
+  for (const auto& [name, type] : names) {
+    Place place;
+    if (type == DT_DIR) {
+      place.is = Place::Is::Folder;
+    } else if (type == DT_LNK) {
+      place.is = Place::Is::Link;
+    } else if (type != DT_UNKNOWN) {
+      place.is = Place::Is::Nothing;  // a file: nothing lies below it
+    }
+    if (names_.emplace(key(at, name, false), static_cast<std::uint32_t>(places_.size())).second) {
+      places_.push_back(std::move(place));
+    }
+    folded_.insert(key(at, name, true));
+    spelled = spelled && std::all_of(name.begin(), name.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  }
+  places_[at].listed = true;
+  places_[at].spelled = spelled;
+}
+
+void InstallFolder::look(Place& place, std::string_view relative) const {
+  // The folders before it lead inside, so the path through them does too.
+  const fs::path path = *real_ / relative;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+      place.is = Place::Is::Nothing;
+    } else {
+      place.is = Place::Is::Apart;
+      place.why = pf::os_error_text(error);
+    }
+  } else if (S_ISDIR(st.st_mode)) {
+    place.is = Place::Is::Folder;
+  } else if (!S_ISLNK(st.st_mode)) {
+    place.is = Place::Is::Nothing;
+  } else {
+    std::error_code ec;
+    const fs::path to = fs::canonical(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+      place.is = Place::Is::Apart;
+      place.why = ec.message();
+    } else if (ec || std::mismatch(real_->begin(), real_->end(), to.begin(), to.end()).first !=
+                         real_->end()) {
+      place.is = Place::Is::Apart;
+      place.why = kOutsideText;  // a link leading out, or nowhere
+    } else {
+      place.is = Place::Is::LinkInside;
+    }
+  }
+}
+
+const std::string& InstallFolder::key(std::uint32_t at, std::string_view name, bool folded) {
+  key_.assign(reinterpret_cast<const char*>(&at), sizeof at);
+  key_ += name;
+  if (folded) {
+    for (auto c = key_.begin() + sizeof at; c != key_.end(); ++c) {
+      if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
+    }
+  }
+  return key_;
 }
 
 std::optional<std::string> write_journal(const Journal& j, const fs::path& dir) {
@@ -309,6 +474,27 @@ bool same_place(const fs::path& a, const fs::path& b) {
   return true;
 }
 
+// What stands at the path now, as far as it may be a file the line recorded: a file of another
+// size is not read, and no file for a line that records none, so a large file there costs the
+// start nothing.
+pf::Result<Identity, std::string> identity_for(const fs::path& path, const Journal::File& f) {
+  return identity_if(path, [&](std::uint64_t size) {
+    return (f.placed && f.placed->size == size) || (f.original && f.original->size == size);
+  });
+}
+
+// Whether two files hold the same bytes, for journal lines that recorded no identities: files of
+// different sizes are not read.
+bool same_content(const fs::path& a, const fs::path& b) {
+  const auto size_only = [](std::uint64_t) { return false; };
+  const auto x = identity_if(a, size_only);
+  const auto y = identity_if(b, size_only);
+  if (!x.ok() || !y.ok() || (*x).size != (*y).size) return false;
+  const auto whole_x = identity_of(a);
+  const auto whole_y = identity_of(b);
+  return whole_x.ok() && whole_y.ok() && *whole_x == *whole_y;
+}
+
 }  // namespace
 
 // From what is on disk: a saved original goes back over its target (replacing the new file in
@@ -332,7 +518,7 @@ bool roll_back(const Journal& j, const InstallTarget& target, Steps& steps) {
     std::error_code ec;
     if (p.saved) {
       if (!exists_no_follow(*p.saved)) continue;  // not saved yet, or already back
-      const auto saved = identity_of(*p.saved);
+      const auto saved = identity_for(*p.saved, f);
       if (!is(saved, f.original) || program(*p.saved) || same_place(*p.saved, p.target)) {
         ok = false;
         continue;
@@ -341,15 +527,15 @@ bool roll_back(const Journal& j, const InstallTarget& target, Steps& steps) {
       // link, or a copy where there are none) was made and the move not yet.
       bool original_there = false;
       if (exists_no_follow(p.target)) {
-        const auto now = identity_of(p.target);
         if (f.original) {
+          const auto now = identity_for(p.target, f);
           original_there = now.ok() && *now == *f.original;
           if (!original_there && !is(now, f.placed)) {
             ok = false;
             continue;
           }
         } else {
-          original_there = now.ok() && saved.ok() && *now == *saved;
+          original_there = same_content(p.target, *p.saved);
         }
       }
       if (original_there) {
@@ -362,7 +548,7 @@ bool roll_back(const Journal& j, const InstallTarget& target, Steps& steps) {
     } else if (!exists_no_follow(p.staged)) {
       const auto st = fs::symlink_status(p.target, ec);
       if (fs::exists(st) && !fs::is_directory(st)) {
-        if (!is(identity_of(p.target), f.placed) || program(p.target)) {
+        if (!is(identity_for(p.target, f), f.placed) || program(p.target)) {
           ok = false;
           continue;
         }
@@ -372,23 +558,12 @@ bool roll_back(const Journal& j, const InstallTarget& target, Steps& steps) {
       }
     }
   }
-  // The folders that hold them are listed once each, so a journal of many folders costs no
-  // look-up for every one that is not there; beyond a bound, folders are looked up one by one.
-  constexpr std::size_t kMaxListed = 4096;
-  std::unordered_map<std::string, std::unordered_set<std::string>> listed;
+  // The folders on the way are listed once each, so a journal of many folders costs no look-up
+  // for every one that is not there.
+  InstallFolder folders(target.dir);
   for (auto it = j.created_dirs.rbegin(); it != j.created_dirs.rend(); ++it) {
-    const std::size_t slash = it->rfind('/');
-    const std::string parent = slash == std::string::npos ? "" : it->substr(0, slash);
-    auto names = listed.find(parent);
+    if (!folders.folder_at(*it)) continue;
     std::error_code ec;
-    if (names == listed.end() && listed.size() < kMaxListed) {
-      names = listed.try_emplace(parent).first;
-      for (fs::directory_iterator d(target.dir / parent, ec), end; !ec && d != end;
-           d.increment(ec)) {
-        names->second.insert(d->path().filename().string());
-      }
-    }
-    if (names != listed.end() && !names->second.contains(it->substr(slash + 1))) continue;
     const fs::path d = target.dir / *it;
     if (fs::is_directory(fs::symlink_status(d, ec)) && fs::is_empty(d, ec)) {
       fs::remove(d, ec);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/platform/result.hpp"
@@ -98,7 +99,9 @@ std::optional<Journal> parse_journal(std::string_view text);
 // Whether places named relative to the install folder lie inside it in fact, not only by their
 // names: folders on the way may be links only while they lead back into it. The last component
 // is not followed, since renames and removals act on it as it is. The install folder is looked
-// up once, the folders below it once each.
+// up once, each folder below it listed once and each link resolved once, so a journal's line
+// costs about the same whatever folders the others name. A name missing from a listing counts
+// as not there only where no file system could find it under another spelling.
 class InstallFolder {
  public:
   explicit InstallFolder(const std::filesystem::path& dir);
@@ -106,22 +109,44 @@ class InstallFolder {
   const std::filesystem::path& dir() const { return dir_; }
   // Nothing when the place lies inside, otherwise why not: "liegt außerhalb des
   // Installationsordners", or the system's text when a folder on the way cannot be looked at.
-  std::optional<std::string> outside(const std::string& relative);
+  std::optional<std::string> outside(std::string_view relative);
+  // Whether a folder, not a link, stands at the place, with folders inside on the way.
+  bool folder_at(std::string_view relative);
 
  private:
+  // What stands at a place below the install folder.
+  struct Place {
+    enum class Is : std::uint8_t { Unknown, Nothing, Folder, Link, LinkInside, Apart };
+    Is is = Is::Unknown;
+    std::string why;       // Apart: why nothing below it lies inside
+    bool tried = false;    // for a folder: whether it was listed, and with what result
+    bool listed = false;   // its names are known
+    bool spelled = false;  // and each one is plain ASCII
+  };
+  static constexpr std::uint32_t kNoPlace = ~std::uint32_t{0};
+
   std::filesystem::path dir_;
   std::optional<std::filesystem::path> real_;  // the folder's real path
   std::string real_error_;
-  // Folders below it already looked at: there (and inside), missing, or why not inside.
-  struct Seen {
-    bool there = false;
-    std::string error;
-  };
-  std::unordered_map<std::string, Seen> seen_;
+  std::vector<Place> places_;  // [0] is the install folder; bounded
+  // A place by its folder's index (four bytes) and its name; the same key in ASCII lower case
+  // for the names of listed folders.
+  std::unordered_map<std::string, std::uint32_t> names_;
+  std::unordered_set<std::string> folded_;
+  std::string key_;
+  // Folders reached before, by their paths: a line deep below one it shares with others is
+  // answered from there instead of walking down again.
+  std::unordered_map<std::string, std::uint32_t> reached_;
+  std::size_t reached_bytes_ = 0;
+  Place scratch_;            // a place looked at once the bound is reached
   std::string last_folder_;  // the folder of the place asked about last, and the answer
   std::optional<std::string> last_answer_;
 
-  std::optional<std::string> look_at(std::string_view folder);
+  const Place& reach(std::string_view path);
+  std::uint32_t child(std::uint32_t at, std::string_view path, std::size_t name_at, Place*& found);
+  void list(std::uint32_t at, std::string_view path);
+  void look(Place& place, std::string_view path) const;
+  const std::string& key(std::uint32_t at, std::string_view name, bool folded);
 };
 
 inline constexpr std::string_view kOutsideText = "liegt außerhalb des Installationsordners";

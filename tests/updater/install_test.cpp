@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -284,9 +285,7 @@ TEST_F(Install, APackageNamingAFileTwiceEndsCleanEitherWay) {
     bool succeeds;
   };
   const Case cases[] = {
-      {"gelingt",
-       {{"A.txt", "GROSS"}, {"a.txt", "EINS"}, {"./a.txt", "ZWEI"}, {"vantorquel", "NEU"}},
-       true},
+      {"gelingt", {{"a.txt", "EINS"}, {"./a.txt", "ZWEI"}, {"vantorquel", "NEU"}}, true},
       {"scheitert",
        {{"vantorquel", "NEU"}, {"a.txt", "EINS"}, {"./a.txt", "ZWEI"}, {"maps", "eine Datei"}},
        false},
@@ -302,12 +301,40 @@ TEST_F(Install, APackageNamingAFileTwiceEndsCleanEitherWay) {
     EXPECT_EQ(read_text(dir_ / "a.txt"), c.succeeds ? "ZWEI" : "ALT A");
     EXPECT_EQ(read_text(exe_), c.succeeds ? "NEU" : "ALTES PROGRAMM");
     std::set<std::string> left{"spiel/vantorquel", "spiel/a.txt", "spiel/maps/alt.vqmap"};
-    if (c.succeeds) left.insert({"spiel/vantorquel.old", "spiel/A.txt"});
+    if (c.succeeds) left.insert("spiel/vantorquel.old");
     EXPECT_EQ(files(), left) << "no journal, no staging folder";
     EXPECT_EQ(start(), updater::Settled::Clean);
     const auto next = install({{"a.txt", "DANACH"}});
     ASSERT_TRUE(next.ok()) << next.error();
     EXPECT_EQ(read_text(dir_ / "a.txt"), "DANACH");
+  }
+}
+
+// Names that differ only in letter case are one file where the file system ignores case and two
+// elsewhere: such a package is refused before anything moves, naming both entries.
+TEST_F(Install, NamesDifferingOnlyInLetterCaseAreRefused) {
+  struct Case {
+    std::string first;
+    std::string second;
+  };
+  const Case cases[] = {
+      {"a.txt", "A.txt"},
+      {"Unter/x.txt", "unter/X.txt"},
+      {"vantorquel", "VANTORQUEL"},
+      {"Ärger.txt", "ärger.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    fs::remove_all(dir_);
+    SetUp();
+    write_text(dir_ / "a.txt", "ALT A");
+    const auto old = vq_test::folder_listing(dir_);
+    const auto r = install({{"b.txt", "NEU B"}, {c.first, "EINS"}, {c.second, "ZWEI"}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), (dir_ / c.second).string() + ": unterscheidet sich von " +
+                             (dir_ / c.first).string() + " nur in Groß- und Kleinschreibung");
+    EXPECT_EQ(vq_test::folder_listing(dir_), old) << "no journal, no staging folder";
+    EXPECT_EQ(start(), updater::Settled::Clean);
   }
 }
 
@@ -643,6 +670,35 @@ TEST_F(Install, APackageIsNotInstalledThroughALinkLeadingOut) {
   EXPECT_FALSE(fs::exists(dir_ / "a.txt"));
 }
 
+// "unter" swapped for a link leading out while the package is staged, after its first file or
+// after its last: the installation is refused and writes nothing outside.
+TEST_F(Install, AFolderSwappedForALinkWhileStagingIsRefused) {
+  const fs::path outside = temp_.path() / "draussen";
+  for (const unsigned swap_after : {1u, 3u}) {
+    SCOPED_TRACE(swap_after);
+    fs::remove_all(dir_);
+    fs::remove_all(outside);
+    SetUp();
+    write_text(dir_ / "unter" / "alt.txt", "ALT");
+    fs::create_directories(outside);
+    const auto r =
+        install({{"unter/a.txt", "NEU A"}, {"unter/b.txt", "NEU B"}, {"unter/c.txt", "NEU C"}}, {},
+                [&](unsigned step) {
+                  if (step != swap_after) return;
+                  fs::rename(dir_ / "unter", outside / "unter");
+                  fs::create_directory_symlink(outside / "unter", dir_ / "unter");
+                });
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(),
+              (dir_ / "unter" / "a.txt").string() + ": liegt außerhalb des Installationsordners");
+    EXPECT_EQ(
+        vq_test::folder_listing(outside),
+        (std::map<std::string, std::string>{{"unter", "<ordner>"}, {"unter/alt.txt", "ALT"}}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2)
+        << "the program and the link, no journal, no staging folder";
+  }
+}
+
 // A folder of the installation that the player may not search: the installation fails with
 // the reason the system gives, at the file the package wanted there.
 TEST_F(Install, AFolderThatMayNotBeSearchedIsReportedWithItsRealReason) {
@@ -803,10 +859,12 @@ TEST_F(Install, TheLargestJournalIsSettled) {
   std::string journal = "vantorquel-installation 2\nstaging " + staging + "\n";
   const std::size_t limit = std::size_t{64} << 20;
   journal.reserve(limit);
+  // Appended piece by piece: a string for each line would cost the test more than the start.
+  const std::string_view word = "ordner d/";
   for (unsigned n = 0;; ++n) {
-    std::string line = "ordner d/" + std::to_string(10'000'000 + n) + "\n";
-    if (journal.size() + line.size() > limit) break;
-    journal += line;
+    const std::string number = std::to_string(10'000'000 + n);
+    if (journal.size() + word.size() + number.size() + 1 > limit) break;
+    journal.append(word).append(number) += '\n';
   }
   // Folders the interrupted installation had made, empty, and one that holds a file.
   fs::create_directories(dir_ / "d" / "10000000");
@@ -819,6 +877,50 @@ TEST_F(Install, TheLargestJournalIsSettled) {
   EXPECT_FALSE(fs::exists(dir_ / "d" / "10000000"));
   EXPECT_EQ(read_text(dir_ / "d" / "10000002" / "eigen.txt"), "BLEIBT");
   EXPECT_EQ(files(), (std::set<std::string>{"spiel/vantorquel", "spiel/d/10000002/eigen.txt"}));
+}
+
+// A file far larger than anything installed, in place of a line's copy or original (sparse,
+// so it costs no disk): the start tells by its size that it is not the file the line recorded
+// and never reads it; a line of an earlier form records nothing to compare, so nothing is read.
+TEST_F(Install, TheStartReadsNoFileOfAnotherSize) {
+  struct Case {
+    const char* name;
+    int form;
+    std::function<fs::path()> big;
+    updater::Settled settled;
+  };
+  const Case cases[] = {
+      {"statt des Originals", 0, [&] { return staging_folder() / "original-0"; },
+       updater::Settled::Kept},
+      {"statt der neuen Datei", 0, [&] { return dir_ / "unter" / "neu.txt"; },
+       updater::Settled::Kept},
+      {"erste Form, statt des Originals", 1, [&] { return staging_folder() / "original-0"; },
+       updater::Settled::RolledBack},
+      {"erste Form, statt der neuen Datei", 1, [&] { return dir_ / "unter" / "neu.txt"; },
+       updater::Settled::RolledBack},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    SetUp();
+    interrupted_installation();
+    if (c.form != 0) rewrite_journal_in_form(c.form);
+    const fs::path big = c.big();
+    fs::resize_file(big, std::uintmax_t{64} << 30);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, big.c_str(), IN_ACCESS), 0);
+    EXPECT_EQ(start_bounded(), c.settled);
+    // Removing the file ends the watch with an event of its own.
+    alignas(inotify_event) char events[4096];
+    const ssize_t n = ::read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      EXPECT_EQ(event->mask & IN_ACCESS, 0u) << "the large file was read";
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    ::close(watch);
+  }
 }
 
 TEST_F(Install, AJournalThatIsNoRegularFileDoesNotHoldTheStart) {
