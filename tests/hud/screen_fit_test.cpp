@@ -1,11 +1,12 @@
 // Every screen within the window at every interface scale the settings offer: each menu page
 // (with and without a parked match, the LAN page with the lobby chat beside it, the host's own
-// lobby as it opens and one full of computers), the settings window on each tab and the HUD
-// with and without a selection and with the selection panel at its fullest (production queues,
-// research, a carrier's drones), laid out in the windows of common displays and in the smallest
-// windows the interface room promises to fill at each scale. The scale goes through the
-// settings as the player sets it. Every button and picture lies inside the window and inside
-// whatever clips it, and every text is drawn whole there and clear of every other text.
+// lobby as it opens and one full of computers, the LAN page's status lines at their longest),
+// the settings window on each tab and the HUD with and without a selection and with the
+// selection panel at its fullest (production queues, research, a carrier's drones), laid out in
+// the windows of common displays and in the smallest windows the interface room promises to
+// fill at each scale. The scale goes through the settings as the player sets it. Every button
+// and picture lies inside the window and inside whatever clips it, and every text is drawn whole
+// there and clear of every other text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
