@@ -103,13 +103,17 @@ std::uint64_t start_seed(double seconds) {
   return v ^ 0x5EEDull;
 }
 
+std::string port_taken_text(std::uint16_t port, std::string_view reason) {
+  return "Port " + std::to_string(port) + " ist belegt (" + util::quoted_text(reason) +
+         "). Läuft das Spiel schon als Host?";
+}
+
 void host_lan_lobby(Net& net, std::string_view info, Ports ports) {
   net_disconnect(net);
   net.own_ip = find_own_ip(ports.ip_probe);
   pf::Result<pf::TcpListener> listener = pf::TcpListener::bind(pf::SocketAddr::any(ports.tcp), 128);
   if (!listener) {
-    net.status = "Port " + std::to_string(ports.tcp) + " ist belegt (" + listener.error().text +
-                 "). Läuft das Spiel schon als Host?";
+    net.status = port_taken_text(ports.tcp, listener.error().text);
     return;
   }
   // A port of 0 picks a free one; the wake-up connection must find it.
@@ -153,7 +157,7 @@ void join_host(Net& net, std::string_view address, std::uint16_t port) {
     if (found && !found->empty()) target = found->front();
   }
   if (!target) {
-    net.status = "Ungültige Adresse: " + std::string(address);
+    net.status = "Ungültige Adresse: " + util::quoted_text(address);
     return;
   }
   target->port = port;

@@ -73,6 +73,8 @@ void join_host(Net& net, std::string_view address, std::uint16_t port = LAN_TCP_
 void join_via_webserver(Net& net, std::string_view room);
 // The typed text without blanks around it and without its brackets.
 std::string clean_address(std::string_view text);
+// The advice when the lobby's port cannot be opened, with the system's reason quoted (bounded).
+std::string port_taken_text(std::uint16_t port, std::string_view reason);
 
 // Leaves the current role: Bye to the other side, stop flags set, channels released, the
 // relay room closed.

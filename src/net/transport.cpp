@@ -9,6 +9,7 @@
 
 #include "net/threads.hpp"
 #include "net_proto/messages.hpp"
+#include "util/unicode.hpp"
 
 namespace net {
 
@@ -370,8 +371,8 @@ void lan_accept_thread(pf::TcpListener listener, EventSender events, StopFlag st
 void lan_connect_thread(pf::SocketAddr host, EventSender events, OutgoingReceiver outgoing) {
   pf::Result<pf::TcpStream> socket = pf::TcpStream::connect(host, kConnectTimeout);
   if (!socket) {
-    events.send(
-        event::Failed{"Keine Verbindung zu " + host.to_string() + ": " + socket.error().text});
+    events.send(event::Failed{"Keine Verbindung zu " + host.to_string() + ": " +
+                              util::quoted_text(socket.error().text)});
     return;
   }
   events.send(event::Connected{0, std::nullopt});

@@ -77,10 +77,9 @@ std::string listing_status_text(const pf::HttpResult& result) {
     const std::string body = text_body(error.body).value_or("");
     std::string_view message = util::trim_white_space(body);
     while (message.starts_with("fehler=")) message.remove_prefix(7);
-    return "Lobby lehnt ab (" + std::to_string(error.status) +
-           "): " + shown_text(message, kMaxShownText);
+    return "Lobby lehnt ab (" + std::to_string(error.status) + "): " + util::quoted_text(message);
   }
-  return "Lobby nicht erreichbar: " + shown_text(error.text, kMaxShownText);
+  return "Lobby nicht erreichbar: " + util::quoted_text(error.text);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "ui/state.hpp"
 #include "updater/dialog.hpp"
 #include "updater/online_check.hpp"
+#include "util/unicode.hpp"
 
 namespace online {
 
@@ -123,7 +124,8 @@ void internet_list(Frame& f) {
   f.state.lobby_list.reset();
   if (!browsing) return;  // the player left the browser meanwhile
   if (got.value->error) {
-    f.net.online_status = "Internet-Lobby nicht erreichbar (" + *got.value->error + ")";
+    f.net.online_status =
+        "Internet-Lobby nicht erreichbar (" + util::quoted_text(*got.value->error) + ")";
     return;
   }
   f.net.found_online.clear();

@@ -7,6 +7,7 @@
 #include "engine/platform/deflate.hpp"
 #include "net/threads.hpp"
 #include "online/web.hpp"
+#include "util/unicode.hpp"
 
 namespace relay {
 
@@ -108,7 +109,9 @@ class HostPump {
     auto opened = relay_open(agent_);
     if (!opened) {
       const RelayRefusal& why = opened.error();
-      status_.send(why.unexpected_reply ? why.text : "Webserver nicht erreichbar: " + why.text);
+      status_.send(why.unexpected_reply
+                       ? why.text
+                       : "Webserver nicht erreichbar: " + util::quoted_text(why.text));
       return;
     }
     room_ = std::move(opened->room);
@@ -157,9 +160,11 @@ class HostPump {
     if (!reply) {
       ++failures_;
       if (failures_ == kWarnFailures) {
-        status_.send("Webserver antwortet nicht (" + reply.error() + ") – versuche weiter …");
+        status_.send("Webserver antwortet nicht (" + util::quoted_text(reply.error()) +
+                     ") – versuche weiter …");
       } else if (failures_ >= kLostFailures) {
-        status_.send("Verbindung zum Webserver verloren (" + reply.error() + ")");
+        status_.send("Verbindung zum Webserver verloren (" + util::quoted_text(reply.error()) +
+                     ")");
         for (const auto& [p, peer] : peers_) {
           events_.send(net::event::Disconnected{conn_of(p), pf::Error{reply.error()}});
         }
@@ -235,9 +240,10 @@ class GuestPump {
     auto joined = relay_join(agent_, room_);
     if (!joined) {
       const RelayRefusal& why = joined.error();
-      events_.send(net::event::Failed{
-          why.unexpected_reply ? why.text
-                               : "Beitritt über den Webserver fehlgeschlagen: " + why.text});
+      events_.send(net::event::Failed{why.unexpected_reply
+                                          ? why.text
+                                          : "Beitritt über den Webserver fehlgeschlagen: " +
+                                                util::quoted_text(why.text)});
       return;
     }
     peer_ = joined->peer;
@@ -268,7 +274,8 @@ class GuestPump {
     auto reply = relay_post(agent_, room_, peer_, token_, body);
     if (!reply) {
       if (++failures_ >= kLostFailures) {
-        const std::string text = "Verbindung zum Webserver verloren (" + reply.error() + ")";
+        const std::string text =
+            "Verbindung zum Webserver verloren (" + util::quoted_text(reply.error()) + ")";
         events_.send(net::event::Failed{text});
         events_.send(net::event::Disconnected{0, pf::Error{text}});
         return false;

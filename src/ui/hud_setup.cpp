@@ -29,6 +29,8 @@ Style sized_pct() {
   s.height = pct(100);
   return s;
 }
+constexpr float kBottomPanelHeight = 220.0f;
+
 Color accent_a(float a) {
   return pal::with_alpha(pal::kAccent, a);
 }
@@ -174,6 +176,7 @@ void selection_panel(NodeTree& h, Entity bottom) {
   panel.direction = FlexDirection::Column;
   panel.row_gap = px(4);
   panel.overflow_x = panel.overflow_y = Overflow::Clip;
+  panel.align_self = AlignSelf::Stretch;
   const Entity p = h.add(bottom, Node(panel));
 
   Style header;
@@ -262,6 +265,9 @@ void command_card(NodeTree& h, Entity bottom) {
   card.padding = all(px(8));
   card.direction = FlexDirection::Column;
   card.shrink = 0;
+  // As tall as the foot of the bottom panel under its top border, so that its buttons keep their
+  // places when the panel stands taller.
+  card.min_height = px(kBottomPanelHeight - 1.0f);
   const Entity c = h.add(bottom, Node(card));
   Style tip;
   tip.height = px(16);
@@ -308,7 +314,11 @@ void hud(NodeTree& h) {
   bottom.inset.left = px(0);
   bottom.inset.bottom = px(0);
   bottom.width = pct(100);
-  bottom.height = px(220);
+  // A selection that says more than the usual height holds (a waiting queue in a narrow window,
+  // a lab's list of research) raises the whole panel, so that its queue and pictures stay in the
+  // window; the minimap and the command card keep their places at the foot.
+  bottom.min_height = px(kBottomPanelHeight);
+  bottom.align_items = AlignItems::End;
   bottom.border.top = px(1);
   BorderColors top{};
   top.top = accent_a(0.5f);

@@ -344,6 +344,12 @@ void write(Text& text, const std::string& content) {
   set_text_if_changed(text.spans[0].text, content);
 }
 
+// A status line is the game's own words, whole; whatever it quotes from outside was bounded
+// where it was quoted, so only control characters are blanked here.
+std::string status_line(std::string_view status) {
+  return screen_text(status, status.size());
+}
+
 void colour(Text& text, Color c) {
   if (!text.spans.empty()) text.spans[0].color = c;
 }
@@ -423,7 +429,7 @@ void menu_texts(World& w, const MenuFrame& f) {
                         : "");
         break;
       case TextKind::NetStatus:
-        write(text, screen_text(f.net.status));
+        write(text, status_line(f.net.status));
         break;
       case TextKind::AddressField:
         write(text, state.host_address + "_");
@@ -436,7 +442,7 @@ void menu_texts(World& w, const MenuFrame& f) {
                                                             : "Im Internet anzeigen: Aus");
         break;
       case TextKind::InternetStatus:
-        write(text, state.menu_tab == 2 ? screen_text(f.net.online_status) : "");
+        write(text, state.menu_tab == 2 ? status_line(f.net.online_status) : "");
         break;
       case TextKind::StartCheck:
         write(text, f.guest ? ""

@@ -113,4 +113,16 @@ std::string screen_text(std::string_view text, std::size_t max_chars) {
   return out;
 }
 
+std::string quoted_text(std::string_view text, std::size_t max_chars) {
+  std::string out;
+  std::size_t kept = 0, pos = 0;
+  while (pos < text.size() && kept < max_chars) {
+    const char32_t cp = next_code_point(text, pos);
+    append_utf8(out, is_control(cp) ? U' ' : cp);
+    ++kept;
+  }
+  if (pos < text.size()) out += "…";
+  return out;
+}
+
 }  // namespace util

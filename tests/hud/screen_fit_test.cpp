@@ -1,15 +1,19 @@
 // Every screen within the window at every interface scale the settings offer: each menu page
 // (with and without a parked match, the LAN page with the lobby chat beside it, the host's own
-// lobby as it opens and one full of computers), the settings window on each tab and the HUD
-// with and without a selection, laid out in the windows of common displays and in the smallest
-// windows the interface room promises to fill at each scale. The scale goes through the
-// settings as the player sets it. Every button lies inside the window and inside whatever
-// clips it, and every text is drawn whole there and clear of every other text.
+// lobby as it opens and one full of computers, the LAN page's status lines at their longest),
+// the settings window on each tab and the HUD with and without a selection and with the
+// selection panel at its fullest (production queues, research, a carrier's drones), laid out in
+// the windows of common displays and in the smallest windows the interface room promises to
+// fill at each scale. The scale goes through the settings as the player sets it. Every button
+// and picture lies inside the window and inside whatever clips it, and every text is drawn whole
+// there and clear of every other text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "campaign/campaign.hpp"
@@ -18,10 +22,14 @@
 #include "engine/window/window_resources.hpp"
 #include "hud/hud_world.hpp"
 #include "lobbychat/lobbychat.hpp"
+#include "net/session.hpp"
 #include "settings/settings.hpp"
 #include "settings_ui/settings_ui.hpp"
+#include "sim/kinds.hpp"
+#include "sim/production.hpp"
 #include "sim/setup.hpp"
 #include "ui/hud.hpp"
+#include "util/unicode.hpp"
 #include "world/main_cam.hpp"
 
 namespace {
@@ -142,6 +150,12 @@ struct Screens : hud_test::HudWorld {
               << what << ": button " << show(c.rect) << " outside " << show(clip);
         }
       }
+      if (w.has<engine::ui::ImageNode>(e)) {
+        for (const Rect& clip : clips(e, win)) {
+          EXPECT_TRUE(inside(c.rect, clip))
+              << what << ": picture " << show(c.rect) << " outside " << show(clip);
+        }
+      }
       const engine::ui::Text* text = w.get<engine::ui::Text>(e);
       if (text == nullptr || words(*text).empty()) continue;
       const engine::ui::Size size =
@@ -212,7 +226,27 @@ struct Page {
   bool games;  // eight games found
   bool chat;
   Places places = Places::Full;
+  bool longest_status = false;
 };
+
+// The LAN page's status lines at their longest: the game's own words around a system's or the
+// web server's text as long as it is shown. Where nobody hosts: the port advice on the first
+// page; in the browser a join through the web server that failed and an unreachable internet
+// lobby; in the host's lobby its address and a relay that does not answer.
+void say_the_longest(ui::NetView& net, std::uint8_t net_page) {
+  const std::string outside = util::quoted_text(
+      "Failed to connect to vantorquel.example.org port 443 after 5001 ms: Couldn't connect to "
+      "server");
+  if (net.role == net::NetRole::HostLobby) {
+    net.status = "Lobby offen – Mitspieler können beitreten.  Deine IP: 255.255.255.255";
+    net.online_status = "Webserver antwortet nicht (" + outside + ") – versuche weiter …";
+  } else if (net_page != 2) {
+    net.status = net::port_taken_text(net::LAN_TCP_PORT, outside);
+  } else {
+    net.status = "Beitritt über den Webserver fehlgeschlagen: " + outside;
+    net.online_status = "Internet-Lobby nicht erreichbar (" + outside + ")";
+  }
+}
 
 void check_menu(Screens& s, Window win, const std::string& at, const std::vector<Page>& pages) {
   const auto [campaign, mission] = longest_briefing();
@@ -238,7 +272,9 @@ void check_menu(Screens& s, Window win, const std::string& at, const std::vector
       st.map_index = longest_description(s.w.resource<ui::MapList>());
       s.show_chat(p.chat);
       const ui::NetView idle;
-      s.frame(p.hosting ? hosting : p.games ? found : idle);
+      ui::NetView net = p.hosting ? hosting : p.games ? found : idle;
+      if (p.longest_status) say_the_longest(net, p.net_page);
+      s.frame(net);
       s.check(win, at + " " + p.what + (parked ? " mit geparkter Partie" : ""));
     }
   }
@@ -260,6 +296,71 @@ void check_settings(Screens& s, Window win, const std::string& at) {
   }
   s.w.resource<settings::SettingsOpen>().open = false;
   settings::settings_ui_update(s.w);
+}
+
+std::size_t letters(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// One object selected alone, with the faction and research of the local player it belongs to.
+struct PanelState {
+  std::string what;
+  std::uint8_t faction;
+  std::uint32_t research;
+  std::uint64_t object;
+};
+
+// The single selections whose panels say most: each producing structure of each faction with a
+// full queue of its longest-named product, waiting for room and in production; each lab at its
+// longest-named research with everything else researched; each carrier with all its drones out.
+std::vector<PanelState> fullest_panels(sim::GameRes& g) {
+  constexpr std::uint32_t kEverything = (1u << sim::kResearchCount) - 1;
+  std::vector<PanelState> out;
+  float x = -200.0f;
+  for (std::uint8_t f = 0; f < sim::kFactionCount; ++f) {
+    const std::string faction(sim::faction_name(f));
+    for (sim::ObjectKind k = 0; k < sim::kKindCount; ++k) {
+      const std::span<const sim::ObjectKind> products = sim::produced_kinds(k);
+      if (products.empty()) continue;
+      const sim::ObjectKind longest = *std::max_element(
+          products.begin(), products.end(), [&](sim::ObjectKind a, sim::ObjectKind b) {
+            return letters(sim::kind_name(f, a)) < letters(sim::kind_name(f, b));
+          });
+      for (const bool producing : {false, true}) {
+        const std::uint64_t i = sim::spawn_structure(g, 0, f, k, x += 30.0f, 60, true);
+        g.objects[i].queue.assign(sim::kQueueLimit, sim::QueueEntry{longest, 0.0f});
+        g.objects[i].producing = producing;
+        g.objects[i].work_progress = 1.0f;
+        out.push_back({" " + std::string(sim::kind_name(f, k)) + " (" + faction + ") " +
+                           (producing ? "produziert " : "wartet auf ") +
+                           std::string(sim::kind_name(f, longest)),
+                       f, 0, i});
+      }
+    }
+    sim::ResearchType longest = 0;
+    for (sim::ResearchType t = 0; t < sim::kResearchCount; ++t) {
+      if (sim::research_building(t) == sim::kKindLab &&
+          letters(sim::research_name(f, t)) > letters(sim::research_name(f, longest))) {
+        longest = t;
+      }
+    }
+    const std::uint64_t lab = sim::spawn_structure(g, 0, f, sim::kKindLab, x += 30.0f, 60, true);
+    g.objects[lab].researching = true;
+    g.objects[lab].research_type = longest;
+    g.objects[lab].work_progress = 1.0f;
+    out.push_back({" Forschung (" + faction + ") an " + std::string(sim::research_name(f, longest)),
+                   f, kEverything & ~(1u << longest), lab});
+    // As many drones as the carrier holds with every research.
+    constexpr int kDrones[] = {10, 16, 9};
+    const std::uint64_t carrier = sim::spawn_ship(g, 0, f, sim::kKindCarrier, x += 30.0f, 90);
+    for (int d = 0; d < kDrones[f]; ++d) {
+      const std::uint64_t drone = sim::spawn_ship(g, 0, f, sim::kKindDrone, x, 100);
+      g.objects[carrier].drones.push_back(drone);
+    }
+    out.push_back({" Träger (" + faction + ") mit Drohnen", f, kEverything, carrier});
+  }
+  return out;
 }
 
 void check_hud(Screens& s, Window win, const std::string& at) {
@@ -288,6 +389,17 @@ void check_hud(Screens& s, Window win, const std::string& at) {
     s.rebuild();
     s.check(win, at + what);
   }
+  for (const PanelState& p : fullest_panels(g)) {
+    for (auto& o : g.objects) o.selected = false;
+    g.players[0].faction = p.faction;
+    g.players[0].research = p.research;
+    g.selection = {p.object};
+    g.objects[p.object].selected = true;
+    s.rebuild();
+    s.check(win, at + p.what);
+  }
+  g.players[0].faction = 0;
+  g.players[0].research = 0;
 }
 
 // The pages as a new player meets them; the lobby chat stands beside the LAN page, except in a
@@ -300,6 +412,11 @@ const std::vector<Page> kPages = {
     {"LAN-SPIEL, acht Spiele gefunden", 2, 2, false, true, true},
     {"LAN-SPIEL, eigene Lobby wie sie öffnet", 2, 1, true, false, false, Places::AsOpened},
     {"LAN-SPIEL, eigene Lobby voller Computer", 2, 1, true, false, false},
+    {"LAN-SPIEL, Port belegt", 2, 0, false, false, true, Places::Full, true},
+    {"LAN-SPIEL, SPIEL SUCHEN, Verbindung gescheitert", 2, 2, false, false, true, Places::Full,
+     true},
+    {"LAN-SPIEL, eigene Lobby voller Computer, Webserver stumm", 2, 1, true, false, false,
+     Places::Full, true},
     {"STEUERUNG", 3, 0, false, false, false},
 };
 

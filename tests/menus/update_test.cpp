@@ -268,6 +268,28 @@ TEST(MenuPages, StatusAndOptionLines) {
   EXPECT_TRUE(m.shown(NodeKind::LanBrowser));
 }
 
+// The status lines show the game's own words whole, whatever system or server text they quote
+// (that was bounded where it was quoted).
+TEST(MenuPages, StatusLinesShowTheGamesOwnWordsWhole) {
+  MenuWorld m;
+  m.phase(sim::Phase::Menu);
+  m.state().menu_tab = 2;
+  const std::pair<std::string, std::string> cases[] = {
+      {"Port 47810 ist belegt (Address already in use). Läuft das Spiel schon als Host?",
+       "Internet-Lobby nicht erreichbar (Could not resolve host: vantorquel.example.org)"},
+      {"Port 47810 ist belegt (" + std::string(64, 'x') + "…). Läuft das Spiel schon als Host?",
+       "Webserver antwortet nicht (" + std::string(64, 'x') + "…) – versuche weiter …"},
+  };
+  for (const auto& [status, online] : cases) {
+    NetView net;
+    net.status = status;
+    net.online_status = online;
+    m.frame(net);
+    EXPECT_EQ(m.text(TextKind::NetStatus), status);
+    EXPECT_EQ(m.text(TextKind::InternetStatus), online);
+  }
+}
+
 TEST(MenuPages, SizeLineNamesTheNearestSize) {
   struct Case {
     std::optional<float> map_size;

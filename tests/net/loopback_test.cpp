@@ -83,6 +83,16 @@ TEST(Loopback, BusyPortStaysIdle) {
   EXPECT_FALSE(n.own_ip.empty());
 }
 
+// The system's reason stands in the game's own advice; one longer than a line may hold is cut
+// with a sign, and the question after it stays.
+TEST(Loopback, ThePortAdviceQuotesTheSystemsReasonBounded) {
+  EXPECT_EQ(net::port_taken_text(47810, "Address already in use"),
+            "Port 47810 ist belegt (Address already in use). Läuft das Spiel schon als Host?");
+  const std::string reason(100, 'x');
+  EXPECT_EQ(net::port_taken_text(47810, reason), "Port 47810 ist belegt (" + reason.substr(0, 64) +
+                                                     "…). Läuft das Spiel schon als Host?");
+}
+
 TEST(Loopback, RefusedConnectIsAFailure) {
   std::uint16_t port = 0;
   {

@@ -140,6 +140,10 @@ TEST(ListingText, AcceptedRefusedAndUnreachable) {
       {status_error(400, "Fehler=Gross"), "Lobby lehnt ab (400): Fehler=Gross"},
       {pf::HttpError{.kind = pf::HttpError::Kind::Transport, .text = "Couldn't connect to server"},
        "Lobby nicht erreichbar: Couldn't connect to server"},
+      {status_error(503, "fehler=" + std::string(100, 'x')),
+       "Lobby lehnt ab (503): " + std::string(64, 'x') + "…"},
+      {pf::HttpError{.kind = pf::HttpError::Kind::Transport, .text = std::string(100, 'y')},
+       "Lobby nicht erreichbar: " + std::string(64, 'y') + "…"},
   };
   for (const auto& c : cases) EXPECT_EQ(online::listing_status_text(c.result), c.text);
 }

@@ -196,6 +196,21 @@ TEST(OnlineSystem, BrowsingPollsEveryFiveSecondsAndKeepsTheListOnFailure) {
   EXPECT_EQ(ow.started->lists.size(), 1u) << "5 s after the previous request";
 }
 
+// The system's words in the status line are bounded with a sign; the line's own words stay.
+TEST(OnlineSystem, AnUnreachableLobbyQuotesTheSystemsWordsBounded) {
+  OnlineWorld ow;
+  ow.browse();
+  ow.frame();
+  ASSERT_EQ(ow.started->lists.size(), 1u);
+  const std::string words =
+      "Failed to connect to vantorquel.example.org port 443 after 5001 ms: Couldn't connect to "
+      "server";
+  ow.answer({{}, words});
+  ow.frame();
+  EXPECT_EQ(ow.net().online_status,
+            "Internet-Lobby nicht erreichbar (" + words.substr(0, 64) + "…)");
+}
+
 TEST(OnlineSystem, LeavingTheBrowserEmptiesTheListAndDropsALateReply) {
   OnlineWorld ow;
   ow.browse();

@@ -97,6 +97,18 @@ TEST(Unicode, ControlsAreC0DelC1AndTheTextDirectionControls) {
   }
 }
 
+TEST(Unicode, TextsFromOutsideQuotedInALineAreCutWithASign) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Address already in use", "Address already in use"},
+      {"Zeile\nzwei\t", "Zeile zwei "},
+      {std::string(64, 'x'), std::string(64, 'x')},
+      {std::string(65, 'x'), std::string(64, 'x') + "…"},
+      {"kaputt\xff", "kaputt\xEF\xBF\xBD"},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(util::quoted_text(in), want) << in;
+  EXPECT_EQ(util::quoted_text("Größe", 3), "Grö…");
+}
+
 TEST(Unicode, TextsFromOutsideAreShownCleanAndCut) {
   const std::pair<std::string, std::string> cases[] = {
       {"Neue Karten", "Neue Karten"},
