@@ -21,9 +21,12 @@ struct WindowIcon {
 
 struct WindowSettings {
   std::string title = "Vantorquel";
-  int width = 1600;  // logical size
+  // Logical size. A window shown on a screen opens no larger than the usable part of its
+  // display, centred there.
+  int width = 1600;
   int height = 900;
   // The smallest logical size the player can shrink the window to; 0 leaves it to the system.
+  // On a screen, never more than the usable part of the window's display; none in full screen.
   int min_width = 0;
   int min_height = 0;
   WindowMode mode = WindowMode::Windowed;
@@ -66,8 +69,12 @@ class Window {
 
  private:
   Window() = default;
+  // Asks the system for the smallest size that suits the mode and the display the window is on.
+  void hold_min_size();
   struct Sdl;
   std::unique_ptr<Sdl> sdl_;
+  WindowSettings asked_;    // for the size and smallest size asked for
+  bool on_screen_ = false;  // shown on a display, rather than drawn for pictures alone
   WindowMode mode_ = WindowMode::Windowed;
   bool vsync_ = true;
 };
