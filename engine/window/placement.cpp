@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/window/window.hpp"
+
 namespace engine {
 
 WindowPlacement place_window(const WindowSettings& settings, const DesktopRect& usable,

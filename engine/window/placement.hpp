@@ -4,9 +4,10 @@
 // display opens partly off it; so a window opens no larger than the part of its display that
 // windows may use (without panels and docks), centred there, and asks for no smallest size
 // beyond that part either.
-#include "engine/window/window.hpp"
 
 namespace engine {
+
+struct WindowSettings;
 
 // A rectangle of the desktop, in logical pixels.
 struct DesktopRect {
@@ -24,6 +25,7 @@ struct FrameSize {
   int top = 0;
   int right = 0;
   int bottom = 0;
+  friend bool operator==(const FrameSize&, const FrameSize&) = default;
 };
 
 struct WindowPlacement {

@@ -144,15 +144,11 @@ std::optional<DesktopRect> usable_area(int display) {
   return DesktopRect{r.x, r.y, r.w, r.h};
 }
 
-// The window's place on the display it is on, with the frame the system has put around it (none
-// before it is shown, or where the system does not say).
-std::optional<WindowPlacement> placement_on_display(SDL_Window* sw, const WindowSettings& asked) {
+// The window's place on the display it is on, with `frame` around it.
+std::optional<WindowPlacement> placement_on_display(SDL_Window* sw, const WindowSettings& asked,
+                                                    const FrameSize& frame) {
   const std::optional<DesktopRect> usable = usable_area(SDL_GetWindowDisplayIndex(sw));
   if (!usable) return std::nullopt;
-  FrameSize frame;
-  if (SDL_GetWindowBordersSize(sw, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) {
-    frame = {};
-  }
   return place_window(asked, *usable, frame);
 }
 
@@ -191,19 +187,9 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
     return nullptr;
   }
   w->sdl_->window = sw;
-  // Once shown, the window has its frame, which has to fit on the display too.
-  if (w->on_screen_) {
-    if (const std::optional<WindowPlacement> framed = placement_on_display(sw, w->asked_)) {
-      int width = 0, height = 0;
-      SDL_GetWindowSize(sw, &width, &height);
-      if (width > framed->window.width || height > framed->window.height) {
-        SDL_SetWindowSize(sw, framed->window.width, framed->window.height);
-        SDL_SetWindowPosition(sw, framed->window.x, framed->window.y);
-      }
-    }
-  }
   // SDL also grows a window that opens smaller than this.
   w->hold_min_size();
+  w->fit_frame();
   w->sdl_->context = SDL_GL_CreateContext(sw);
   if (!w->sdl_->context) {
     if (error) *error = SDL_GetError();
@@ -307,6 +293,7 @@ void Window::poll(Input& input) {
         break;
     }
   }
+  fit_frame();
 }
 
 void Window::swap() {
@@ -341,7 +328,30 @@ void Window::set_mode(WindowMode mode) {
   if (SDL_SetWindowFullscreen(sdl_->window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
     mode_ = mode;
   }
+  // Until the frame is back, the one seen before full screen stands in for it.
+  framed_ = false;
   hold_min_size();
+}
+
+void Window::fit_frame() {
+  if (!on_screen_ || mode_ != WindowMode::Windowed) return;
+  FrameSize frame;
+  if (SDL_GetWindowBordersSize(sdl_->window, &frame.top, &frame.left, &frame.bottom,
+                               &frame.right) != 0 ||
+      frame == FrameSize{} || (framed_ && frame == frame_)) {
+    return;
+  }
+  frame_ = frame;
+  framed_ = true;
+  hold_min_size();
+  const std::optional<WindowPlacement> p = placement_on_display(sdl_->window, asked_, frame_);
+  if (!p) return;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(sdl_->window, &width, &height);
+  if (width > p->window.width || height > p->window.height) {
+    SDL_SetWindowSize(sdl_->window, p->window.width, p->window.height);
+    SDL_SetWindowPosition(sdl_->window, p->window.x, p->window.y);
+  }
 }
 
 void Window::hold_min_size() {
@@ -351,7 +361,7 @@ void Window::hold_min_size() {
   }
   int min_w = asked_.min_width, min_h = asked_.min_height;
   if (on_screen_) {
-    if (const std::optional<WindowPlacement> p = placement_on_display(sdl_->window, asked_)) {
+    if (const auto p = placement_on_display(sdl_->window, asked_, frame_)) {
       min_w = p->min_width;
       min_h = p->min_height;
     }
