@@ -355,10 +355,7 @@ void Window::fit_frame() {
 }
 
 void Window::hold_min_size() {
-  if (mode_ != WindowMode::Windowed) {
-    SDL_SetWindowMinimumSize(sdl_->window, 1, 1);
-    return;
-  }
+  if (mode_ != WindowMode::Windowed) return;
   int min_w = asked_.min_width, min_h = asked_.min_height;
   if (on_screen_) {
     if (const auto p = placement_on_display(sdl_->window, asked_, frame_)) {
@@ -366,8 +363,9 @@ void Window::hold_min_size() {
       min_h = p->min_height;
     }
   }
-  if (min_w > 0 || min_h > 0)
+  if (min_w > 0 || min_h > 0) {
     SDL_SetWindowMinimumSize(sdl_->window, std::max(min_w, 1), std::max(min_h, 1));
+  }
 }
 
 void Window::set_vsync(bool on) {

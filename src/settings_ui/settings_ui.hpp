@@ -89,8 +89,8 @@ inline constexpr float kUiRoomWidth = 1360.0f;
 inline constexpr float kUiRoomHeight = 800.0f;
 
 // The smallest window, in logical pixels: the room at the smallest offered scale, rounded up,
-// where every choice shows at that scale. On a display smaller than this the window is held only
-// to the display's usable part, and the scale in use goes below the smallest offered one.
+// where every page fits at that scale. On a display smaller than this the window is held only to
+// the display's usable part, and the scale in use goes below the smallest offered one to fit.
 inline constexpr int kMinWindowWidth =
     static_cast<int>(kUiRoomWidth * kUiScaleSteps.front() + 0.999f);
 inline constexpr int kMinWindowHeight =
