@@ -163,4 +163,15 @@ inline float clamp_ui_scale(float s) {
   return s < 0.8f ? 0.8f : (s > 1.5f ? 1.5f : s);
 }
 
+// The smallest interface scale a layout is done at: below the player's choices, for a window
+// too small to hold the interface at the smallest of them.
+inline constexpr float kSmallestUiScale = 0.5f;
+
+// The interface scale a layout is done at: the player's range, reaching down to
+// kSmallestUiScale where the window needs it.
+inline float clamp_used_ui_scale(float s) {
+  if (!(s == s)) return 1.0f;
+  return s < kSmallestUiScale ? kSmallestUiScale : (s > 1.5f ? 1.5f : s);
+}
+
 }  // namespace engine::ui

@@ -155,7 +155,7 @@ void ui_layout_system(World& world) {
   }
 
   const UiWindow& win = world.resource<UiWindow>();
-  const float scale = clamp_ui_scale(world.resource<UiScale>().value) * win.scale_factor;
+  const float scale = clamp_used_ui_scale(world.resource<UiScale>().value) * win.scale_factor;
   if (!doc.update_layout(win.width, win.height, scale)) return;
   const LayoutTree& tree = doc.tree();
   for (NodeId id = 0; id < ctx.entity_of_node_.size(); ++id) {

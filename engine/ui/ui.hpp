@@ -70,7 +70,8 @@ struct ComputedNode {
 
 // --- Resources
 
-// The interface scale chosen by the player, 0.8 to 1.5.
+// The interface scale in use: the one chosen by the player, 0.8 to 1.5, or less in a window too
+// small for it, down to kSmallestUiScale.
 struct UiScale {
   float value = 1.0f;
 };

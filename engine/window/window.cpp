@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "engine/window/placement.hpp"
 
 namespace engine {
 
@@ -126,6 +129,29 @@ std::optional<MouseButton> mouse_button(std::uint8_t b) {
   }
 }
 
+// SDL's offscreen driver draws into memory for pictures alone: its display is a stand-in that no
+// one looks at, so its windows keep the size asked for.
+bool drawn_offscreen() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, "offscreen") == 0;
+}
+
+std::optional<DesktopRect> usable_area(int display) {
+  SDL_Rect r;
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &r) != 0 || r.w <= 0 || r.h <= 0) {
+    return std::nullopt;
+  }
+  return DesktopRect{r.x, r.y, r.w, r.h};
+}
+
+// The window's place on the display it is on, with `frame` around it.
+std::optional<WindowPlacement> placement_on_display(SDL_Window* sw, const WindowSettings& asked,
+                                                    const FrameSize& frame) {
+  const std::optional<DesktopRect> usable = usable_area(SDL_GetWindowDisplayIndex(sw));
+  if (!usable) return std::nullopt;
+  return place_window(asked, *usable, frame);
+}
+
 }  // namespace
 
 KeyCode key_code_from_scancode(int scancode) {
@@ -145,8 +171,16 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
   SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 0);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
   flags |= settings.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-  SDL_Window* sw = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                    SDL_WINDOWPOS_CENTERED, settings.width, settings.height, flags);
+  w->asked_ = settings;
+  w->asked_.icon.reset();
+  w->on_screen_ = settings.visible && !drawn_offscreen();
+  WindowPlacement place{
+      {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width, settings.height}};
+  if (const std::optional<DesktopRect> usable = usable_area(0); usable && w->on_screen_) {
+    place = place_window(settings, *usable, {});
+  }
+  SDL_Window* sw = SDL_CreateWindow(settings.title.c_str(), place.window.x, place.window.y,
+                                    place.window.width, place.window.height, flags);
   if (!sw) {
     if (error) *error = SDL_GetError();
     release_video();
@@ -154,9 +188,8 @@ std::unique_ptr<Window> Window::open(const WindowSettings& settings, std::string
   }
   w->sdl_->window = sw;
   // SDL also grows a window that opens smaller than this.
-  if (settings.min_width > 0 || settings.min_height > 0) {
-    SDL_SetWindowMinimumSize(sw, std::max(settings.min_width, 1), std::max(settings.min_height, 1));
-  }
+  w->hold_min_size();
+  w->fit_frame();
   w->sdl_->context = SDL_GL_CreateContext(sw);
   if (!w->sdl_->context) {
     if (error) *error = SDL_GetError();
@@ -189,6 +222,8 @@ void Window::poll(Input& input) {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) input.exit_requested = true;
         if (e.window.event == SDL_WINDOWEVENT_LEAVE) input.cursor_inside = false;
+        // Moved to another display: the smallest size must fit that one.
+        if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) hold_min_size();
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           // Keys released while another window has the focus never reach us.
           input.keys.release_all();
@@ -258,6 +293,7 @@ void Window::poll(Input& input) {
         break;
     }
   }
+  fit_frame();
 }
 
 void Window::swap() {
@@ -284,8 +320,52 @@ float Window::scale_factor() const {
 }
 
 void Window::set_mode(WindowMode mode) {
-  const Uint32 flag = mode == WindowMode::Borderless ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
-  if (SDL_SetWindowFullscreen(sdl_->window, flag) == 0) mode_ = mode;
+  const bool full = mode == WindowMode::Borderless;
+  // Window managers hold a full-screen window to the smallest size too, even beyond the
+  // display, so none is asked for while the window fills its display. SDL passes a smallest
+  // size on only outside full screen.
+  if (full) SDL_SetWindowMinimumSize(sdl_->window, 1, 1);
+  if (SDL_SetWindowFullscreen(sdl_->window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
+    mode_ = mode;
+  }
+  // Until the frame is back, the one seen before full screen stands in for it.
+  framed_ = false;
+  hold_min_size();
+}
+
+void Window::fit_frame() {
+  if (!on_screen_ || mode_ != WindowMode::Windowed) return;
+  FrameSize frame;
+  if (SDL_GetWindowBordersSize(sdl_->window, &frame.top, &frame.left, &frame.bottom,
+                               &frame.right) != 0 ||
+      frame == FrameSize{} || (framed_ && frame == frame_)) {
+    return;
+  }
+  frame_ = frame;
+  framed_ = true;
+  hold_min_size();
+  const std::optional<WindowPlacement> p = placement_on_display(sdl_->window, asked_, frame_);
+  if (!p) return;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(sdl_->window, &width, &height);
+  if (width > p->window.width || height > p->window.height) {
+    SDL_SetWindowSize(sdl_->window, p->window.width, p->window.height);
+    SDL_SetWindowPosition(sdl_->window, p->window.x, p->window.y);
+  }
+}
+
+void Window::hold_min_size() {
+  if (mode_ != WindowMode::Windowed) return;
+  int min_w = asked_.min_width, min_h = asked_.min_height;
+  if (on_screen_) {
+    if (const auto p = placement_on_display(sdl_->window, asked_, frame_)) {
+      min_w = p->min_width;
+      min_h = p->min_height;
+    }
+  }
+  if (min_w > 0 || min_h > 0) {
+    SDL_SetWindowMinimumSize(sdl_->window, std::max(min_w, 1), std::max(min_h, 1));
+  }
 }
 
 void Window::set_vsync(bool on) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/window/input.hpp"
+#include "engine/window/placement.hpp"
 
 namespace engine {
 
@@ -21,9 +22,12 @@ struct WindowIcon {
 
 struct WindowSettings {
   std::string title = "Vantorquel";
-  int width = 1600;  // logical size
+  // Logical size. A window shown on a screen opens no larger than the usable part of its
+  // display, centred there.
+  int width = 1600;
   int height = 900;
   // The smallest logical size the player can shrink the window to; 0 leaves it to the system.
+  // On a screen, never more than the usable part of the window's display; none in full screen.
   int min_width = 0;
   int min_height = 0;
   WindowMode mode = WindowMode::Windowed;
@@ -66,8 +70,19 @@ class Window {
 
  private:
   Window() = default;
+  // Asks the system for the smallest size that suits the mode and the display the window is on.
+  void hold_min_size();
+  // The system puts its frame around the window some time after showing it (on X11 after the
+  // first events), and again after full screen: once it is known, the window with its frame is
+  // made to fit the display.
+  void fit_frame();
   struct Sdl;
   std::unique_ptr<Sdl> sdl_;
+  WindowSettings asked_;    // for the size and smallest size asked for
+  bool on_screen_ = false;  // shown on a display, rather than drawn for pictures alone
+  bool framed_ = false;     // the frame has been seen and fitted since the window was shown
+  // The frame last seen; a window in full screen, or just back from it, has none for a while.
+  FrameSize frame_;
   WindowMode mode_ = WindowMode::Windowed;
   bool vsync_ = true;
 };

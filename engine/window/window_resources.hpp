@@ -17,8 +17,8 @@ struct PrimaryWindow {
   bool vsync = true;
   int monitor = 0;                   // display the window is on
   std::optional<WindowIcon> icon{};  // set to change the icon; the runner takes it
-  // Written by the runner. The smallest logical size the player can shrink the window to
-  // stays as the window was opened with it.
+  // Written by the runner. The smallest logical size the player can shrink the window to, as
+  // asked for when it was opened (on a smaller display the window holds to no more than fits).
   int min_width = 0;
   int min_height = 0;
   int physical_width = 0;

@@ -55,7 +55,7 @@ float applied_ui_scale(float chosen, float width, float height, float scale_fact
   const float wanted = engine::ui::clamp_ui_scale(chosen);
   if (!(width > 0.0f && height > 0.0f && scale_factor > 0.0f)) return wanted;
   const float room = std::min(width / kUiRoomWidth, height / kUiRoomHeight) / scale_factor;
-  return engine::ui::clamp_ui_scale(std::min(wanted, room));
+  return engine::ui::clamp_used_ui_scale(std::min(wanted, room));
 }
 
 void apply_settings(engine::World& world) {

@@ -88,8 +88,9 @@ bool apply_ai_settings(const Settings& s, sim::GameRes& game, std::uint8_t net_r
 inline constexpr float kUiRoomWidth = 1360.0f;
 inline constexpr float kUiRoomHeight = 800.0f;
 
-// The smallest window, in logical pixels: the room at the smallest offered scale, rounded up. A
-// smaller one would put buttons out of reach, so the player cannot shrink the window below it.
+// The smallest window, in logical pixels: the room at the smallest offered scale, rounded up,
+// where every page fits at that scale. On a display smaller than this the window is held only to
+// the display's usable part, and the scale in use goes below the smallest offered one to fit.
 inline constexpr int kMinWindowWidth =
     static_cast<int>(kUiRoomWidth * kUiScaleSteps.front() + 0.999f);
 inline constexpr int kMinWindowHeight =
@@ -97,8 +98,9 @@ inline constexpr int kMinWindowHeight =
 
 // The interface scale actually used for the player's `chosen` one in a window of that size in
 // physical pixels: the chosen scale, but at most the largest at which the window still holds
-// kUiRoomWidth × kUiRoomHeight, within the range the interface allows. The setting keeps the
-// player's value; a larger window gives the chosen scale back.
+// kUiRoomWidth × kUiRoomHeight, below the smallest offered scale too in a window smaller than the
+// room at that scale (down to engine::ui::kSmallestUiScale). The setting keeps the player's
+// value; a larger window gives the chosen scale back.
 float applied_ui_scale(float chosen, float width, float height, float scale_factor);
 
 }  // namespace settings

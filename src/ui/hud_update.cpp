@@ -446,7 +446,7 @@ void hud_job(World& w, float dt) {
                   panel,
                   w.resource<icons::Icons>(),
                   ui ? &ui->fonts() : nullptr,
-                  engine::ui::clamp_ui_scale(s) * (window ? window->scale_factor : 1.0f)};
+                  engine::ui::clamp_used_ui_scale(s) * (window ? window->scale_factor : 1.0f)};
   card_buttons(w, r);
   images(w, r);
   panel_nodes(w, r);

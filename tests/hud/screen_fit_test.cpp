@@ -435,7 +435,8 @@ void check_everything(const std::vector<Window>& windows) {
   }
 }
 
-// Windows and full screens of common displays, 16:9, 16:10 and 5:4.
+// Windows and full screens of common displays, 16:9, 16:10 and 5:4, and the small displays
+// narrower or lower than the room at the smallest scale.
 TEST(ScreenFit, EveryScreenFitsTheWindowsOfCommonDisplaysAtEveryOfferedScale) {
   check_everything({{1280.0f, 720.0f},
                     {1280.0f, 800.0f},
@@ -448,7 +449,9 @@ TEST(ScreenFit, EveryScreenFitsTheWindowsOfCommonDisplaysAtEveryOfferedScale) {
                     {2560.0f, 1080.0f},
                     {2560.0f, 1440.0f},
                     {2560.0f, 1600.0f},
-                    {1280.0f, 1024.0f}});
+                    {1280.0f, 1024.0f},
+                    {1024.0f, 768.0f},
+                    {1024.0f, 600.0f}});
 }
 
 // The interface room at each offered scale is the smallest window that scale is used in

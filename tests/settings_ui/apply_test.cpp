@@ -141,8 +141,12 @@ TEST_F(ScreenTest, UiScaleIsCappedToWhatTheWindowHoldsAndTheSettingKeepsThePlaye
       {2560, 1600, 1.5f, 1.5f},
       {1600, 1200, 1.5f, 1600.0f / settings::kUiRoomWidth},
       {2560, 900, 1.25f, 900.0f / settings::kUiRoomHeight},
-      {1024, 576, 1.0f, 0.8f},  // the smallest scale there is
-      {800, 600, 1.0f, 0.8f},
+      // Smaller than the room at the smallest offered scale: below it, as far as the window needs.
+      {1024, 768, 1.0f, 1024.0f / settings::kUiRoomWidth},
+      {1024, 600, 1.5f, 600.0f / settings::kUiRoomHeight},
+      {1024, 576, 1.0f, 576.0f / settings::kUiRoomHeight},
+      {800, 600, 0.8f, 800.0f / settings::kUiRoomWidth},
+      {400, 300, 1.0f, engine::ui::kSmallestUiScale},  // the smallest scale there is
   };
   for (const Case& c : cases) {
     w.resource<engine::PrimaryWindow>().physical_width = c.width;

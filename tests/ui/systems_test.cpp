@@ -76,6 +76,13 @@ TEST(UiSystems, NodesFollowTheirComponentsAndHierarchy) {
   w.resource<UiScale>().value = 9.0f;  // beyond the range: 1.5
   u.frame();
   EXPECT_EQ(u.rect(b).w, 180);
+  // Below the player's range where a small window needs it, down to the smallest scale in use.
+  w.resource<UiScale>().value = 0.75f;
+  u.frame();
+  EXPECT_EQ(u.rect(b).w, 90);
+  w.resource<UiScale>().value = 0.1f;
+  u.frame();
+  EXPECT_EQ(u.rect(b).w, 120 * kSmallestUiScale);
   w.resource<UiScale>().value = 1.0f;
 
   // Despawning a node lays out its siblings again; moving a child moves its node.
