@@ -344,6 +344,8 @@ TEST_F(GameProcess, AnInstallationKilledWhileMovingIsSettledByTheNextStart) {
                 whole_old   ? "alt"
                 : whole_new ? "neu"
                             : "GEMISCHT");
+    // Shown even when the time limit ends the test at a later cut.
+    std::fflush(stdout);
   }
   EXPECT_GT(interrupted, 0);
 }
