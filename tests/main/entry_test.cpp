@@ -8,7 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <string_view>
 
 #include "engine/platform/sha256.hpp"
 #include "maps/builtin.hpp"
@@ -245,6 +249,28 @@ bool install_killed_after(const std::vector<std::string>& install, std::vector<s
   return killed && WIFSIGNALED(status);
 }
 
+// Everything below `root` as vq_test::folder_listing gives it, but each file by its SHA-256
+// instead of its bytes: the program of the sanitizer build is over 100 MB, and holding and
+// copying it for every listing took most of the test's time.
+std::map<std::string, std::string> folder_digests(const fs::path& root) {
+  std::map<std::string, std::string> listing;
+  std::array<char, 65536> buffer;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string name = e.path().lexically_relative(root).string();
+    if (e.is_directory()) {
+      listing[name] = "<ordner>";
+      continue;
+    }
+    std::ifstream in(e.path(), std::ios::binary);
+    engine::platform::Sha256 hash;
+    while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
+      hash.update(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+    }
+    listing[name] = hash.finish_hex();
+  }
+  return listing;
+}
+
 // A real installation of a package with 1,500 files, killed at moments of its move phase, then
 // one start of the program found in the folder: the folder holds the old installation or the
 // new one, whole, and nothing of the installer's own.
@@ -279,12 +305,12 @@ TEST_F(GameProcess, AnInstallationKilledWhileMovingIsSettledByTheNextStart) {
   const std::vector<std::string> install{exe_.string(), "--update-installieren"};
 
   old_installation();
-  const auto old = vq_test::folder_listing(bin);
+  const auto old = folder_digests(bin);
   // The new installation: the old one with every file of the package in its place.
   auto installed = old;
   installed["karten"] = installed["karten/neu"] = "<ordner>";
   for (const vq_test::ZipEntrySpec& e : package) {
-    if (e.name != "update.txt") installed[e.name] = e.data;
+    if (e.name != "update.txt") installed[e.name] = engine::platform::sha256_hex(e.data);
   }
 
   // Renames watched: the journal (1), 500 data files, the program (502), 500 data files while
@@ -307,7 +333,7 @@ TEST_F(GameProcess, AnInstallationKilledWhileMovingIsSettledByTheNextStart) {
     ASSERT_TRUE(fs::exists(exe_)) << moves;
     const ProcessRun start = run({"--updates-suchen"}, update_env(root_));
     EXPECT_EQ(start.code, 0) << start.err;
-    const auto now = vq_test::folder_listing(bin);
+    const auto now = folder_digests(bin);
     const bool whole_old = now == old;
     const bool whole_new = now == installed;
     EXPECT_TRUE(whole_old || whole_new) << "killed after " << moves << " moves";
@@ -318,6 +344,8 @@ TEST_F(GameProcess, AnInstallationKilledWhileMovingIsSettledByTheNextStart) {
                 whole_old   ? "alt"
                 : whole_new ? "neu"
                             : "GEMISCHT");
+    // Shown even when the time limit ends the test at a later cut.
+    std::fflush(stdout);
   }
   EXPECT_GT(interrupted, 0);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -34,12 +35,19 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// The whole file as bytes; empty when it cannot be read.
+// The whole file as bytes; empty when it cannot be read. Read into room for the file's size:
+// a string stream doubles and copies its buffer as it grows, which for a program of the
+// sanitizer build (over 100 MB) costs seconds of copying and page faults per read.
 inline std::string read_text(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  std::string bytes;
+  std::error_code unknown;
+  if (const auto size = std::filesystem::file_size(file, unknown); !unknown) bytes.reserve(size);
+  std::array<char, 65536> buffer;
+  while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
+    bytes.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  return bytes;
 }
 
 // Writes `bytes` to `file`, creating its folder.
