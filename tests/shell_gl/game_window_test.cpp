@@ -114,6 +114,15 @@ TEST(GameWindow, OpensRunsThirtyFramesAndEndsOnAnExitRequest) {
   settings::reset_key_bindings();
 }
 
+// Whether the process has a handler of its own for SIGTERM, as the kernel lists it.
+bool catches_sigterm(pid_t pid) {
+  const std::string status = vq_test::read_text(fs::path("/proc") / std::to_string(pid) / "status");
+  const auto at = status.find("SigCgt:");
+  if (at == std::string::npos) return false;
+  const unsigned long long mask = std::strtoull(status.c_str() + at + 7, nullptr, 16);
+  return (mask >> (SIGTERM - 1)) & 1u;
+}
+
 TEST(GameProcess, RunsUntilTerminatedThenEndsWithZeroAndWritesNothing) {
   vq_test::TempDir temp;
   const fs::path out = temp.path() / "stdout.txt";
@@ -126,9 +135,17 @@ TEST(GameProcess, RunsUntilTerminatedThenEndsWithZeroAndWritesNothing) {
   const pid_t pid = vq_test::start_child({VQ_GAME_EXE}, std::move(env), out, err);
   ASSERT_GT(pid, 0);
 
-  // It keeps running by itself for a while ...
+  // Until the game has taken over the signal it would die of it as any process does; on a busy
+  // machine loading the program alone can outlast the wait below.
   int status = 0;
   bool ended = false;
+  for (int i = 0; i < 1200 && !ended && !catches_sigterm(pid); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+  }
+  ASSERT_FALSE(ended) << vq_test::read_text(err);
+
+  // It keeps running by itself for a while ...
   for (int i = 0; i < 30 && !ended; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ended = ::waitpid(pid, &status, WNOHANG) == pid;
