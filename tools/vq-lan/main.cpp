@@ -35,6 +35,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -411,9 +412,16 @@ int run_host(const Options& o) {
   std::printf("messung: cpu_max_alle_da_ms=%.1f cpu_max_danach_ms=%.1f\n", cpu_max_all_there_ms,
               cpu_max_after_ms);
   std::printf("messung: overlay_quads_max=%zu\n", overlay_max);
+  // The relay pump holds the room until it has sent its leave, which may wait for an exchange
+  // still under way: without it the guest only learns of the end from the host's silence.
+  std::weak_ptr<relay::SharedRoom> pump_room;
+  if (net.relay_host) pump_room = net.relay_host->room;
   net::net_disconnect(net);
-  // The writers still deliver the Bye, and a relay pump its last exchange and its leave.
-  std::this_thread::sleep_for(std::chrono::milliseconds(o.online ? 600 : 300));
+  for (int i = 0; i < 3000 && !pump_room.expired(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // The writers still deliver the Bye.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   finish(0);
 }
 
