@@ -260,9 +260,11 @@ std::optional<std::string> move_into_place(const Journal& j, const InstallTarget
   for (std::size_t i = 0; i < j.files.size(); ++i) {
     const FilePaths p = paths_of(j, dir, i);
     if (p.saved) {
-      if (auto error =
-              save_original(p, j.files[i].kind == Journal::Kind::Program, target.hard_links,
-                            dir / j.staging / "programm-kopie", steps)) {
+      // The program saved in the staging folder, where "<exe>.old" could not be had, stands too.
+      const bool program =
+          j.files[i].kind == Journal::Kind::Program || is_running_exe(p.target, target.exe);
+      if (auto error = save_original(p, program, target.hard_links,
+                                     dir / j.staging / "programm-kopie", steps)) {
         return error;
       }
       steps.done();

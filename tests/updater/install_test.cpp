@@ -514,6 +514,37 @@ TEST_F(Install, WithoutHardLinksTheProgramStandsAfterACutAtAnyStep) {
   }
 }
 
+// Where "<exe>.old" cannot take the program's second name (a folder of that name stands there),
+// the program is saved in the staging folder: without hard links it still stands under its
+// name after a cut at any step.
+TEST_F(Install, WithoutHardLinksAProgramSavedInTheStagingFolderStands) {
+  const updater::InstallTarget no_links{dir_, exe_, false};
+  const auto old_installation = [&] {
+    fs::remove_all(dir_);
+    SetUp();
+    write_text(dir_ / "a.txt", "ALT A");
+    write_text(dir_ / "vantorquel.old" / "eigen.txt", "BLEIBT");
+  };
+  old_installation();
+  const auto old = vq_test::folder_listing(dir_);
+  vq_test::write_zip(zip_, {{"vantorquel", "NEUES PROGRAMM"}, {"a.txt", "NEU A"}});
+  unsigned steps = 0;
+  ASSERT_TRUE(updater::install_update_package(zip_, no_links, {}, [&](unsigned) { ++steps; }).ok());
+  ASSERT_EQ(start(), updater::Settled::Clean);
+  const auto installed = vq_test::folder_listing(dir_);
+  for (unsigned k = 1; k <= steps; ++k) {
+    old_installation();
+    install_killed_after(k, false);
+    const std::string program = read_text(exe_);
+    EXPECT_TRUE(program == "ALTES PROGRAMM" || program == "NEUES PROGRAMM")
+        << "after step " << k << ": \"" << program << "\"";
+    EXPECT_TRUE(executable(exe_)) << k;
+    EXPECT_NE(start(), updater::Settled::Kept) << k;
+    const auto now = vq_test::folder_listing(dir_);
+    EXPECT_TRUE(now == old || now == installed) << "after step " << k << " of " << steps;
+  }
+}
+
 // On an overlay (a live system) two names of one file of the lower layer show different inode
 // numbers until a remount, and renaming one over the other fails ("Stale file handle"): a cut
 // after any step, then one start (with or without a remount before it), ends wholly old or new
