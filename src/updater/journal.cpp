@@ -185,7 +185,7 @@ std::optional<Journal> parse_journal(std::string_view text) {
                line.find('/') == std::string_view::npos) {
       j.staging = line;
     } else if (word == "programm" && plain_relative(line) &&
-               line.find('/') == std::string_view::npos) {
+               line.find('/') == std::string_view::npos && !installer_name(line)) {
       j.leftover = line;
     } else if (word == "ordner" && plain_relative(line)) {
       j.created_dirs.emplace_back(line);

@@ -545,6 +545,24 @@ TEST_F(Install, WithoutHardLinksAProgramSavedInTheStagingFolderStands) {
   }
 }
 
+// A journal naming one of the installer's own files as the program's second name: the start
+// would put it over the program. Kept, whatever its form.
+TEST_F(Install, NoJournalPutsTheInstallersOwnFilesOverTheProgram) {
+  const std::string staging = std::string(updater::kStagingPrefix) + "7-0";
+  for (const std::string& own : {std::string(updater::kJournalName), staging}) {
+    SCOPED_TRACE(own);
+    fs::remove_all(dir_);
+    SetUp();
+    fs::create_directories(dir_ / staging);
+    write_text(dir_ / updater::kJournalName, "vantorquel-installation 1\nstaging " + staging +
+                                                 "\nprogramm " + own +
+                                                 "\ndatei programm vantorquel\n");
+    EXPECT_EQ(start(), updater::Settled::Kept);
+    EXPECT_EQ(read_text(exe_), "ALTES PROGRAMM");
+    EXPECT_TRUE(fs::exists(dir_ / updater::kJournalName));
+  }
+}
+
 // On an overlay (a live system) two names of one file of the lower layer show different inode
 // numbers until a remount, and renaming one over the other fails ("Stale file handle"): a cut
 // after any step, then one start (with or without a remount before it), ends wholly old or new
