@@ -431,6 +431,12 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
   // A folder on the way swapped for a link leading out since the package was staged would take
   // the moves there: every target is looked at again, as it is now. Nothing has moved yet.
   InstallFolder now(target.dir);
+  // The staging folder too, where the replaced files get their second names.
+  if (auto why = now.outside(journal.staging + "/eintrag-0")) {
+    std::error_code ignored;
+    fs::remove(target.dir / kJournalName, ignored);
+    return failure(staging.path(), *why);
+  }
   for (const Journal::File& f : journal.files) {
     if (auto why = now.outside(f.target)) {
       std::error_code ignored;

@@ -748,6 +748,30 @@ TEST_F(Install, AFolderSwappedForALinkWhileStagingIsRefused) {
   }
 }
 
+// The staging folder swapped for a link leading out once the package is staged: the moves would
+// give the replaced file a name out there. Refused, with nothing written outside.
+TEST_F(Install, AStagingFolderSwappedForALinkIsRefused) {
+  const fs::path outside = temp_.path() / "draussen";
+  fs::create_directories(outside);
+  write_text(dir_ / "a.txt", "ALT A");
+  fs::path staging;
+  const auto r = install({{"a.txt", "NEU A"}, {"b.txt", "NEU B"}}, {}, [&](unsigned step) {
+    if (step != 2) return;
+    staging = staging_folder();
+    fs::rename(staging, outside / staging.filename());
+    fs::create_directory_symlink(outside / staging.filename(), staging);
+  });
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), staging.string() + ": liegt außerhalb des Installationsordners");
+  // What was staged before the swap, and nothing else.
+  for (const auto& e : fs::directory_iterator(outside / staging.filename())) {
+    EXPECT_TRUE(e.path().filename().string().starts_with("eintrag-")) << e.path();
+  }
+  EXPECT_EQ(read_text(dir_ / "a.txt"), "ALT A");
+  EXPECT_FALSE(fs::exists(dir_ / "b.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / updater::kJournalName));
+}
+
 // A folder of the installation that the player may not search: the installation fails with
 // the reason the system gives, at the file the package wanted there.
 TEST_F(Install, AFolderThatMayNotBeSearchedIsReportedWithItsRealReason) {
