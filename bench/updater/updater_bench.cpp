@@ -1,7 +1,7 @@
 // The updater's heavy paths: the package scan that runs on the frame when the dialog opens,
 // installing a large package, a download hashed on its way to disk, and the start's settling
 // of the largest journals: folders below one folder, each in a folder of its own, deep below
-// two, and a huge file in place of a recorded one.
+// two, file lines deep below it, and a huge file in place of a recorded one.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -237,6 +237,26 @@ void BM_SettleDeepFolders(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_SettleDeepFolders)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// As many file lines as a package has entries, each naming a file as deep below the install
+// folder as a name may go, which the missing staging folder cannot take back.
+void BM_SettleDeepFiles(benchmark::State& state) {
+  std::string deep;
+  while (deep.size() + 2 + std::string_view("vantorquel").size() <= 1024) deep += "a/";
+  std::string journal = "vantorquel-installation 1\nstaging " + kStaging + "\n";
+  for (std::size_t n = 0; n < updater::kMaxPackageEntries; ++n) {
+    journal.append("datei neu ").append(deep) += "vantorquel\n";
+  }
+  settle_journal(
+      state, "deepfiles", journal,
+      [&](const fs::path& dir) {
+        fs::create_directories(dir / deep);
+        vq_test::write_zip(dir / deep / "vantorquel", {});
+      },
+      updater::Settled::Kept);
+  state.counters["lines"] = static_cast<double>(updater::kMaxPackageEntries);
+}
+BENCHMARK(BM_SettleDeepFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // A journal whose saved original is a sparse file of 64 GiB where a small one was recorded.
 void BM_SettleSparseOriginal(benchmark::State& state) {

@@ -260,9 +260,11 @@ std::optional<std::string> move_into_place(const Journal& j, const InstallTarget
   for (std::size_t i = 0; i < j.files.size(); ++i) {
     const FilePaths p = paths_of(j, dir, i);
     if (p.saved) {
-      if (auto error =
-              save_original(p, j.files[i].kind == Journal::Kind::Program, target.hard_links,
-                            dir / j.staging / "programm-kopie", steps)) {
+      // The program saved in the staging folder, where "<exe>.old" could not be had, stands too.
+      const bool program =
+          j.files[i].kind == Journal::Kind::Program || is_running_exe(p.target, target.exe);
+      if (auto error = save_original(p, program, target.hard_links,
+                                     dir / j.staging / "programm-kopie", steps)) {
         return error;
       }
       steps.done();
@@ -429,6 +431,12 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
   // A folder on the way swapped for a link leading out since the package was staged would take
   // the moves there: every target is looked at again, as it is now. Nothing has moved yet.
   InstallFolder now(target.dir);
+  // The staging folder too, where the replaced files get their second names.
+  if (auto why = now.outside(journal.staging + "/eintrag-0")) {
+    std::error_code ignored;
+    fs::remove(target.dir / kJournalName, ignored);
+    return failure(staging.path(), *why);
+  }
   for (const Journal::File& f : journal.files) {
     if (auto why = now.outside(f.target)) {
       std::error_code ignored;

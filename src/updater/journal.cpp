@@ -185,7 +185,7 @@ std::optional<Journal> parse_journal(std::string_view text) {
                line.find('/') == std::string_view::npos) {
       j.staging = line;
     } else if (word == "programm" && plain_relative(line) &&
-               line.find('/') == std::string_view::npos) {
+               line.find('/') == std::string_view::npos && !installer_name(line)) {
       j.leftover = line;
     } else if (word == "ordner" && plain_relative(line)) {
       j.created_dirs.emplace_back(line);
@@ -447,11 +447,27 @@ FilePaths paths_of(const Journal& j, const fs::path& dir, std::size_t i) {
 
 namespace {
 
+// The real path of a folder, links on the way followed, as the system names the folder once it
+// is open: one walk of the path. Resolving it name by name walks the folders above each name
+// again, which for each of a journal's thousands of lines deep below the install folder would
+// hold the start for minutes.
+fs::path real_folder(const fs::path& folder, std::error_code& ec) {
+  const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    ec.assign(errno, std::generic_category());
+    return {};
+  }
+  fs::path named = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+  ::close(fd);
+  if (!ec && named.is_absolute()) return named;
+  return fs::canonical(folder, ec);
+}
+
 // Where a name lies in fact: the real path of its folder (links on the way followed) and its own
 // name, which is not followed.
 fs::path real_place(const fs::path& path) {
   std::error_code ec;
-  const fs::path folder = fs::canonical(path.parent_path(), ec);
+  const fs::path folder = real_folder(path.parent_path(), ec);
   return ec ? path.lexically_normal() : folder / path.filename();
 }
 

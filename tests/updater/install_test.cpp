@@ -514,6 +514,55 @@ TEST_F(Install, WithoutHardLinksTheProgramStandsAfterACutAtAnyStep) {
   }
 }
 
+// Where "<exe>.old" cannot take the program's second name (a folder of that name stands there),
+// the program is saved in the staging folder: without hard links it still stands under its
+// name after a cut at any step.
+TEST_F(Install, WithoutHardLinksAProgramSavedInTheStagingFolderStands) {
+  const updater::InstallTarget no_links{dir_, exe_, false};
+  const auto old_installation = [&] {
+    fs::remove_all(dir_);
+    SetUp();
+    write_text(dir_ / "a.txt", "ALT A");
+    write_text(dir_ / "vantorquel.old" / "eigen.txt", "BLEIBT");
+  };
+  old_installation();
+  const auto old = vq_test::folder_listing(dir_);
+  vq_test::write_zip(zip_, {{"vantorquel", "NEUES PROGRAMM"}, {"a.txt", "NEU A"}});
+  unsigned steps = 0;
+  ASSERT_TRUE(updater::install_update_package(zip_, no_links, {}, [&](unsigned) { ++steps; }).ok());
+  ASSERT_EQ(start(), updater::Settled::Clean);
+  const auto installed = vq_test::folder_listing(dir_);
+  for (unsigned k = 1; k <= steps; ++k) {
+    old_installation();
+    install_killed_after(k, false);
+    const std::string program = read_text(exe_);
+    EXPECT_TRUE(program == "ALTES PROGRAMM" || program == "NEUES PROGRAMM")
+        << "after step " << k << ": \"" << program << "\"";
+    EXPECT_TRUE(executable(exe_)) << k;
+    EXPECT_NE(start(), updater::Settled::Kept) << k;
+    const auto now = vq_test::folder_listing(dir_);
+    EXPECT_TRUE(now == old || now == installed) << "after step " << k << " of " << steps;
+  }
+}
+
+// A journal naming one of the installer's own files as the program's second name: the start
+// would put it over the program. Kept, whatever its form.
+TEST_F(Install, NoJournalPutsTheInstallersOwnFilesOverTheProgram) {
+  const std::string staging = std::string(updater::kStagingPrefix) + "7-0";
+  for (const std::string& own : {std::string(updater::kJournalName), staging}) {
+    SCOPED_TRACE(own);
+    fs::remove_all(dir_);
+    SetUp();
+    fs::create_directories(dir_ / staging);
+    write_text(dir_ / updater::kJournalName, "vantorquel-installation 1\nstaging " + staging +
+                                                 "\nprogramm " + own +
+                                                 "\ndatei programm vantorquel\n");
+    EXPECT_EQ(start(), updater::Settled::Kept);
+    EXPECT_EQ(read_text(exe_), "ALTES PROGRAMM");
+    EXPECT_TRUE(fs::exists(dir_ / updater::kJournalName));
+  }
+}
+
 // On an overlay (a live system) two names of one file of the lower layer show different inode
 // numbers until a remount, and renaming one over the other fails ("Stale file handle"): a cut
 // after any step, then one start (with or without a remount before it), ends wholly old or new
@@ -697,6 +746,30 @@ TEST_F(Install, AFolderSwappedForALinkWhileStagingIsRefused) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2)
         << "the program and the link, no journal, no staging folder";
   }
+}
+
+// The staging folder swapped for a link leading out once the package is staged: the moves would
+// give the replaced file a name out there. Refused, with nothing written outside.
+TEST_F(Install, AStagingFolderSwappedForALinkIsRefused) {
+  const fs::path outside = temp_.path() / "draussen";
+  fs::create_directories(outside);
+  write_text(dir_ / "a.txt", "ALT A");
+  fs::path staging;
+  const auto r = install({{"a.txt", "NEU A"}, {"b.txt", "NEU B"}}, {}, [&](unsigned step) {
+    if (step != 2) return;
+    staging = staging_folder();
+    fs::rename(staging, outside / staging.filename());
+    fs::create_directory_symlink(outside / staging.filename(), staging);
+  });
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), staging.string() + ": liegt außerhalb des Installationsordners");
+  // What was staged before the swap, and nothing else.
+  for (const auto& e : fs::directory_iterator(outside / staging.filename())) {
+    EXPECT_TRUE(e.path().filename().string().starts_with("eintrag-")) << e.path();
+  }
+  EXPECT_EQ(read_text(dir_ / "a.txt"), "ALT A");
+  EXPECT_FALSE(fs::exists(dir_ / "b.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / updater::kJournalName));
 }
 
 // A folder of the installation that the player may not search: the installation fails with
@@ -921,6 +994,24 @@ TEST_F(Install, TheStartReadsNoFileOfAnotherSize) {
     }
     ::close(watch);
   }
+}
+
+// Lines of an earlier form naming a file deep below the install folder, which the staging folder
+// cannot take: each is compared with the program, whose folder is found by one walk of the
+// path, not by one for each folder on the way, which would hold the start for minutes.
+TEST_F(Install, FileLinesDeepBelowTheFolderDoNotHoldTheStart) {
+  // As deep as the entry rules let a name go.
+  std::string deep;
+  while (deep.size() + 2 + std::string_view("vantorquel").size() <= 1024) deep += "a/";
+  fs::create_directories(dir_ / deep);
+  write_text(dir_ / deep / "vantorquel", "TIEF");
+  std::string journal =
+      "vantorquel-installation 1\nstaging " + std::string(updater::kStagingPrefix) + "7-0\n";
+  for (int n = 0; n < 1500; ++n) journal.append("datei neu ").append(deep) += "vantorquel\n";
+  write_text(dir_ / updater::kJournalName, journal);
+  EXPECT_EQ(start_bounded(), updater::Settled::Kept);
+  EXPECT_EQ(read_text(dir_ / deep / "vantorquel"), "TIEF");
+  EXPECT_EQ(read_text(exe_), "ALTES PROGRAMM");
 }
 
 TEST_F(Install, AJournalThatIsNoRegularFileDoesNotHoldTheStart) {
