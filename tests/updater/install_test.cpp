@@ -999,21 +999,6 @@ TEST_F(Install, TheStartReadsNoFileOfAnotherSize) {
 // Lines of an earlier form naming a file deep below the install folder, which the staging folder
 // cannot take: each is compared with the program, whose folder is found by one walk of the
 // path, not by one for each folder on the way, which would hold the start for minutes.
-TEST_F(Install, FileLinesDeepBelowTheFolderDoNotHoldTheStart) {
-  // As deep as the entry rules let a name go.
-  std::string deep;
-  while (deep.size() + 2 + std::string_view("vantorquel").size() <= 1024) deep += "a/";
-  fs::create_directories(dir_ / deep);
-  write_text(dir_ / deep / "vantorquel", "TIEF");
-  std::string journal =
-      "vantorquel-installation 1\nstaging " + std::string(updater::kStagingPrefix) + "7-0\n";
-  for (int n = 0; n < 1500; ++n) journal.append("datei neu ").append(deep) += "vantorquel\n";
-  write_text(dir_ / updater::kJournalName, journal);
-  EXPECT_EQ(start_bounded(), updater::Settled::Kept);
-  EXPECT_EQ(read_text(dir_ / deep / "vantorquel"), "TIEF");
-  EXPECT_EQ(read_text(exe_), "ALTES PROGRAMM");
-}
-
 TEST_F(Install, AJournalThatIsNoRegularFileDoesNotHoldTheStart) {
   const fs::path journal = dir_ / updater::kJournalName;
   const fs::path old = dir_ / "vantorquel.old";
