@@ -534,6 +534,13 @@ bool roll_back(const Journal& j, const InstallTarget& target, Steps& steps) {
     std::error_code ec;
     if (p.saved) {
       if (!exists_no_follow(*p.saved)) continue;  // not saved yet, or already back
+      // Without a recorded identity only the name the earlier builds gave the program's second
+      // name tells it from any other file, which must never go over the program.
+      if (f.kind == Journal::Kind::Program && !f.original && program(p.target) &&
+          j.leftover != leftover_exe_path(target.exe).filename().string()) {
+        ok = false;
+        continue;
+      }
       const auto saved = identity_for(*p.saved, f);
       if (!is(saved, f.original) || program(*p.saved) || same_place(*p.saved, p.target)) {
         ok = false;

@@ -547,18 +547,22 @@ TEST_F(Install, WithoutHardLinksAProgramSavedInTheStagingFolderStands) {
 
 // A journal naming one of the installer's own files as the program's second name: the start
 // would put it over the program. Kept, whatever its form.
-TEST_F(Install, NoJournalPutsTheInstallersOwnFilesOverTheProgram) {
+// Journals of the earlier forms record no identities: only the name those builds gave the
+// program's second name tells it from any other file.
+TEST_F(Install, NoJournalPutsAnotherFileOverTheProgram) {
   const std::string staging = std::string(updater::kStagingPrefix) + "7-0";
-  for (const std::string& own : {std::string(updater::kJournalName), staging}) {
+  for (const std::string& own : {std::string(updater::kJournalName), staging, std::string("a.txt")}) {
     SCOPED_TRACE(own);
     fs::remove_all(dir_);
     SetUp();
     fs::create_directories(dir_ / staging);
+    write_text(dir_ / "a.txt", "DATEN A");
     write_text(dir_ / updater::kJournalName, "vantorquel-installation 1\nstaging " + staging +
                                                  "\nprogramm " + own +
                                                  "\ndatei programm vantorquel\n");
     EXPECT_EQ(start(), updater::Settled::Kept);
     EXPECT_EQ(read_text(exe_), "ALTES PROGRAMM");
+    EXPECT_EQ(read_text(dir_ / "a.txt"), "DATEN A");
     EXPECT_TRUE(fs::exists(dir_ / updater::kJournalName));
   }
 }
