@@ -551,7 +551,8 @@ TEST_F(Install, WithoutHardLinksAProgramSavedInTheStagingFolderStands) {
 // program's second name tells it from any other file.
 TEST_F(Install, NoJournalPutsAnotherFileOverTheProgram) {
   const std::string staging = std::string(updater::kStagingPrefix) + "7-0";
-  for (const std::string& own : {std::string(updater::kJournalName), staging, std::string("a.txt")}) {
+  for (const std::string& own :
+       {std::string(updater::kJournalName), staging, std::string("a.txt")}) {
     SCOPED_TRACE(own);
     fs::remove_all(dir_);
     SetUp();
