@@ -10,18 +10,25 @@
 namespace engine {
 namespace {
 
-// A window with a smallest size opens at least that large, and no resize, by the player or by
-// the program, makes it smaller; growing it stays free.
-TEST(WindowSize, NoResizeGoesBelowTheSmallestSize) {
+// A hidden window of the size asked, with a smallest size of 320 × 240.
+std::unique_ptr<Window> open_hidden(int width, int height) {
   WindowSettings ws;
-  ws.width = 200;
-  ws.height = 100;
+  ws.width = width;
+  ws.height = height;
   ws.min_width = 320;
   ws.min_height = 240;
   ws.visible = false;
   std::string error;
-  const std::unique_ptr<Window> window = Window::open(ws, &error);
-  ASSERT_NE(window, nullptr) << error;
+  std::unique_ptr<Window> window = Window::open(ws, &error);
+  EXPECT_NE(window, nullptr) << error;
+  return window;
+}
+
+// A window with a smallest size opens at least that large, and no resize, by the player or by
+// the program, makes it smaller; growing it stays free.
+TEST(WindowSize, NoResizeGoesBelowTheSmallestSize) {
+  const std::unique_ptr<Window> window = open_hidden(200, 100);
+  ASSERT_NE(window, nullptr);
   SDL_Window* sdl = SDL_GL_GetCurrentWindow();
   ASSERT_NE(sdl, nullptr);
 
@@ -94,15 +101,8 @@ TEST(WindowSize, TheWindowAndItsSmallestSizeFitTheUsablePartOfTheDisplay) {
 // Window managers hold a full-screen window to the smallest size as well, even beyond the
 // display: in full screen the window asks for none, and gets its own back when windowed again.
 TEST(WindowSize, FullScreenAsksForNoSmallestSize) {
-  WindowSettings ws;
-  ws.width = 400;
-  ws.height = 300;
-  ws.min_width = 320;
-  ws.min_height = 240;
-  ws.visible = false;
-  std::string error;
-  const std::unique_ptr<Window> window = Window::open(ws, &error);
-  ASSERT_NE(window, nullptr) << error;
+  const std::unique_ptr<Window> window = open_hidden(400, 300);
+  ASSERT_NE(window, nullptr);
   SDL_Window* sdl = SDL_GL_GetCurrentWindow();
   ASSERT_NE(sdl, nullptr);
   const auto smallest = [&] {

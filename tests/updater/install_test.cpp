@@ -137,6 +137,21 @@ class Install : public ::testing::Test {
     return out;
   }
 
+  // An installation cut after step k of `steps`: the program stands whole under its name, and
+  // one start ends the folder wholly old or new.
+  using Listing = std::map<std::string, std::string>;
+  void expect_cut_leaves_the_program(unsigned k, unsigned steps, const Listing& old,
+                                     const Listing& installed) {
+    install_killed_after(k, false);
+    const std::string program = read_text(exe_);
+    EXPECT_TRUE(program == "ALTES PROGRAMM" || program == "NEUES PROGRAMM")
+        << "after step " << k << ": \"" << program << "\"";
+    EXPECT_TRUE(executable(exe_)) << k;
+    EXPECT_NE(start(), updater::Settled::Kept) << k;
+    const auto now = vq_test::folder_listing(dir_);
+    EXPECT_TRUE(now == old || now == installed) << "after step " << k << " of " << steps;
+  }
+
   static bool executable(const fs::path& file) {
     struct stat st {};
     return ::stat(file.c_str(), &st) == 0 && (st.st_mode & S_IXUSR) != 0;
@@ -496,14 +511,7 @@ TEST_F(Install, WithoutHardLinksTheProgramStandsAfterACutAtAnyStep) {
     ASSERT_EQ(installed == old, !c.succeeds);
     for (unsigned k = 1; k <= steps; ++k) {
       old_installation();
-      install_killed_after(k, false);
-      const std::string program = read_text(exe_);
-      EXPECT_TRUE(program == "ALTES PROGRAMM" || program == "NEUES PROGRAMM")
-          << "after step " << k << ": \"" << program << "\"";
-      EXPECT_TRUE(executable(exe_)) << k;
-      EXPECT_NE(start(), updater::Settled::Kept) << k;
-      const auto now = vq_test::folder_listing(dir_);
-      EXPECT_TRUE(now == old || now == installed) << "after step " << k << " of " << steps;
+      expect_cut_leaves_the_program(k, steps, old, installed);
       EXPECT_FALSE(fs::exists(dir_ / updater::kJournalName)) << k;
       vq_test::write_zip(zip_, {{"vantorquel", "DANACH"}});
       const auto next = updater::install_update_package(zip_, no_links);
@@ -534,14 +542,7 @@ TEST_F(Install, WithoutHardLinksAProgramSavedInTheStagingFolderStands) {
   const auto installed = vq_test::folder_listing(dir_);
   for (unsigned k = 1; k <= steps; ++k) {
     old_installation();
-    install_killed_after(k, false);
-    const std::string program = read_text(exe_);
-    EXPECT_TRUE(program == "ALTES PROGRAMM" || program == "NEUES PROGRAMM")
-        << "after step " << k << ": \"" << program << "\"";
-    EXPECT_TRUE(executable(exe_)) << k;
-    EXPECT_NE(start(), updater::Settled::Kept) << k;
-    const auto now = vq_test::folder_listing(dir_);
-    EXPECT_TRUE(now == old || now == installed) << "after step " << k << " of " << steps;
+    expect_cut_leaves_the_program(k, steps, old, installed);
   }
 }
 
