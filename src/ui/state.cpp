@@ -97,15 +97,7 @@ bool set_text_if_changed(std::string& text, std::string_view content) {
 }
 
 std::string screen_text(std::string_view text, std::size_t cap) {
-  std::string out;
-  std::size_t pos = 0, count = 0;
-  while (pos < text.size() && count < cap) {
-    char32_t cp = util::next_code_point(text, pos);
-    if (util::is_control(cp)) cp = U' ';
-    util::append_utf8(out, cp);
-    ++count;
-  }
-  return out;
+  return util::blanked_text(text, cap);
 }
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <span>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -116,6 +117,19 @@ bool installer_path(const std::string& relative, const InstallTarget& target) {
              util::to_lower(leftover.lexically_normal().native());
 }
 
+// Writes every byte: 0, or the number of the error that stopped it.
+int write_all(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t w = ::write(fd, bytes.data(), bytes.size());
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(w));
+  }
+  return 0;
+}
+
 // Copies one entry into `out`, counting what is written against the caps and taking the
 // copy's identity on the way. Returns the error text for the user (with the target's path) or
 // nothing.
@@ -134,14 +148,8 @@ std::optional<std::string> copy_entry(pf::ZipEntryReader& reader, int fd, const 
     if (written > limits.entry_bytes || total > limits.total_bytes) {
       return failure(target, "Eintrag zu groß");
     }
-    std::size_t done = 0;
-    while (done < *n) {
-      const ssize_t w = ::write(fd, buffer.data() + done, *n - done);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return failure(target, pf::os_error_text(errno));
-      }
-      done += static_cast<std::size_t>(w);
+    if (const int err = write_all(fd, std::span(buffer.data(), *n))) {
+      return failure(target, pf::os_error_text(err));
     }
   }
 }
@@ -210,14 +218,7 @@ std::optional<std::string> copy_flushed(const fs::path& from, const fs::path& to
       if (errno != EINTR) err = errno;
       continue;
     }
-    for (ssize_t done = 0; err == 0 && done < n;) {
-      const ssize_t w = ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
-      if (w >= 0) {
-        done += w;
-      } else if (errno != EINTR) {
-        err = errno;
-      }
-    }
+    err = write_all(out, std::span(buffer.data(), static_cast<std::size_t>(n)));
   }
   if (err == 0 && ::fsync(out) != 0) err = errno;
   if (out >= 0 && ::close(out) != 0 && err == 0) err = errno;
@@ -431,18 +432,15 @@ InstallResult install_update_package(const fs::path& zip, const InstallTarget& t
   // A folder on the way swapped for a link leading out since the package was staged would take
   // the moves there: every target is looked at again, as it is now. Nothing has moved yet.
   InstallFolder now(target.dir);
-  // The staging folder too, where the replaced files get their second names.
-  if (auto why = now.outside(journal.staging + "/eintrag-0")) {
+  const auto refused = [&](const fs::path& path, const std::string& why) {
     std::error_code ignored;
     fs::remove(target.dir / kJournalName, ignored);
-    return failure(staging.path(), *why);
-  }
+    return failure(path, why);
+  };
+  // The staging folder too, where the replaced files get their second names.
+  if (auto why = now.outside(journal.staging + "/eintrag-0")) return refused(staging.path(), *why);
   for (const Journal::File& f : journal.files) {
-    if (auto why = now.outside(f.target)) {
-      std::error_code ignored;
-      fs::remove(target.dir / kJournalName, ignored);
-      return failure(target.dir / f.target, *why);
-    }
+    if (auto why = now.outside(f.target)) return refused(target.dir / f.target, *why);
   }
 
   error = move_into_place(journal, target, steps);

@@ -475,9 +475,7 @@ fs::path real_place(const fs::path& path) {
 // case only where the folder lists no entry of the first one's own (a file system that ignores
 // case). Decided by names, not by inode numbers or link counts, which an overlay or a FUSE drive
 // may report differently for one file.
-bool same_place(const fs::path& a, const fs::path& b) {
-  const fs::path x = real_place(a);
-  const fs::path y = real_place(b);
+bool same_real_place(const fs::path& x, const fs::path& y) {
   if (x == y) return true;
   if (x.parent_path() != y.parent_path() ||
       util::to_lower(x.filename().string()) != util::to_lower(y.filename().string())) {
@@ -488,6 +486,10 @@ bool same_place(const fs::path& a, const fs::path& b) {
     if (d->path().filename() == x.filename()) return false;
   }
   return true;
+}
+
+bool same_place(const fs::path& a, const fs::path& b) {
+  return same_real_place(real_place(a), real_place(b));
 }
 
 // What stands at the path now, as far as it may be a file the line recorded: a file of another
@@ -522,7 +524,10 @@ bool same_content(const fs::path& a, const fs::path& b) {
 // replaced by its recorded original.
 bool roll_back(const Journal& j, const InstallTarget& target, Steps& steps) {
   bool ok = true;
-  const auto program = [&](const fs::path& path) { return same_place(path, target.exe); };
+  const fs::path program_place = real_place(target.exe);
+  const auto program = [&](const fs::path& path) {
+    return same_real_place(real_place(path), program_place);
+  };
   for (std::size_t n = j.files.size(); n-- > 0;) {
     const Journal::File& f = j.files[n];
     const FilePaths p = paths_of(j, target.dir, n);

@@ -113,15 +113,33 @@ std::string screen_text(std::string_view text, std::size_t max_chars) {
   return out;
 }
 
-std::string quoted_text(std::string_view text, std::size_t max_chars) {
+namespace {
+
+// Malformed UTF-8 replaced and control characters as blanks, at most `max_chars` code points;
+// `read` tells how far into the text that went.
+std::string blanked(std::string_view text, std::size_t max_chars, std::size_t& read) {
   std::string out;
-  std::size_t kept = 0, pos = 0;
-  while (pos < text.size() && kept < max_chars) {
-    const char32_t cp = next_code_point(text, pos);
+  std::size_t kept = 0;
+  read = 0;
+  while (read < text.size() && kept < max_chars) {
+    const char32_t cp = next_code_point(text, read);
     append_utf8(out, is_control(cp) ? U' ' : cp);
     ++kept;
   }
-  if (pos < text.size()) out += "…";
+  return out;
+}
+
+}  // namespace
+
+std::string blanked_text(std::string_view text, std::size_t max_chars) {
+  std::size_t read = 0;
+  return blanked(text, max_chars, read);
+}
+
+std::string quoted_text(std::string_view text, std::size_t max_chars) {
+  std::size_t read = 0;
+  std::string out = blanked(text, max_chars, read);
+  if (read < text.size()) out += "…";
   return out;
 }
 

@@ -57,6 +57,10 @@ namespace util {
 // characters (is_control) left out, cut to `max_chars` code points.
 std::string screen_text(std::string_view text, std::size_t max_chars = 64);
 
+// A text from another machine as a line of its own shows it: malformed UTF-8 replaced, control
+// characters as blanks, cut to `max_chars` code points.
+std::string blanked_text(std::string_view text, std::size_t max_chars);
+
 // A text from outside (the system's or a server's words) quoted in one of the game's own lines:
 // malformed UTF-8 replaced, control characters as blanks, and when it is longer than `max_chars`
 // code points cut there with "…" after it, so that the line around it stays whole and the reader
