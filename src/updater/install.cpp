@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <span>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <unordered_map>
 #include <vector>
