@@ -146,7 +146,8 @@ BENCHMARK(BM_BarsAndLayoutPanning)->Unit(benchmark::kMicrosecond);
 void BM_MinimapPaint(benchmark::State& st) {
   Hud h;
   const auto pose = ui::main_camera_pose(h.w);
-  const ui::MinimapView view = ui::minimap_view(&*pose, 0.3f, 0.0f, 0.0f, 1.0f);
+  const ui::MinimapView view =
+      ui::minimap_view(&*pose, 0.3f, 0.0f, 0.0f, input::usual_hud_strip(pose->viewport.y, 1.0f));
   std::vector<std::uint8_t> px;
   const sim::GameRes& g = h.w.resource<sim::GameRes>();
   for (auto _ : st) {

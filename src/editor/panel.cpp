@@ -231,9 +231,9 @@ float next_size(float half_size) {
   return 300.0f;
 }
 
-bool click_reaches_map(float x, float y, float height, float scale) {
+bool click_reaches_map(float x, float y, const input::HudStrip& strip, float scale) {
   if (x < 294.0f * scale && y < 740.0f * scale) return false;  // the panel
-  return !(y < 40.0f * scale || y > height - 220.0f * scale);  // the game's bars
+  return !(y < strip.top || y > strip.bottom);                 // the game's bars
 }
 
 Entity editor_button(World& world, FontId bold, Entity parent, std::string_view label, EBtn button,
@@ -365,7 +365,8 @@ void editor_mouse(World& world) {
   const float scale_factor = window->scale_factor > 0.0f ? window->scale_factor : 1.0f;
   const input::Point2 cursor{input->cursor_x / scale_factor, input->cursor_y / scale_factor};
   const float ui_scale = world.resource<UiScale>().value;
-  if (!click_reaches_map(cursor.x, cursor.y, window->logical_height(), ui_scale)) return;
+  const input::HudStrip strip = input::drawn_hud_strip(world, window->logical_height());
+  if (!click_reaches_map(cursor.x, cursor.y, strip, ui_scale)) return;
   if (pointer_over_ui(world)) return;
   const std::optional<input::View> view = input::main_view(world, *window);
   if (!view) return;

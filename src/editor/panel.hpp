@@ -8,6 +8,7 @@
 #include "editor/editor.hpp"
 #include "engine/ecs/world.hpp"
 #include "engine/ui/text.hpp"
+#include "input/hud_strip.hpp"
 
 namespace editor {
 
@@ -55,8 +56,8 @@ void editor_ui(engine::World& world);
 std::string_view size_label(float half_size);
 float next_size(float half_size);
 
-// Whether a click at (x, y) logical pixels may reach the map: not on the panel, not on the
-// top or bottom bar, at interface scale `scale` in a window `height` logical pixels high.
-bool click_reaches_map(float x, float y, float height, float scale);
+// Whether a click at (x, y) logical pixels may reach the map: not on the panel at interface
+// scale `scale`, and inside the strip between the game's top and bottom bars.
+bool click_reaches_map(float x, float y, const input::HudStrip& strip, float scale);
 
 }  // namespace editor

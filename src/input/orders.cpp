@@ -34,6 +34,10 @@ constexpr util::Vec3 kGoldMarker{1.0f, 0.82f, 0.38f};
 constexpr float kDoubleClick = 0.35f;
 constexpr float kDoubleTap = 0.4f;
 
+HudStrip hud_of(const InputFrame& frame) {
+  return frame.hud.value_or(usual_hud_strip(frame.window.y, frame.ui_scale));
+}
+
 void marker(sim::MatchState& game, util::Vec2 at, util::Vec3 colour) {
   game.effects.push_back(sim::effect::Marker{{at.x, 0.0f, at.z}, colour});
 }
@@ -188,7 +192,7 @@ void click_or_box(sim::MatchState& game, InputState& state, const InputFrame& fr
     const bool own = hit.owner == game.local_player;
     if (state.last_click == o && frame.now - state.last_click_time < kDoubleClick && own &&
         sim::is_ship(hit.kind)) {
-      set_selection(game, units_on_screen(game, view, hit.kind, frame.ui_scale));
+      set_selection(game, units_on_screen(game, view, hit.kind, hud_of(frame).bottom));
     } else if (shift && own &&
                std::all_of(game.selection.begin(), game.selection.end(), [&](std::uint64_t i) {
                  return names_object(game, i) && game.objects[i].owner == game.local_player;
@@ -233,8 +237,6 @@ Zones hud_zones(float window_height, float ui_scale, float half_size) {
   const float u = ui_scale;
   const float h = window_height;
   Zones z;
-  z.top = 40.0f * u;
-  z.bottom = h - 220.0f * u;
   z.map_left = 10.0f * u;
   z.map_right = 210.0f * u;
   z.map_top = h - 210.0f * u;
@@ -388,7 +390,8 @@ void input_frame(sim::MatchState& game, InputState& state, CamState& cam, sim::P
   state.cursor_ground =
       frame.view ? cursor_ground_point(*frame.view, cursor) : std::optional<util::Vec2>();
   const Zones zones = hud_zones(frame.window.y, frame.ui_scale, game.half_size);
-  state.over_hud = cursor.y < zones.top || cursor.y > zones.bottom || frame.over_ui;
+  const HudStrip strip = hud_of(frame);
+  state.over_hud = cursor.y < strip.top || cursor.y > strip.bottom || frame.over_ui;
   cam.bound = map_half(game.half_size);
 
   const engine::MouseButtons& mouse = in.mouse;
@@ -487,6 +490,7 @@ void input_system(engine::World& world) {
           Point2{in->cursor_x / window->scale_factor, in->cursor_y / window->scale_factor};
     }
     frame.view = main_view(world, *window);
+    frame.hud = drawn_hud_strip(world, frame.window.y);
   }
   if (world.has_resource<engine::ui::UiWindow>() && world.has_resource<engine::ui::UiContext>()) {
     frame.over_ui = engine::ui::pointer_over_ui(world);

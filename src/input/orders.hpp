@@ -8,6 +8,7 @@
 #include "engine/ecs/world.hpp"
 #include "engine/window/input.hpp"
 #include "engine/window/window_resources.hpp"
+#include "input/hud_strip.hpp"
 #include "input/selection.hpp"
 #include "input/state.hpp"
 #include "sim/game_res.hpp"
@@ -29,15 +30,15 @@ struct InputFrame {
   std::optional<Point2> cursor;            // logical pixels, only while inside the window
   glm::vec2 window{0.0f};                  // logical size
   float ui_scale = 1.0f;
-  bool over_ui = false;      // the cursor is over an interface node that blocks the pointer
-  std::optional<View> view;  // the main camera as on screen
+  std::optional<HudStrip> hud;  // the HUD's bars as drawn; none: at their usual heights
+  bool over_ui = false;         // the cursor is over an interface node that blocks the pointer
+  std::optional<View> view;     // the main camera as on screen
 };
 
-// The fixed-pixel zones of the HUD at the interface scale.
+// The minimap's square in the HUD's foot at the interface scale; it keeps its place however
+// tall the bottom panel stands.
 struct Zones {
-  float top = 40.0f;       // the top bar ends here
-  float bottom = 680.0f;   // the bottom panel begins here
-  float map_left = 10.0f;  // the minimap square
+  float map_left = 10.0f;
   float map_right = 210.0f;
   float map_top = 690.0f;
   float map_bottom = 890.0f;

@@ -209,14 +209,13 @@ std::optional<util::Vec2> cursor_ground_point(const View& view, Point2 cursor) {
 }
 
 Ids units_on_screen(const sim::MatchState& game, const View& view, std::uint8_t kind,
-                    float ui_scale) {
-  const float bottom = view.size.y - 220.0f * ui_scale;
+                    float panel_top) {
   Ids ids;
   for (std::uint64_t i = 0; i < game.objects.size(); ++i) {
     const sim::SimObject& o = game.objects[i];
     if (!o.alive || o.owner != game.local_player || o.kind != kind) continue;
     const auto p = project(view, object_centre(o, game.time));
-    if (p && p->x >= 0.0f && p->x <= view.size.x && p->y >= 0.0f && p->y <= bottom) {
+    if (p && p->x >= 0.0f && p->x <= view.size.x && p->y >= 0.0f && p->y <= panel_top) {
       ids.push_back(i);
     }
   }

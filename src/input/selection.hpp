@@ -73,9 +73,10 @@ Pick pick_at_cursor(const sim::MatchState& game, const View& view, Point2 cursor
 // The point of the ground plane y = 0 under the cursor.
 std::optional<util::Vec2> cursor_ground_point(const View& view, Point2 cursor);
 
-// The own live objects of exactly `kind` shown above the HUD's bottom panel, in object order.
+// The own live objects of exactly `kind` shown on screen above `panel_top` (logical pixels, where
+// the HUD's bottom panel begins), in object order.
 Ids units_on_screen(const sim::MatchState& game, const View& view, std::uint8_t kind,
-                    float ui_scale);
+                    float panel_top);
 
 // The own live objects but drones whose centre lies in the box, in object order.
 Ids units_in_box(const sim::MatchState& game, const View& view, float x0, float x1, float y0,

@@ -37,11 +37,11 @@ float clamp01(float v) {
 
 }  // namespace
 
-void bar_records(const sim::MatchState& game, const CameraPose& pose, float ui_scale,
-                 std::vector<BarRecord>& out) {
+void bar_records(const sim::MatchState& game, const CameraPose& pose, const input::HudStrip& strip,
+                 float ui_scale, std::vector<BarRecord>& out) {
   out.clear();
   const float w = pose.viewport.x;
-  const float h = pose.viewport.y;
+  const float spare = 4.0f * ui_scale;
   const glm::vec3 right = glm::normalize(glm::vec3(pose.world_from_view[0]));
   const PlayerColours colours(game);
   const std::uint64_t local = game.local_player;
@@ -75,7 +75,7 @@ void bar_records(const sim::MatchState& game, const CameraPose& pose, float ui_s
     const auto q = engine::world_to_viewport(pose.world_from_view, pose.projection, pose.viewport,
                                              a + o.radius * right);
     if (!q) continue;
-    if (p->y < 44.0f * ui_scale || p->y > h - 224.0f * ui_scale || p->x < -60.0f ||
+    if (p->y < strip.top + spare || p->y > strip.bottom - spare || p->x < -60.0f ||
         p->x > w + 60.0f) {
       continue;
     }
@@ -101,7 +101,8 @@ void bars_system(engine::World& world) {
   const engine::ui::UiScale* scale_res = world.try_resource<engine::ui::UiScale>();
   const float s = scale_res && scale_res->value > 0.0f ? scale_res->value : 1.0f;
   if (world.resource<sim::Phase>() != sim::Phase::Menu) {
-    bar_records(world.resource<sim::GameRes>(), *pose, s, records);
+    bar_records(world.resource<sim::GameRes>(), *pose,
+                input::drawn_hud_strip(world, pose->viewport.y), s, records);
   }
   const std::size_t n = records.size();
   for (auto [node, slot] : world.query<Node, const BarSlot>()) {

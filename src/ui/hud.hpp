@@ -14,6 +14,7 @@
 #include "engine/ecs/world.hpp"
 #include "engine/render/scene.hpp"
 #include "engine/ui/font.hpp"
+#include "input/hud_strip.hpp"
 #include "input/state.hpp"
 #include "sim/game_res.hpp"
 #include "ui/colors.hpp"
@@ -160,9 +161,9 @@ struct MinimapView {
 
 inline constexpr std::size_t kMinimapBytes = 200 * 200 * 4;
 
-// Where the pose's rays through the strip's corners meet the ground.
+// Where the pose's rays through the corners of the strip between the HUD's bars meet the ground.
 MinimapView minimap_view(const CameraPose* pose, float yaw, float focus_x, float focus_z,
-                         float ui_scale);
+                         const input::HudStrip& strip);
 // The whole picture, rows from the top, RGBA.
 std::vector<std::uint8_t> paint_minimap(const sim::MatchState& game, const MinimapView& view);
 void paint_minimap_into(const sim::MatchState& game, const MinimapView& view,
@@ -186,8 +187,10 @@ struct BarRecord {
 
 inline constexpr std::size_t kMaxBars = 160;
 
-void bar_records(const sim::MatchState& game, const CameraPose& pose, float ui_scale,
-                 std::vector<BarRecord>& out);
+// The bars of the objects whose anchor shows between the HUD's bars, with 4 interface pixels to
+// spare at `ui_scale`.
+void bar_records(const sim::MatchState& game, const CameraPose& pose, const input::HudStrip& strip,
+                 float ui_scale, std::vector<BarRecord>& out);
 
 void bars_system(engine::World& world);
 

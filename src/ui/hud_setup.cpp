@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "engine/ui/ui.hpp"
+#include "input/hud_strip.hpp"
 #include "ui/colors.hpp"
 #include "ui/hud.hpp"
 #include "ui/node_tree.hpp"
@@ -77,7 +78,8 @@ void top_bar(NodeTree& h, Entity root) {
   bar.border.bottom = px(1);
   BorderColors border{};
   border.bottom = accent_a(0.5f);
-  const Entity top = h.add(root, Node(bar), BackgroundColor{pal::kPanel}, BorderColor{border});
+  const Entity top = h.add(root, Node(bar), BackgroundColor{pal::kPanel}, BorderColor{border},
+                           input::HudBar{input::HudBar::Edge::Top});
 
   Style line;
   line.position = PositionType::Absolute;
@@ -322,7 +324,8 @@ void hud(NodeTree& h) {
   bottom.border.top = px(1);
   BorderColors top{};
   top.top = accent_a(0.5f);
-  const Entity panel = h.add(root, Node(bottom), BackgroundColor{pal::kPanel}, BorderColor{top});
+  const Entity panel = h.add(root, Node(bottom), BackgroundColor{pal::kPanel}, BorderColor{top},
+                             input::HudBar{input::HudBar::Edge::Bottom});
   Style minimap = sized(200, 200);
   minimap.margin = all(px(10));
   minimap.shrink = 0;

@@ -69,13 +69,12 @@ void line(std::vector<std::uint8_t>& px, glm::vec2 p, glm::vec2 q) {
 }  // namespace
 
 MinimapView minimap_view(const CameraPose* pose, float yaw, float focus_x, float focus_z,
-                         float ui_scale) {
+                         const input::HudStrip& strip) {
   MinimapView view{yaw, focus_x, focus_z, {}};
   if (!pose) return view;
   const float w = pose->viewport.x;
-  const float h = pose->viewport.y;
-  const float top = 40.0f * ui_scale;
-  const float bottom = h - 220.0f * ui_scale;
+  const float top = strip.top;
+  const float bottom = strip.bottom;
   const glm::vec2 points[4] = {{0.0f, top}, {w, top}, {w, bottom}, {0.0f, bottom}};
   for (int i = 0; i < 4; ++i) {
     const auto ray = engine::viewport_to_world(pose->world_from_view, pose->projection,
@@ -218,9 +217,9 @@ void minimap_system(engine::World& world) {
   const sim::GameRes& game = world.resource<sim::GameRes>();
   if (game.players.empty()) return;
   const input::CamState* cam = world.try_resource<input::CamState>();
-  const engine::ui::UiScale* scale = world.try_resource<engine::ui::UiScale>();
-  const MinimapView view = minimap_view(&*pose, cam ? cam->yaw : 0.0f, cam ? cam->focus_x : 0.0f,
-                                        cam ? cam->focus_z : 0.0f, scale ? scale->value : 1.0f);
+  const MinimapView view =
+      minimap_view(&*pose, cam ? cam->yaw : 0.0f, cam ? cam->focus_x : 0.0f,
+                   cam ? cam->focus_z : 0.0f, input::drawn_hud_strip(world, pose->viewport.y));
   // The picture is painted into a kept buffer and handed to the image in one write.
   static thread_local std::vector<std::uint8_t> pixels;
   paint_minimap_into(game, view, pixels);

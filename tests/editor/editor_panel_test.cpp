@@ -55,7 +55,8 @@ TEST(EditorPanelRules, ClickZonesFollowTheInterfaceScale) {
       {600, 59, 1200, 1.5f, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(editor::click_reaches_map(c.x, c.y, c.height, c.scale), c.reaches)
+    const input::HudStrip strip = input::usual_hud_strip(c.height, c.scale);
+    EXPECT_EQ(editor::click_reaches_map(c.x, c.y, strip, c.scale), c.reaches)
         << c.x << "," << c.y << " h " << c.height << " s " << c.scale;
   }
 }

@@ -14,7 +14,7 @@ using hud_test::test_pose;
 std::vector<ui::BarRecord> records(const sim::GameRes& g,
                                    const ui::CameraPose& pose = test_pose()) {
   std::vector<ui::BarRecord> out;
-  ui::bar_records(g, pose, 1.0f, out);
+  ui::bar_records(g, pose, input::usual_hud_strip(pose.viewport.y, 1.0f), 1.0f, out);
   return out;
 }
 

@@ -161,7 +161,8 @@ TEST(Minimap, WithoutFogTheWholeMapIsSeen) {
 TEST(Minimap, ViewFrameFromTheCameraAndTheFocusFallback) {
   sim::GameRes g = empty_map();
   const ui::CameraPose pose = hud_test::test_pose();
-  const ui::MinimapView view = ui::minimap_view(&pose, 0.0f, 0.0f, 0.0f, 1.0f);
+  const ui::MinimapView view =
+      ui::minimap_view(&pose, 0.0f, 0.0f, 0.0f, input::usual_hud_strip(900.0f, 1.0f));
   for (const auto& c : view.corners) ASSERT_TRUE(c.has_value());
   // The far corners lie beyond the near ones (toward −z), and left/right are mirrored.
   EXPECT_LT((*view.corners[0]).y, (*view.corners[3]).y);
@@ -178,7 +179,8 @@ TEST(Minimap, ViewFrameFromTheCameraAndTheFocusFallback) {
   ui::CameraPose level = pose;
   level.world_from_view =
       engine::look_at_transform({0.0f, 10.0f, 0.0f}, {0.0f, 10.0f, -100.0f}, {0.0f, 1.0f, 0.0f});
-  const ui::MinimapView fallback = ui::minimap_view(&level, 0.0f, 20.0f, 30.0f, 1.0f);
+  const ui::MinimapView fallback =
+      ui::minimap_view(&level, 0.0f, 20.0f, 30.0f, input::usual_hud_strip(900.0f, 1.0f));
   EXPECT_FALSE(fallback.corners[0].has_value());
   EXPECT_FALSE(fallback.corners[1].has_value());
   EXPECT_TRUE(fallback.corners[2].has_value());
@@ -209,7 +211,8 @@ TEST(Minimap, SystemPaintsOnlyInGameEvery012Seconds) {
   const auto pose = ui::main_camera_pose(h.w);
   ASSERT_TRUE(pose.has_value());
   EXPECT_EQ(pixels(),
-            ui::paint_minimap(h.game(), ui::minimap_view(&*pose, 0.0f, 0.0f, 0.0f, 1.0f)));
+            ui::paint_minimap(h.game(), ui::minimap_view(&*pose, 0.0f, 0.0f, 0.0f,
+                                                         input::usual_hud_strip(900.0f, 1.0f))));
 }
 
 }  // namespace

@@ -287,9 +287,10 @@ TEST(Orders, HudZonesFollowTheInterfaceScale) {
     s.left_click(s.screen_of(a));
     EXPECT_EQ(s.game.selection.size(), c.selects ? 1u : 0u) << c.u << " " << c.y;
   }
+  const input::HudStrip usual = input::usual_hud_strip(900.0f, 1.5f);
+  EXPECT_EQ(usual.top, 60.0f);
+  EXPECT_EQ(usual.bottom, 570.0f);
   const input::Zones z = input::hud_zones(900.0f, 1.5f, 0.0f);
-  EXPECT_EQ(z.top, 60.0f);
-  EXPECT_EQ(z.bottom, 570.0f);
   EXPECT_TRUE(input::on_minimap(z, {15.0f, 885.0f}));
   EXPECT_TRUE(input::on_minimap(z, {315.0f, 585.0f}));
   EXPECT_FALSE(input::on_minimap(z, {316.0f, 600.0f}));
