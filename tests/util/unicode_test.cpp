@@ -97,13 +97,26 @@ TEST(Unicode, ControlsAreC0DelC1AndTheTextDirectionControls) {
   }
 }
 
+std::string repeated(std::string_view letter, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += letter;
+  return out;
+}
+
+// Cut at 64 letters, whatever their bytes: "ä" has two of them, U+1F680 four.
 TEST(Unicode, TextsFromOutsideQuotedInALineAreCutWithASign) {
   const std::pair<std::string, std::string> cases[] = {
       {"Address already in use", "Address already in use"},
       {"Zeile\nzwei\t", "Zeile zwei "},
+      {"ab\u2069cd\u2068", "ab cd "},
       {std::string(64, 'x'), std::string(64, 'x')},
       {std::string(65, 'x'), std::string(64, 'x') + "…"},
+      {repeated("ä", 64), repeated("ä", 64)},
+      {repeated("ä", 65), repeated("ä", 64) + "…"},
+      {repeated("\U0001F680", 64), repeated("\U0001F680", 64)},
+      {"a" + repeated("\U0001F680", 64), "a" + repeated("\U0001F680", 63) + "…"},
       {"kaputt\xff", "kaputt\xEF\xBF\xBD"},
+      {"", ""},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(util::quoted_text(in), want) << in;
   EXPECT_EQ(util::quoted_text("Größe", 3), "Grö…");
