@@ -24,6 +24,11 @@ float side_pixels(float outer, float inner, float dir, float width, float room) 
   return std::min(room, std::max(1.0f, (pixel_edge(inner) - outer) * dir));
 }
 
+// Spans that may differ in colour only: the same glyphs in the same places.
+bool same_glyphs(const TextSpan& a, const TextSpan& b) {
+  return a.text == b.text && a.font == b.font && a.size == b.size && a.gives_way == b.gives_way;
+}
+
 }  // namespace
 
 NodeId Document::create(const Style& style) {
@@ -67,10 +72,7 @@ void Document::set_text(NodeId node, const TextBlock& text) {
   const bool colour_only =
       it.content == Item::Content::Text && it.text.justify == text.justify &&
       it.text.wrap == text.wrap && it.text.spans.size() == text.spans.size() &&
-      std::equal(it.text.spans.begin(), it.text.spans.end(), text.spans.begin(),
-                 [](const TextSpan& a, const TextSpan& b) {
-                   return a.text == b.text && a.font == b.font && a.size == b.size;
-                 });
+      std::equal(it.text.spans.begin(), it.text.spans.end(), text.spans.begin(), same_glyphs);
   it.content = Item::Content::Text;
   it.text = text;
   draw_dirty_ = true;

@@ -2,6 +2,7 @@
 // Text of one node: coloured spans in one of the loaded fonts, explicit line breaks, word wrap
 // at a width, left, centred or right lines. Shaping (characters to glyphs and advances) is
 // done once per text change; wrapping and measuring at a width are cheap arithmetic on it.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ struct TextSpan {
   FontId font = 0;
   float size = 16.0f;  // logical pixels; the line is 1.2 times as high
   Color color = kWhite;
+  // Words that must not push the rest of the text about (words from elsewhere quoted in a
+  // line): where a line holding them would run past the text's width, or the text would take
+  // more lines than with this span reduced to "…", the span is cut to its longest start that
+  // keeps within both, and "…" in its own font follows it. Of several, the last gives way first.
+  bool gives_way = false;
   bool operator==(const TextSpan&) const = default;
 };
 
@@ -56,8 +62,17 @@ struct ShapedText {
     FontId font = 0;
     float size = 0.0f;  // pixels, scale applied
     float line_height = 0.0f, ascent = 0.0f, descent = 0.0f;
+    bool gives_way = false;
   };
   std::vector<SpanMetrics> spans;
+  // A span that gives way: where its glyphs are, and the "…" that follows it when it is cut,
+  // with the kerning it takes after each of the span's glyphs.
+  struct GivingWay {
+    std::size_t begin = 0, end = 0;
+    ShapedGlyph ellipsis;  // its advance without kerning
+    std::vector<float> kerning;
+  };
+  std::vector<GivingWay> giving_way;
   bool wrap = true;
   TextJustify justify = TextJustify::Left;
 };
@@ -84,9 +99,9 @@ struct TextLayout {
 };
 
 // Size of the text wrapped at `max_width` (infinity: only explicit breaks; 0: every word on a
-// line of its own).
+// line of its own), its spans that give way cut to that width.
 Size measure_text(const ShapedText& text, float max_width);
-// Glyph positions wrapped at `max_width`, lines justified inside `box_width`.
+// Glyph positions wrapped at `max_width`, lines justified inside `box_width`; cut as measured.
 TextLayout arrange_text(const ShapedText& text, float max_width, float box_width);
 
 // Unicode scalar values of a UTF-8 string; invalid sequences become U+FFFD.

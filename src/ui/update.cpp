@@ -12,6 +12,7 @@
 #include "ui/hud.hpp"
 #include "ui/menu_text.hpp"
 #include "ui/ui.hpp"
+#include "util/unicode.hpp"
 
 namespace ui {
 
@@ -344,10 +345,20 @@ void write(Text& text, const std::string& content) {
   set_text_if_changed(text.spans[0].text, content);
 }
 
-// A status line is the game's own words, whole; whatever it quotes from outside was bounded
-// where it was quoted, so only control characters are blanked here.
-std::string status_line(std::string_view status) {
-  return screen_text(status, status.size());
+// A status line is the game's own words, whole, and what they quote from outside as a span
+// that gives way to the room the line has, so that no such quote widens the page or pushes its
+// buttons down; all of it in the node's font, size and colour. The quote was bounded where it
+// was quoted; only control characters are blanked here.
+void write_status(Text& text, std::string_view status) {
+  if (text.spans.empty()) text.spans.emplace_back();
+  const engine::ui::TextSpan look = text.spans.front();
+  std::vector<engine::ui::TextSpan> spans;
+  for (const util::TextRun& run : util::quoted_runs(status)) {
+    spans.push_back(
+        {screen_text(run.text, run.text.size()), look.font, look.size, look.color, run.quoted});
+  }
+  if (spans.empty()) spans.push_back({"", look.font, look.size, look.color});
+  if (text.spans != spans) text.spans = std::move(spans);
 }
 
 void colour(Text& text, Color c) {
@@ -429,7 +440,7 @@ void menu_texts(World& w, const MenuFrame& f) {
                         : "");
         break;
       case TextKind::NetStatus:
-        write(text, status_line(f.net.status));
+        write_status(text, f.net.status);
         break;
       case TextKind::AddressField:
         write(text, state.host_address + "_");
@@ -442,7 +453,7 @@ void menu_texts(World& w, const MenuFrame& f) {
                                                             : "Im Internet anzeigen: Aus");
         break;
       case TextKind::InternetStatus:
-        write(text, state.menu_tab == 2 ? status_line(f.net.online_status) : "");
+        write_status(text, state.menu_tab == 2 ? f.net.online_status : "");
         break;
       case TextKind::StartCheck:
         write(text, f.guest ? ""

@@ -138,8 +138,58 @@ std::string blanked_text(std::string_view text, std::size_t max_chars) {
 
 std::string quoted_text(std::string_view text, std::size_t max_chars) {
   std::size_t read = 0;
-  std::string out = blanked(text, max_chars, read);
+  std::string out(kQuoteStart);
+  out += blanked(text, max_chars, read);
   if (read < text.size()) out += "…";
+  out += kQuoteEnd;
+  return out;
+}
+
+namespace {
+
+bool isolate_start(char32_t cp) {
+  return cp >= 0x2066 && cp <= 0x2068;
+}
+
+constexpr char32_t kIsolateEnd = 0x2069;
+
+}  // namespace
+
+std::vector<TextRun> quoted_runs(std::string_view line) {
+  std::vector<TextRun> runs;
+  TextRun run;
+  std::size_t depth = 0;  // of the isolates open here
+  auto finish = [&] {
+    if (!run.text.empty()) runs.push_back(std::move(run));
+    run = TextRun{};
+  };
+  for (std::size_t pos = 0; pos < line.size();) {
+    const std::size_t start = pos;
+    const char32_t cp = next_code_point(line, pos);
+    if (isolate_start(cp)) {
+      if (depth++ == 0) {
+        finish();
+        run.quoted = true;
+      }
+    } else if (cp == kIsolateEnd) {
+      if (depth > 0 && --depth == 0) finish();
+    } else {
+      // The bytes as they came: cleaning them is the business of whoever shows the line.
+      run.text += line.substr(start, pos - start);
+    }
+  }
+  finish();
+  return runs;
+}
+
+std::string without_quote_marks(std::string_view line) {
+  std::string out;
+  out.reserve(line.size());
+  for (std::size_t pos = 0; pos < line.size();) {
+    const std::size_t start = pos;
+    const char32_t cp = next_code_point(line, pos);
+    if (!isolate_start(cp) && cp != kIsolateEnd) out += line.substr(start, pos - start);
+  }
   return out;
 }
 

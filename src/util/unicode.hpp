@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace util {
 
@@ -64,7 +65,29 @@ std::string blanked_text(std::string_view text, std::size_t max_chars);
 // A text from outside (the system's or a server's words) quoted in one of the game's own lines:
 // malformed UTF-8 replaced, control characters as blanks, and when it is longer than `max_chars`
 // code points cut there with "…" after it, so that the line around it stays whole and the reader
-// sees that something is missing.
+// sees that something is missing. It comes between kQuoteStart and kQuoteEnd, Unicode's marks
+// of a foreign run embedded in a line: whoever shows the line can tell the game's own words,
+// shown whole, from the quote, which may be cut further to the room the line has.
 std::string quoted_text(std::string_view text, std::size_t max_chars = 64);
+
+// U+2068 FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL ISOLATE.
+inline constexpr std::string_view kQuoteStart = "\u2068";
+inline constexpr std::string_view kQuoteEnd = "\u2069";
+
+// A piece of a line: the game's own words or a text quoted from outside, without the marks.
+struct TextRun {
+  std::string text;
+  bool quoted = false;
+  bool operator==(const TextRun&) const = default;
+};
+
+// `line` as its own words and its quoted runs, in order, none empty. A quote starts at an
+// isolate's start (U+2066, U+2067 or U+2068) and reaches to the end that matches it, isolates
+// within it being part of it; one that is never ended reaches to the end of the line. The marks
+// are left out, an end without a start too.
+std::vector<TextRun> quoted_runs(std::string_view line);
+
+// `line` with the isolates' marks (U+2066 to U+2069) left out: the words a reader gets.
+std::string without_quote_marks(std::string_view line);
 
 }  // namespace util

@@ -1,12 +1,12 @@
 // Every screen within the window at every interface scale the settings offer: each menu page
 // (with and without a parked match, the LAN page with the lobby chat beside it, the host's own
-// lobby as it opens and one full of computers, the LAN page's status lines at their longest),
-// the settings window on each tab and the HUD with and without a selection and with the
-// selection panel at its fullest (production queues, research, a carrier's drones), laid out in
-// the windows of common displays and in the smallest windows the interface room promises to
-// fill at each scale. The scale goes through the settings as the player sets it. Every button
-// and picture lies inside the window and inside whatever clips it, and every text is drawn whole
-// there and clear of every other text.
+// lobby as it opens and one full of computers, the LAN page's status lines at their longest and
+// quoting wide words from outside), the settings window on each tab and the HUD with and without
+// a selection and with the selection panel at its fullest (production queues, research, a
+// carrier's drones), laid out in the windows of common displays and in the smallest windows the
+// interface room promises to fill at each scale. The scale goes through the settings as the player
+// sets it. Every button and picture lies inside the window and inside whatever clips it, and every
+// text is drawn whole there and clear of every other text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -218,6 +218,11 @@ std::vector<net::LobbySlot> full_lobby() {
 // every place taken, by computers of every faction and team.
 enum class Places : std::uint8_t { AsOpened, Full };
 
+// What the LAN page's status lines say: whatever the page says by itself, or at their longest
+// with a system's or web server's words quoted, as they usually read or as a run of wide
+// letters without a blank to break at.
+enum class Status : std::uint8_t { Usual, Longest, Wide };
+
 struct Page {
   const char* what;
   std::uint8_t tab;
@@ -226,17 +231,15 @@ struct Page {
   bool games;  // eight games found
   bool chat;
   Places places = Places::Full;
-  bool longest_status = false;
+  Status status = Status::Usual;
 };
 
 // The LAN page's status lines at their longest: the game's own words around a system's or the
-// web server's text as long as it is shown. Where nobody hosts: the port advice on the first
-// page; in the browser a join through the web server that failed and an unreachable internet
-// lobby; in the host's lobby its address and a relay that does not answer.
-void say_the_longest(ui::NetView& net, std::uint8_t net_page) {
-  const std::string outside = util::quoted_text(
-      "Failed to connect to vantorquel.example.org port 443 after 5001 ms: Couldn't connect to "
-      "server");
+// web server's text (`words`), quoted as the game quotes it. Where nobody hosts: the port
+// advice on the first page; in the browser a join through the web server that failed and an
+// unreachable internet lobby; in the host's lobby its address and a relay that does not answer.
+void say_the_longest(ui::NetView& net, std::uint8_t net_page, std::string_view words) {
+  const std::string outside = util::quoted_text(words);
   if (net.role == net::NetRole::HostLobby) {
     net.status = "Lobby offen – Mitspieler können beitreten.  Deine IP: 255.255.255.255";
     net.online_status = "Webserver antwortet nicht (" + outside + ") – versuche weiter …";
@@ -248,7 +251,13 @@ void say_the_longest(ui::NetView& net, std::uint8_t net_page) {
   }
 }
 
-void check_menu(Screens& s, Window win, const std::string& at, const std::vector<Page>& pages) {
+// Letters wider than most, with a blank nowhere: such words cannot wrap.
+constexpr std::string_view kWideLetters = "WM@";
+
+// A status page of wide letters uses each of them in turn, from `first` on: over the offered
+// scales every such page meets each of them.
+void check_menu(Screens& s, Window win, const std::string& at, const std::vector<Page>& pages,
+                std::size_t first = 0) {
   const auto [campaign, mission] = longest_briefing();
   ui::NetView found;
   for (int i = 0; i < 8; ++i) {
@@ -262,6 +271,7 @@ void check_menu(Screens& s, Window win, const std::string& at, const std::vector
   for (const bool parked : {false, true}) {
     s.game().set_aside.reset();
     if (parked) s.game().set_aside = sim::SetAside{};
+    std::size_t wide = first;
     for (const Page& p : pages) {
       ui::UiState& st = s.state();
       st.menu_tab = p.tab;
@@ -273,9 +283,18 @@ void check_menu(Screens& s, Window win, const std::string& at, const std::vector
       s.show_chat(p.chat);
       const ui::NetView idle;
       ui::NetView net = p.hosting ? hosting : p.games ? found : idle;
-      if (p.longest_status) say_the_longest(net, p.net_page);
+      std::string what = p.what;
+      if (p.status == Status::Longest) {
+        say_the_longest(net, p.net_page,
+                        "Failed to connect to vantorquel.example.org port 443 after 5001 ms: "
+                        "Couldn't connect to server");
+      } else if (p.status == Status::Wide) {
+        const char letter = kWideLetters[wide++ % kWideLetters.size()];
+        say_the_longest(net, p.net_page, std::string(100, letter));
+        what += std::string(", 100 × ") + letter;
+      }
       s.frame(net);
-      s.check(win, at + " " + p.what + (parked ? " mit geparkter Partie" : ""));
+      s.check(win, at + " " + what + (parked ? " mit geparkter Partie" : ""));
     }
   }
   s.show_chat(false);
@@ -412,23 +431,29 @@ const std::vector<Page> kPages = {
     {"LAN-SPIEL, acht Spiele gefunden", 2, 2, false, true, true},
     {"LAN-SPIEL, eigene Lobby wie sie öffnet", 2, 1, true, false, false, Places::AsOpened},
     {"LAN-SPIEL, eigene Lobby voller Computer", 2, 1, true, false, false},
-    {"LAN-SPIEL, Port belegt", 2, 0, false, false, true, Places::Full, true},
+    {"LAN-SPIEL, Port belegt", 2, 0, false, false, true, Places::Full, Status::Longest},
     {"LAN-SPIEL, SPIEL SUCHEN, Verbindung gescheitert", 2, 2, false, false, true, Places::Full,
-     true},
+     Status::Longest},
     {"LAN-SPIEL, eigene Lobby voller Computer, Webserver stumm", 2, 1, true, false, false,
-     Places::Full, true},
+     Places::Full, Status::Longest},
+    {"LAN-SPIEL, Port belegt", 2, 0, false, false, true, Places::Full, Status::Wide},
+    {"LAN-SPIEL, SPIEL SUCHEN, Verbindung gescheitert", 2, 2, false, false, true, Places::Full,
+     Status::Wide},
+    {"LAN-SPIEL, eigene Lobby voller Computer, Webserver stumm", 2, 1, true, false, false,
+     Places::Full, Status::Wide},
     {"STEUERUNG", 3, 0, false, false, false},
 };
 
 void check_everything(const std::vector<Window>& windows) {
   for (const Window win : windows) {
     Screens s;
-    for (const float scale : settings::kUiScaleSteps) {
+    for (std::size_t step = 0; step < settings::kUiScaleSteps.size(); ++step) {
+      const float scale = settings::kUiScaleSteps[step];
       s.set(win, scale);
       const std::string at = std::to_string(int(win.width)) + " × " +
                              std::to_string(int(win.height)) + " bei " +
                              std::to_string(int(scale * 100.0f + 0.5f)) + " %:";
-      check_menu(s, win, at, kPages);
+      check_menu(s, win, at, kPages, step);
       check_settings(s, win, at);
       check_hud(s, win, at);
     }

@@ -3,6 +3,7 @@
 // tree, the image store, the menu state with an empty campaign progress and the built-in maps.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/render/assets.hpp"
 #include "engine/render/image.hpp"
@@ -40,13 +41,20 @@ struct MenuWorld {
   void frame(const ui::NetView& net = {}) { ui::ui_update_with(w, net); }
   void layout() { engine::ui::ui_layout_system(w); }
 
-  // The text of the one node of that kind and index; fails the test if there is none.
-  std::string text(ui::TextKind kind, std::uint64_t index = 0, std::uint64_t index2 = 0) {
+  // The spans of the one node of that kind and index; fails the test if there is none.
+  std::vector<engine::ui::TextSpan> spans(ui::TextKind kind, std::uint64_t index = 0,
+                                          std::uint64_t index2 = 0) {
     for (auto [t, marker] : w.query<const engine::ui::Text, const ui::UiText>()) {
-      if (marker == ui::UiText{kind, index, index2}) return t.spans.at(0).text;
+      if (marker == ui::UiText{kind, index, index2}) return t.spans;
     }
     ADD_FAILURE() << "no text of kind " << int(kind);
     return {};
+  }
+  // The words of that node, all its spans joined.
+  std::string text(ui::TextKind kind, std::uint64_t index = 0, std::uint64_t index2 = 0) {
+    std::string out;
+    for (const engine::ui::TextSpan& span : spans(kind, index, index2)) out += span.text;
+    return out;
   }
   engine::ui::Color text_colour(ui::TextKind kind, std::uint64_t index = 0) {
     for (auto [t, marker] : w.query<const engine::ui::Text, const ui::UiText>()) {

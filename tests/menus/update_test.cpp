@@ -3,6 +3,7 @@
 #include "menu_world.hpp"
 #include "settings/key_bindings.hpp"
 #include "ui/colors.hpp"
+#include "util/unicode.hpp"
 
 namespace {
 
@@ -268,25 +269,44 @@ TEST(MenuPages, StatusAndOptionLines) {
   EXPECT_TRUE(m.shown(NodeKind::LanBrowser));
 }
 
-// The status lines show the game's own words whole, whatever system or server text they quote
-// (that was bounded where it was quoted).
-TEST(MenuPages, StatusLinesShowTheGamesOwnWordsWhole) {
+// The status lines show the game's own words whole, whatever system or server text they quote:
+// the quote is a span of its own, in the line's look, that gives way to the room the line has;
+// the marks around it are not shown.
+TEST(MenuPages, StatusLinesShowTheGamesOwnWordsWholeAndTheQuoteGivesWay) {
   MenuWorld m;
   m.phase(sim::Phase::Menu);
   m.state().menu_tab = 2;
-  const std::pair<std::string, std::string> cases[] = {
-      {"Port 47810 ist belegt (Address already in use). Läuft das Spiel schon als Host?",
-       "Internet-Lobby nicht erreichbar (Could not resolve host: vantorquel.example.org)"},
-      {"Port 47810 ist belegt (" + std::string(64, 'x') + "…). Läuft das Spiel schon als Host?",
-       "Webserver antwortet nicht (" + std::string(64, 'x') + "…) – versuche weiter …"},
+  using Spans = std::vector<std::pair<std::string, bool>>;
+  const std::pair<std::string, Spans> cases[] = {
+      {"Port 47810 ist belegt (" + util::quoted_text("Address already in use") +
+           "). Läuft das Spiel schon als Host?",
+       {{"Port 47810 ist belegt (", false},
+        {"Address already in use", true},
+        {"). Läuft das Spiel schon als Host?", false}}},
+      {"Webserver antwortet nicht (" + util::quoted_text(std::string(100, 'W')) +
+           ") – versuche weiter …",
+       {{"Webserver antwortet nicht (", false},
+        {std::string(64, 'W') + "…", true},
+        {") – versuche weiter …", false}}},
+      {"Verbunden\nmit Host", {{"Verbunden mit Host", false}}},
+      {"", {{"", false}}},
   };
-  for (const auto& [status, online] : cases) {
+  for (const auto& [status, want] : cases) {
     NetView net;
     net.status = status;
-    net.online_status = online;
+    net.online_status = status;
     m.frame(net);
-    EXPECT_EQ(m.text(TextKind::NetStatus), status);
-    EXPECT_EQ(m.text(TextKind::InternetStatus), online);
+    for (const TextKind kind : {TextKind::NetStatus, TextKind::InternetStatus}) {
+      const std::vector<engine::ui::TextSpan> spans = m.spans(kind);
+      Spans got;
+      for (const engine::ui::TextSpan& span : spans) {
+        got.emplace_back(span.text, span.gives_way);
+        EXPECT_EQ(span.font, spans.front().font);
+        EXPECT_EQ(span.size, spans.front().size);
+        EXPECT_EQ(span.color, spans.front().color);
+      }
+      EXPECT_EQ(got, want) << status;
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include "net/transport.hpp"
 #include "net_fixture.hpp"
 #include "sim/digest.hpp"
+#include "util/unicode.hpp"
 
 namespace {
 
@@ -83,14 +84,19 @@ TEST(Loopback, BusyPortStaysIdle) {
   EXPECT_FALSE(n.own_ip.empty());
 }
 
-// The system's reason stands in the game's own advice; one longer than a line may hold is cut
-// with a sign, and the question after it stays.
+// The system's reason stands quoted in the game's own advice; one longer than a line may hold
+// is cut with a sign, and the question after it stays.
 TEST(Loopback, ThePortAdviceQuotesTheSystemsReasonBounded) {
-  EXPECT_EQ(net::port_taken_text(47810, "Address already in use"),
-            "Port 47810 ist belegt (Address already in use). Läuft das Spiel schon als Host?");
-  const std::string reason(100, 'x');
-  EXPECT_EQ(net::port_taken_text(47810, reason), "Port 47810 ist belegt (" + reason.substr(0, 64) +
-                                                     "…). Läuft das Spiel schon als Host?");
+  const std::pair<std::string, std::string> cases[] = {
+      {"Address already in use", "Address already in use"},
+      {std::string(100, 'x'), std::string(64, 'x') + "…"},
+  };
+  for (const auto& [reason, quote] : cases) {
+    EXPECT_EQ(util::quoted_runs(net::port_taken_text(47810, reason)),
+              (std::vector<util::TextRun>{{"Port 47810 ist belegt (", false},
+                                          {quote, true},
+                                          {"). Läuft das Spiel schon als Host?", false}}));
+  }
 }
 
 TEST(Loopback, RefusedConnectIsAFailure) {
@@ -121,7 +127,7 @@ TEST(Loopback, JoinTargets) {
   for (const Case& c : cases) {
     net::Net n;
     net::join_host(n, c.typed, 9);  // nobody listens on loopback port 9
-    EXPECT_EQ(n.status, c.status) << c.typed;
+    EXPECT_EQ(util::without_quote_marks(n.status), c.status) << c.typed;
     EXPECT_EQ(n.role, n.status.rfind("Verbinde", 0) == 0 ? NetRole::GuestLobby : NetRole::Idle);
     net::net_disconnect(n);
   }

@@ -11,6 +11,7 @@
 #include "settings/test_env.hpp"
 #include "support/closed_port.hpp"
 #include "support/fake_web_server.hpp"
+#include "util/unicode.hpp"
 
 namespace {
 
@@ -128,6 +129,11 @@ pf::HttpError status_error(long status, std::string body) {
       .kind = pf::HttpError::Kind::Status, .status = status, .body = std::move(body)};
 }
 
+// The server's or the system's words as the status line quotes them.
+std::string marked(const std::string& quote) {
+  return std::string(util::kQuoteStart) + quote + std::string(util::kQuoteEnd);
+}
+
 TEST(ListingText, AcceptedRefusedAndUnreachable) {
   const struct {
     pf::HttpResult result;
@@ -135,15 +141,15 @@ TEST(ListingText, AcceptedRefusedAndUnreachable) {
   } cases[] = {
       {pf::HttpResponse{.status = 200, .body = "fehler=egal"}, std::string(online::kListedText)},
       {status_error(403, "  fehler=fehler=Zu viele Spiele\n"),
-       "Lobby lehnt ab (403): Zu viele Spiele"},
-      {status_error(500, ""), "Lobby lehnt ab (500): "},
-      {status_error(400, "Fehler=Gross"), "Lobby lehnt ab (400): Fehler=Gross"},
+       "Lobby lehnt ab (403): " + marked("Zu viele Spiele")},
+      {status_error(500, ""), "Lobby lehnt ab (500): " + marked("")},
+      {status_error(400, "Fehler=Gross"), "Lobby lehnt ab (400): " + marked("Fehler=Gross")},
       {pf::HttpError{.kind = pf::HttpError::Kind::Transport, .text = "Couldn't connect to server"},
-       "Lobby nicht erreichbar: Couldn't connect to server"},
+       "Lobby nicht erreichbar: " + marked("Couldn't connect to server")},
       {status_error(503, "fehler=" + std::string(100, 'x')),
-       "Lobby lehnt ab (503): " + std::string(64, 'x') + "…"},
+       "Lobby lehnt ab (503): " + marked(std::string(64, 'x') + "…")},
       {pf::HttpError{.kind = pf::HttpError::Kind::Transport, .text = std::string(100, 'y')},
-       "Lobby nicht erreichbar: " + std::string(64, 'y') + "…"},
+       "Lobby nicht erreichbar: " + marked(std::string(64, 'y') + "…")},
   };
   for (const auto& c : cases) EXPECT_EQ(online::listing_status_text(c.result), c.text);
 }
@@ -223,7 +229,7 @@ TEST(Listing, WaitsForARoomRetriesQuicklyThenSlowlyAndWithdrawsAtTheStop) {
   ASSERT_TRUE(eventually([&] { return lobby.of("host").size() >= 3; }));
   std::optional<std::string> text = run.status.recv();
   ASSERT_TRUE(text);
-  EXPECT_EQ(*text, "Lobby lehnt ab (403): Noch nicht");
+  EXPECT_EQ(*text, "Lobby lehnt ab (403): " + marked("Noch nicht"));
 
   lobby.accept = true;
   ASSERT_TRUE(eventually([&] {

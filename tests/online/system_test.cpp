@@ -15,6 +15,7 @@
 #include "sim/game_res.hpp"
 #include "ui/state.hpp"
 #include "updater/dialog.hpp"
+#include "util/unicode.hpp"
 
 namespace {
 
@@ -188,7 +189,8 @@ TEST(OnlineSystem, BrowsingPollsEveryFiveSecondsAndKeepsTheListOnFailure) {
 
   ow.answer({{}, "Connection refused"});
   ow.frame();
-  EXPECT_EQ(ow.net().online_status, "Internet-Lobby nicht erreichbar (Connection refused)");
+  EXPECT_EQ(util::without_quote_marks(ow.net().online_status),
+            "Internet-Lobby nicht erreichbar (Connection refused)");
   EXPECT_EQ(ow.net().found_online.size(), 1u);
   for (int i = 0; i < 47; ++i) ow.frame();
   EXPECT_EQ(ow.started->lists.size(), 0u);
@@ -196,7 +198,8 @@ TEST(OnlineSystem, BrowsingPollsEveryFiveSecondsAndKeepsTheListOnFailure) {
   EXPECT_EQ(ow.started->lists.size(), 1u) << "5 s after the previous request";
 }
 
-// The system's words in the status line are bounded with a sign; the line's own words stay.
+// The system's words in the status line are quoted and bounded with a sign; the line's own words
+// stay.
 TEST(OnlineSystem, AnUnreachableLobbyQuotesTheSystemsWordsBounded) {
   OnlineWorld ow;
   ow.browse();
@@ -207,8 +210,10 @@ TEST(OnlineSystem, AnUnreachableLobbyQuotesTheSystemsWordsBounded) {
       "server";
   ow.answer({{}, words});
   ow.frame();
-  EXPECT_EQ(ow.net().online_status,
-            "Internet-Lobby nicht erreichbar (" + words.substr(0, 64) + "…)");
+  EXPECT_EQ(util::quoted_runs(ow.net().online_status),
+            (std::vector<util::TextRun>{{"Internet-Lobby nicht erreichbar (", false},
+                                        {words.substr(0, 64) + "…", true},
+                                        {")", false}}));
 }
 
 TEST(OnlineSystem, LeavingTheBrowserEmptiesTheListAndDropsALateReply) {

@@ -70,7 +70,7 @@ TEST_F(GuestPump, JoinFailuresAreTold) {
   start(host_.room);
   ASSERT_TRUE(std::holds_alternative<net::event::Failed>(events_.got[0]));
   EXPECT_EQ(std::get<net::event::Failed>(events_.got[0]).text,
-            "Beitritt über den Webserver fehlgeschlagen: Raum nicht gefunden (404)");
+            "Beitritt über den Webserver fehlgeschlagen: " + marked("Raum nicht gefunden (404)"));
 }
 
 TEST_F(GuestPump, DeltasAreRebuiltAcknowledgedAndDeliveredInOrder) {
@@ -194,7 +194,7 @@ TEST_F(GuestPump, TwentyFiveFailuresPassSilentlyTheTwentySixthEndsIt) {
       [](const NetEvent& e) { return std::holds_alternative<net::event::Failed>(e); });
   ASSERT_TRUE(failed.has_value());
   EXPECT_EQ(std::get<net::event::Failed>(events_.got[*failed]).text,
-            "Verbindung zum Webserver verloren (voll (503))");
+            "Verbindung zum Webserver verloren (" + marked("voll (503)") + ")");
   ASSERT_TRUE(events_.wait_for(
       [](const NetEvent& e) { return std::holds_alternative<net::event::Disconnected>(e); },
       *failed + 1));

@@ -188,10 +188,11 @@ TEST_F(HostPump, FailuresAreToldAtTheThirdAndTheTwentySixthEndsThePump) {
 
   server_.add_fault({vq_test::FakeFault::Kind::Refuse, "io", 503, "voll", {}, -1});
   ASSERT_TRUE(status_.wait_for([](const std::string& t) {
-    return t == "Webserver antwortet nicht (voll (503)) – versuche weiter …";
+    return t == "Webserver antwortet nicht (" + marked("voll (503)") + ") – versuche weiter …";
   }));
-  ASSERT_TRUE(status_.wait_for(
-      [](const std::string& t) { return t == "Verbindung zum Webserver verloren (voll (503))"; }));
+  ASSERT_TRUE(status_.wait_for([](const std::string& t) {
+    return t == "Verbindung zum Webserver verloren (" + marked("voll (503)") + ")";
+  }));
   EXPECT_EQ(status_.got.size(), texts + 2);
   EXPECT_TRUE(events_.wait_for([](const NetEvent& e) {
     const auto* d = std::get_if<net::event::Disconnected>(&e);
@@ -229,7 +230,7 @@ TEST_F(HostPump, StopLeavesWithTheTokenAndClearsTheRoom) {
 TEST_F(HostPump, OpeningFailuresAreTold) {
   const std::pair<vq_test::FakeFault, std::string> cases[] = {
       {{vq_test::FakeFault::Kind::Refuse, "open", 503, "Wartung", {}, 1},
-       "Webserver nicht erreichbar: Wartung (503)"},
+       "Webserver nicht erreichbar: " + marked("Wartung (503)")},
   };
   for (const auto& [fault, text] : cases) {
     server_.add_fault(fault);

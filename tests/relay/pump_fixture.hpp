@@ -13,6 +13,7 @@
 #include "online/web.hpp"
 #include "relay/pump.hpp"
 #include "support/fake_vantorquel_server.hpp"
+#include "util/unicode.hpp"
 
 namespace relay_test {
 
@@ -20,6 +21,11 @@ namespace pf = engine::platform;
 using namespace std::chrono_literals;
 using relay::Bytes;
 using vq_test::FakeVantorquelServer;
+
+// The web server's words as a status line quotes them.
+inline std::string marked(const std::string& quote) {
+  return std::string(util::kQuoteStart) + quote + std::string(util::kQuoteEnd);
+}
 
 inline Bytes bytes_of(std::string_view s) {
   return Bytes(s.begin(), s.end());

@@ -242,6 +242,36 @@ TEST(Document, ClipsQuadsToAClippingAncestor) {
   EXPECT_EQ(doc.pick(20, 20), inner);
 }
 
+// A quote that gives way is cut to the width its node gets in the same layout: the line keeps
+// the height of one and its glyphs stay inside the node, at every scale.
+TEST(Document, AQuoteGivesWayToTheWidthItsNodeIsLaidOutAt) {
+  for (const float scale : {1.0f, 1.5f}) {
+    SCOPED_TRACE(scale);
+    Env env;
+    Document doc(env.fonts, env.atlas);
+    Style column = abs_box(10, 10, 300, 200);
+    column.direction = FlexDirection::Column;
+    const NodeId root = doc.create(column);
+    const NodeId line = doc.create();
+    doc.add_child(root, line);
+    doc.set_text(line, {{TextSpan{"Lobby nicht erreichbar (", env.regular, 14.0f, kWhite},
+                         TextSpan{std::string(100, 'W'), env.regular, 14.0f, kWhite, true},
+                         TextSpan{")", env.regular, 14.0f, kWhite}}});
+    doc.update_layout(800, 600, scale);
+    const Rect r = doc.tree().rect(line);
+    EXPECT_FLOAT_EQ(r.w, 300.0f * scale);
+    EXPECT_FLOAT_EQ(r.h, 14.0f * kLineHeightFactor * scale);
+    std::size_t glyphs = 0;
+    for (const Quad& q : doc.draw()) {
+      if (q.texture != QuadTexture::Glyphs) continue;
+      ++glyphs;
+      EXPECT_LE(q.x1, r.x + r.w);
+      EXPECT_LE(q.y1, r.y + r.h + 4.0f * scale);  // a descender may reach below the line
+    }
+    EXPECT_GT(glyphs, 25u);
+  }
+}
+
 // A text that does not wrap, on a clipping node of its own or in a clipping parent, is cut at
 // the edge inside the border, at every scale; what fits is still drawn.
 TEST(Document, ClipsALongLineToItsOwnClippingBox) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <tuple>
 
 #include "engine/ui/atlas.hpp"
 
@@ -138,6 +139,102 @@ TEST(Text, ArrangesCentredLinesAndMixedSpans) {
   EXPECT_EQ(ml.glyphs.back().span, 1);
   // One baseline for the line, whatever the span's size.
   EXPECT_FLOAT_EQ(ml.glyphs.front().baseline, ml.glyphs.back().baseline);
+}
+
+// Own words around a quote that gives way, each a span in the regular font.
+TextBlock quoting(const std::string& before, const std::string& quote, const std::string& after,
+                  bool wrap = true) {
+  const FontId f = fonts().regular;
+  return {{TextSpan{before, f, 20.0f, kWhite}, TextSpan{quote, f, 20.0f, kWhite, true},
+           TextSpan{after, f, 20.0f, kWhite}},
+          TextJustify::Left,
+          wrap};
+}
+
+// The same words with the quote given as its first `letters` letters and "…", giving no way.
+TextBlock plainly(TextBlock b, std::size_t letters) {
+  std::string& quote = b.spans[1].text;
+  b.spans[1].gives_way = false;
+  if (letters < quote.size()) {
+    quote.resize(letters);
+    while (!quote.empty() && quote.back() == ' ') quote.pop_back();
+    quote += "…";
+  }
+  return b;
+}
+
+std::vector<std::tuple<std::uint32_t, float, float>> placed(const TextLayout& l) {
+  std::vector<std::tuple<std::uint32_t, float, float>> out;
+  for (const PlacedGlyph& g : l.glyphs) out.emplace_back(g.glyph, g.x, g.baseline);
+  return out;
+}
+
+// The quote is cut to the longest start that keeps the text within its width and in the lines
+// its own words take around "…"; measured as it is arranged. Checked against the plain texts
+// with every shorter quote.
+TEST(Text, AQuoteThatGivesWayIsCutToTheWidthAndTheOwnWordsLines) {
+  const std::string port = "Port 47810 ist belegt (";
+  const std::string host = "). Läuft das Spiel schon als Host?";
+  const std::string wide(100, 'W');
+  const std::string curl =
+      "Failed to connect to vantorquel.example.org port 443 after 5001 ms: Couldn't connect";
+  struct Row {
+    TextBlock block;
+    float width;
+    bool cut;
+  };
+  const Row rows[] = {
+      {quoting(port, wide, host), 700.0f, true},
+      {quoting(port, wide, host), 260.0f, true},  // the own words take three lines
+      {quoting(port, "Address already in use", host), 900.0f, false},
+      {quoting(port, curl, host), 700.0f, true},
+      {quoting(port, curl, host), 1600.0f, false},
+      {quoting(port, curl, host), 640.0f, true},  // "Failed…": no blank before the sign
+      {quoting(port, wide, host, false), 700.0f, true},
+      {quoting("(", wide, ")"), 0.0f, true},  // the narrowest: only "(…)"
+      {quoting("(", wide, ")"), INFINITY, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.block.spans[1].text.substr(0, 20) + " at " + std::to_string(r.width));
+    const ShapedText s = shape_text(fonts().lib, r.block, 1.0f);
+    const TextLayout got = arrange_text(s, r.width, r.width);
+    EXPECT_EQ(measure_text(s, r.width).w, got.size.w);
+    EXPECT_EQ(measure_text(s, r.width).h, got.size.h);
+    const float own_lines =
+        measure_text(shape_text(fonts().lib, plainly(r.block, 0), 1.0f), r.width).h;
+    std::size_t letters = r.block.spans[1].text.size();
+    for (; letters > 0; --letters) {
+      const Size plain =
+          measure_text(shape_text(fonts().lib, plainly(r.block, letters), 1.0f), r.width);
+      if (plain.h <= own_lines && plain.w <= r.width + 0.01f) break;
+    }
+    EXPECT_EQ(letters < r.block.spans[1].text.size(), r.cut);
+    const ShapedText want = shape_text(fonts().lib, plainly(r.block, letters), 1.0f);
+    EXPECT_EQ(placed(got), placed(arrange_text(want, r.width, r.width)));
+    EXPECT_EQ(got.size.h, own_lines);
+  }
+}
+
+// Of two quotes the later gives way first, the earlier only when the later alone cannot.
+TEST(Text, TheLastOfSeveralQuotesGivesWayFirst) {
+  const FontId f = fonts().regular;
+  const std::string first(10, 'M'), second(40, 'W');
+  auto text = [&](const std::string& a, const std::string& b, bool gives_way) {
+    return TextBlock{{TextSpan{"(", f, 20.0f, kWhite}, TextSpan{a, f, 20.0f, kWhite, gives_way},
+                      TextSpan{") (", f, 20.0f, kWhite}, TextSpan{b, f, 20.0f, kWhite, gives_way},
+                      TextSpan{")", f, 20.0f, kWhite}},
+                     TextJustify::Left,
+                     true};
+  };
+  const float room = width_of("(" + first + ") (WWWWWW…)");
+  const ShapedText both = shape_text(fonts().lib, text(first, second, true), 1.0f);
+  EXPECT_EQ(placed(arrange_text(both, room, room)),
+            placed(arrange_text(shape_text(fonts().lib, text(first, "WWWWWW…", false), 1.0f), room,
+                                room)));
+  const float narrow = width_of("(MMM…) (…)");
+  EXPECT_EQ(placed(arrange_text(both, narrow, narrow)),
+            placed(arrange_text(shape_text(fonts().lib, text("MMM…", "…", false), 1.0f), narrow,
+                                narrow)));
 }
 
 TEST(Text, DecodesUtf8AndReplacesBrokenBytes) {

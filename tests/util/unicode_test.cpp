@@ -97,16 +97,56 @@ TEST(Unicode, ControlsAreC0DelC1AndTheTextDirectionControls) {
   }
 }
 
+std::string repeated(std::string_view letter, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += letter;
+  return out;
+}
+
+std::string marked(const std::string& quote) {
+  return std::string(util::kQuoteStart) + quote + std::string(util::kQuoteEnd);
+}
+
+// Cut at 64 letters, whatever their bytes: "ä" has two of them, U+1F680 four.
 TEST(Unicode, TextsFromOutsideQuotedInALineAreCutWithASign) {
   const std::pair<std::string, std::string> cases[] = {
       {"Address already in use", "Address already in use"},
       {"Zeile\nzwei\t", "Zeile zwei "},
+      {"ab\u2069cd\u2068", "ab cd "},
       {std::string(64, 'x'), std::string(64, 'x')},
       {std::string(65, 'x'), std::string(64, 'x') + "…"},
+      {repeated("ä", 64), repeated("ä", 64)},
+      {repeated("ä", 65), repeated("ä", 64) + "…"},
+      {repeated("\U0001F680", 64), repeated("\U0001F680", 64)},
+      {"a" + repeated("\U0001F680", 64), "a" + repeated("\U0001F680", 63) + "…"},
       {"kaputt\xff", "kaputt\xEF\xBF\xBD"},
+      {"", ""},
   };
-  for (const auto& [in, want] : cases) EXPECT_EQ(util::quoted_text(in), want) << in;
-  EXPECT_EQ(util::quoted_text("Größe", 3), "Grö…");
+  for (const auto& [in, want] : cases) EXPECT_EQ(util::quoted_text(in), marked(want)) << in;
+  EXPECT_EQ(util::quoted_text("Größe", 3), marked("Grö…"));
+}
+
+TEST(Unicode, LinesSplitIntoOwnWordsAndQuotes) {
+  using Runs = std::vector<util::TextRun>;
+  const std::string line = "Port 1 ist belegt (" + util::quoted_text("Address in use") + ").";
+  const std::pair<std::string, Runs> cases[] = {
+      {"Verbunden", {{"Verbunden", false}}},
+      {line, {{"Port 1 ist belegt (", false}, {"Address in use", true}, {").", false}}},
+      {util::quoted_text("a") + util::quoted_text("b") + " und " + util::quoted_text(""),
+       {{"a", true}, {"b", true}, {" und ", false}}},
+      // Unbalanced: an end alone is left out, a start never ended quotes the rest.
+      {"a\u2069b\u2068c", {{"ab", false}, {"c", true}}},
+      // An isolate within a quote belongs to it; any of the three starts one.
+      {"a\u2066b\u2067c\u2069d\u2069e", {{"a", false}, {"bcd", true}, {"e", false}}},
+      {"x\xff\u2068\xfe\u2069", {{"x\xff", false}, {"\xfe", true}}},
+      {"", {}},
+  };
+  for (const auto& [in, want] : cases) {
+    EXPECT_EQ(util::quoted_runs(in), want) << in;
+    std::string words;
+    for (const util::TextRun& run : want) words += run.text;
+    EXPECT_EQ(util::without_quote_marks(in), words) << in;
+  }
 }
 
 TEST(Unicode, TextsFromOutsideAreShownCleanAndCut) {
