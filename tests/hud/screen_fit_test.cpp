@@ -254,10 +254,7 @@ void say_the_longest(ui::NetView& net, std::uint8_t net_page, std::string_view w
 // Letters wider than most, with a blank nowhere: such words cannot wrap.
 constexpr std::string_view kWideLetters = "WM@";
 
-// A status page of wide letters uses each of them in turn, from `first` on: over the offered
-// scales every such page meets each of them.
-void check_menu(Screens& s, Window win, const std::string& at, const std::vector<Page>& pages,
-                std::size_t first = 0) {
+void check_menu(Screens& s, Window win, const std::string& at, const std::vector<Page>& pages) {
   const auto [campaign, mission] = longest_briefing();
   ui::NetView found;
   for (int i = 0; i < 8; ++i) {
@@ -271,7 +268,6 @@ void check_menu(Screens& s, Window win, const std::string& at, const std::vector
   for (const bool parked : {false, true}) {
     s.game().set_aside.reset();
     if (parked) s.game().set_aside = sim::SetAside{};
-    std::size_t wide = first;
     for (const Page& p : pages) {
       ui::UiState& st = s.state();
       st.menu_tab = p.tab;
@@ -282,19 +278,27 @@ void check_menu(Screens& s, Window win, const std::string& at, const std::vector
       st.map_index = longest_description(s.w.resource<ui::MapList>());
       s.show_chat(p.chat);
       const ui::NetView idle;
-      ui::NetView net = p.hosting ? hosting : p.games ? found : idle;
-      std::string what = p.what;
-      if (p.status == Status::Longest) {
-        say_the_longest(net, p.net_page,
-                        "Failed to connect to vantorquel.example.org port 443 after 5001 ms: "
-                        "Couldn't connect to server");
-      } else if (p.status == Status::Wide) {
-        const char letter = kWideLetters[wide++ % kWideLetters.size()];
-        say_the_longest(net, p.net_page, std::string(100, letter));
-        what += std::string(", 100 × ") + letter;
+      const ui::NetView net = p.hosting ? hosting : p.games ? found : idle;
+      // Each page once, a page of wide words once with each of the letters.
+      std::vector<std::pair<std::string, ui::NetView>> says;
+      if (p.status == Status::Wide) {
+        for (const char letter : kWideLetters) {
+          ui::NetView wide = net;
+          say_the_longest(wide, p.net_page, std::string(100, letter));
+          says.emplace_back(std::string(", 100 × ") + letter, wide);
+        }
+      } else {
+        says.emplace_back("", net);
+        if (p.status == Status::Longest) {
+          say_the_longest(says.back().second, p.net_page,
+                          "Failed to connect to vantorquel.example.org port 443 after 5001 ms: "
+                          "Couldn't connect to server");
+        }
       }
-      s.frame(net);
-      s.check(win, at + " " + what + (parked ? " mit geparkter Partie" : ""));
+      for (const auto& [what, said] : says) {
+        s.frame(said);
+        s.check(win, at + " " + p.what + what + (parked ? " mit geparkter Partie" : ""));
+      }
     }
   }
   s.show_chat(false);
@@ -447,13 +451,12 @@ const std::vector<Page> kPages = {
 void check_everything(const std::vector<Window>& windows) {
   for (const Window win : windows) {
     Screens s;
-    for (std::size_t step = 0; step < settings::kUiScaleSteps.size(); ++step) {
-      const float scale = settings::kUiScaleSteps[step];
+    for (const float scale : settings::kUiScaleSteps) {
       s.set(win, scale);
       const std::string at = std::to_string(int(win.width)) + " × " +
                              std::to_string(int(win.height)) + " bei " +
                              std::to_string(int(scale * 100.0f + 0.5f)) + " %:";
-      check_menu(s, win, at, kPages, step);
+      check_menu(s, win, at, kPages);
       check_settings(s, win, at);
       check_hud(s, win, at);
     }

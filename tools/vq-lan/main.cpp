@@ -59,6 +59,7 @@
 #include "sim/rng.hpp"
 #include "ui/state.hpp"
 #include "util/hash.hpp"
+#include "util/unicode.hpp"
 
 namespace {
 
@@ -89,8 +90,9 @@ struct Options {
   std::_Exit(code);
 }
 
+// Status texts mark what they quote from outside for the screen; the console gets the words.
 [[noreturn]] void fail(const std::string& text) {
-  std::printf("fehler: %s\n", text.c_str());
+  std::printf("fehler: %s\n", util::without_quote_marks(text).c_str());
   finish(1);
 }
 
@@ -213,7 +215,7 @@ void require_server() {
 void report_online(const net::Net& net, std::string& shown) {
   if (net.online_status == shown) return;
   shown = net.online_status;
-  std::printf("online: %s\n", shown.c_str());
+  std::printf("online: %s\n", util::without_quote_marks(shown).c_str());
   std::fflush(stdout);
 }
 
@@ -552,7 +554,7 @@ int play_guest(engine::App& app, const Options& o, const std::function<void(net:
     const double wall = std::chrono::duration<double>(now - wall_start).count();
     if (!in_match && net.status != status_shown) {
       status_shown = net.status;
-      std::printf("status %.2f s: %s\n", wall, status_shown.c_str());
+      std::printf("status %.2f s: %s\n", wall, util::without_quote_marks(status_shown).c_str());
     }
     if (!seated && net.my_slot) {
       seated = true;
