@@ -71,7 +71,8 @@ void Document::set_text(NodeId node, const TextBlock& text) {
   if (it.content == Item::Content::Text && it.text == text) return;
   const bool colour_only =
       it.content == Item::Content::Text && it.text.justify == text.justify &&
-      it.text.wrap == text.wrap && it.text.spans.size() == text.spans.size() &&
+      it.text.wrap == text.wrap && it.text.break_words == text.break_words &&
+      it.text.spans.size() == text.spans.size() &&
       std::equal(it.text.spans.begin(), it.text.spans.end(), text.spans.begin(), same_glyphs);
   it.content = Item::Content::Text;
   it.text = text;

@@ -32,7 +32,9 @@ void line_box(const ShapedText& text, Glyphs g, Line& line, std::uint16_t fallba
 // A line may be this much wider than its width: sums of the same advances in another order.
 constexpr float kWidthSlack = 0.01f;
 
-// Greedy breaking of the glyphs `g` of `text` at blanks; a word wider than the line overflows it.
+// Greedy breaking of the glyphs `g` of `text` at blanks; a word wider than the line overflows it,
+// or with `break_words` starts a line of its own and breaks before the glyph that would pass the
+// line's end.
 template <typename Emit>
 void break_lines(const ShapedText& text, Glyphs g, float max_width, Emit emit) {
   const bool wrap = text.wrap && std::isfinite(max_width);
@@ -75,6 +77,11 @@ void break_lines(const ShapedText& text, Glyphs g, float max_width, Emit emit) {
       pen -= brk_pen;
       ink_pen -= brk_pen;
       brk = 0;
+    }
+    if (wrap && text.break_words && pen + s.advance > limit && i > start) {
+      finish(ink_end, ink_pen, g[start].span);
+      start = i;
+      pen = ink_pen = 0.0f;
     }
     pen += s.advance;
     ink_pen = pen;
@@ -232,6 +239,7 @@ std::u32string decode_utf8(const std::string& text) {
 ShapedText shape_text(FontLibrary& fonts, const TextBlock& block, float scale) {
   ShapedText out;
   out.wrap = block.wrap;
+  out.break_words = block.break_words;
   out.justify = block.justify;
   for (std::size_t si = 0; si < block.spans.size() && si < 0xFFFF; ++si) {
     const TextSpan& span = block.spans[si];

@@ -43,6 +43,9 @@ struct TextBlock {
   std::vector<TextSpan> spans;
   TextJustify justify = TextJustify::Left;
   bool wrap = true;  // break at blanks to fit the node's width
+  // With wrap: a word wider than the line breaks where it reaches the line's end instead of
+  // running past it, for texts whose words nobody chose to fit (names, file names, paths).
+  bool break_words = false;
   bool operator==(const TextBlock&) const = default;
 };
 
@@ -74,6 +77,7 @@ struct ShapedText {
   };
   std::vector<GivingWay> giving_way;
   bool wrap = true;
+  bool break_words = false;
   TextJustify justify = TextJustify::Left;
 };
 

@@ -96,6 +96,7 @@ TEST(Text, WrapsAtBlanksAndBreaksAtNewlines) {
     float max_width;
     int lines;
     std::string widest;  // the line that sets the width
+    bool break_words = false;
   };
   const float two = width_of("Größe der");
   const std::vector<Row> rows = {
@@ -106,10 +107,16 @@ TEST(Text, WrapsAtBlanksAndBreaksAtNewlines) {
       {"Zeile eins\nZeile zwei", INFINITY, 2, "Zeile zwei"},
       {"b\n\na", INFINITY, 3, "b"},
       {"ÜBERLANGESWORT", 10.0f, 1, "ÜBERLANGESWORT"},  // overflows rather than splitting
+      // unless asked to: then it starts a line and breaks where it reaches the line's end
+      {"ÜBERLANGESWORT", width_of("ÜBERLANG") + 0.5f, 2, "ÜBERLANG", true},
+      {"ab ÜBERLANGESWORT", width_of("ÜBERLANG") + 0.5f, 3, "ÜBERLANG", true},
+      {"ab\nÜBERLANGES WORT", width_of("ÜBERLANG") + 0.5f, 3, "ÜBERLANG", true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
-    const Size s = measure_text(shape_text(fonts().lib, block(r.text), 1.0f), r.max_width);
+    TextBlock b = block(r.text);
+    b.break_words = r.break_words;
+    const Size s = measure_text(shape_text(fonts().lib, b, 1.0f), r.max_width);
     EXPECT_FLOAT_EQ(s.h, 24.0f * static_cast<float>(r.lines));
     EXPECT_NEAR(s.w, width_of(r.widest), 1e-3);
   }
