@@ -38,6 +38,15 @@ constexpr Color orange(float alpha) {
   return color(kOrange.r, kOrange.g, kOrange.b, alpha);
 }
 
+constexpr float kColumnWidth = 270.0f;
+constexpr float kColumnPaddingX = 12.0f;
+
+// A status names files and folders of the player's machine, and a deep folder would make it,
+// and the column, as tall as it likes: it keeps at most this many lines at the column's width,
+// and a longer one is cut and ends in "…". The longest the game's own words make (a save
+// refused for a name of 30 wide letters) stays whole.
+constexpr std::size_t kStatusLines = 7;
+
 constexpr std::array<std::string_view, kToolCount> kToolLabels = {
     "Startpunkt", "Asteroidenfeld",      "Kleines Feld", "Reicher Ring",
     "Gasgeysir",  "Felswand (2 Klicks)", "Entfernen",
@@ -56,6 +65,45 @@ float shown_half(float half_size) {
 
 Text text_of(std::string_view s, FontId font, float size, Color c) {
   return Text(TextBlock{{TextSpan{std::string(s), font, size, c}}});
+}
+
+// A text with names the player or the file system chose, whose words may be wider than the
+// column.
+Text breaking_text(FontId font, float size, Color c) {
+  TextBlock block{{TextSpan{"", font, size, c}}};
+  block.break_words = true;
+  return Text(std::move(block));
+}
+
+// The status as the column shows it, kept while the status and the scale stay.
+struct ShownStatus {
+  std::string status;
+  float scale = 0.0f;
+  std::string shown;
+};
+
+// `status` in the status line's font at the layout's `scale`, cut to the longest start (with
+// "…") that keeps kStatusLines lines at the column's width.
+std::string fitted_status(FontLibrary& fonts, const TextSpan& span, std::string_view status,
+                          float scale) {
+  const float width = (kColumnWidth - 2.0f * kColumnPaddingX - 2.0f) * scale;
+  const auto fits = [&](const std::string& text) {
+    TextBlock block{{TextSpan{text, span.font, span.size, span.color}}};
+    block.break_words = true;
+    return arrange_text(shape_text(fonts, block, scale), width, width).lines.size() <= kStatusLines;
+  };
+  const std::size_t length = util::code_point_count(status);
+  const auto start = [&](std::size_t n) {
+    return util::blanked_text(status, n) + (n < length ? "…" : "");
+  };
+  if (std::string whole = start(length); fits(whole)) return whole;
+  std::size_t low = 0;        // a start of that many code points fits
+  std::size_t high = length;  // one of that many does not
+  while (high - low > 1) {
+    const std::size_t mid = low + (high - low) / 2;
+    (fits(start(mid)) ? low : high) = mid;
+  }
+  return start(low);
 }
 
 Entity child(World& world, Entity parent, Entity e) {
@@ -261,8 +309,8 @@ void setup_editor_ui(World& world) {
   root_style.position = PositionType::Absolute;
   root_style.inset.left = px(10);
   root_style.inset.top = px(50);
-  root_style.width = px(270);
-  root_style.padding = all(px(12));
+  root_style.width = px(kColumnWidth);
+  root_style.padding = all(px(kColumnPaddingX));
   root_style.border = all(px(1));
   root_style.direction = FlexDirection::Column;
   root_style.row_gap = px(7);
@@ -282,7 +330,7 @@ void setup_editor_ui(World& world) {
       child(world, root,
             world.spawn(Node(name_style), Button{}, BackgroundColor{color(0.0f, 0.0f, 0.0f, 0.6f)},
                         BorderColor{orange(0.8f)}, EBtn{Kind::Name, 0}));
-  child(world, name, world.spawn(Node(Style{}), text_of("", bold, 14, kWhite), EText{0}));
+  child(world, name, world.spawn(Node(Style{}), breaking_text(bold, 14, kWhite), EText{0}));
   text("Werkzeug", regular, 12, kCaption);
   for (std::uint8_t tool = 0; tool < kToolCount; ++tool) {
     editor_button(world, bold, root, kToolLabels[tool], EBtn{Kind::Tool, tool});
@@ -297,7 +345,8 @@ void setup_editor_ui(World& world) {
   const Entity save_row = child(world, root, world.spawn(Node(row(6))));
   editor_button(world, bold, save_row, "SPEICHERN", EBtn{Kind::Save, 0});
   editor_button(world, bold, save_row, "TESTSPIEL", EBtn{Kind::TestGame, 0});
-  world.insert(text("", bold, 12, color(1.0f, 0.85f, 0.5f)), EText{4});
+  child(world, root,
+        world.spawn(Node(Style{}), breaking_text(bold, 12, color(1.0f, 0.85f, 0.5f)), EText{4}));
   text("Linksklick: setzen · Rechtsklick: entfernen\nKamera wie im Spiel · zurück über MENÜ",
        regular, 11, color(0.6f, 0.58f, 0.55f));
 }
@@ -398,6 +447,10 @@ void editor_ui(World& world) {
     if (node.display != want) node.display = want;
   }
   if (!shown) return;
+  FontLibrary& fonts = world.resource<UiContext>().fonts();
+  const UiWindow& window = world.resource<UiWindow>();
+  const float layout_scale =
+      clamp_used_ui_scale(world.resource<UiScale>().value) * window.scale_factor;
 
   const EditorState& state = world.resource<EditorState>();
   const maps::MapDef& map = state.map;
@@ -417,9 +470,17 @@ void editor_ui(World& world) {
       case 3:
         write_text(text, counts_text(map));
         break;
-      case 4:
-        write_text(text, state.status);
+      case 4: {
+        ShownStatus& shown = world.local<ShownStatus>();
+        if (shown.status != state.status || shown.scale != layout_scale) {
+          shown = {state.status, layout_scale,
+                   text.spans.empty()
+                       ? state.status
+                       : fitted_status(fonts, text.spans[0], state.status, layout_scale)};
+        }
+        write_text(text, shown.shown);
         break;
+      }
       default:
         break;
     }
