@@ -38,8 +38,35 @@ constexpr Color orange(float alpha) {
   return color(kOrange.r, kOrange.g, kOrange.b, alpha);
 }
 
+// The column's forms, roomiest first. The column stands above the HUD's bottom panel, and a low
+// window (in interface pixels) has no room there for the full column: its gaps and its buttons'
+// paddings shrink, and in the lowest windows the tools, the mirror and the size button stand side
+// by side as far as they fit. `tallest` is the form's height, in interface pixels, with its texts
+// at their longest (a loaded map's name of 40 wide letters being edited, four-digit counts with the
+// longest validation error, a status of seven lines); a form is taken only where the room above the
+// bottom panel at its usual height holds that. So the form follows from the window's height and the
+// interface scale alone: nothing the player types or causes, nor the drawn column itself, can
+// change it, and it cannot flip back and forth between frames.
+struct Form {
+  float gap;        // between the column's children, and between its tools
+  float padding_y;  // the column's own, above and below
+  float button_y;   // every button's, above and below
+  float name_y;     // the name field's, above and below
+  float tool_x;     // a tool's, the mirror's and the size button's, left and right
+  bool tools_flow;  // those side by side as far as they fit
+  float tallest;
+};
+constexpr std::array<Form, 3> kForms = {{
+    {7.0f, 12.0f, 6.0f, 5.0f, 10.0f, false, 772.0f},
+    {2.0f, 8.0f, 3.0f, 3.0f, 10.0f, false, 608.0f},
+    {2.0f, 8.0f, 3.0f, 3.0f, 5.0f, true, 506.0f},
+}};
+constexpr float kColumnTop = 50.0f;
+constexpr float kColumnLeft = 10.0f;
 constexpr float kColumnWidth = 270.0f;
 constexpr float kColumnPaddingX = 12.0f;
+// Between the column's foot and the bottom panel, as between the column and the window's edge.
+constexpr float kClearance = 10.0f;
 
 // A status names files and folders of the player's machine, and a deep folder would make it,
 // and the column, as tall as it likes: it keeps at most this many lines at the column's width,
@@ -104,6 +131,85 @@ std::string fitted_status(FontLibrary& fonts, const TextSpan& span, std::string_
     (fits(start(mid)) ? low : high) = mid;
   }
   return start(low);
+}
+
+// The panel's node that holds the tools, the mirror and the size button.
+struct ETools {};
+
+const Form& form_for(const engine::ui::UiWindow& window, float ui_scale) {
+  const float factor = window.scale_factor > 0.0f ? window.scale_factor : 1.0f;
+  const float scale = clamp_used_ui_scale(ui_scale);
+  const float room = input::usual_hud_strip(window.height / factor, scale).bottom / scale -
+                     kColumnTop - kClearance;
+  for (const Form& form : kForms) {
+    if (form.tallest <= room) return form;
+  }
+  return kForms.back();
+}
+
+Style column_style(const Form& form, Display display) {
+  Style s;
+  s.position = PositionType::Absolute;
+  s.inset.left = px(kColumnLeft);
+  s.inset.top = px(kColumnTop);
+  s.width = px(kColumnWidth);
+  s.padding = xy(px(kColumnPaddingX), px(form.padding_y));
+  s.border = all(px(1));
+  s.direction = FlexDirection::Column;
+  s.row_gap = px(form.gap);
+  s.display = display;
+  return s;
+}
+
+Style tools_style(const Form& form) {
+  Style s;
+  s.direction = form.tools_flow ? FlexDirection::Row : FlexDirection::Column;
+  s.wrap = form.tools_flow ? FlexWrap::Wrap : FlexWrap::NoWrap;
+  s.row_gap = px(form.gap);
+  s.column_gap = px(form.gap);
+  return s;
+}
+
+Style button_style(float padding_x, float padding_y, bool grow) {
+  Style s;
+  s.padding = xy(px(padding_x), px(padding_y));
+  s.border = all(px(1));
+  s.justify_content = Justify::Center;
+  s.align_items = AlignItems::Center;
+  s.grow = grow ? 1.0f : 0.0f;
+  return s;
+}
+
+Style name_style(const Form& form) {
+  Style s;
+  s.padding = xy(px(8), px(form.name_y));
+  s.border = all(px(1));
+  return s;
+}
+
+// Assigns only a changed style, so that an unchanged form costs no new layout.
+void restyle(Node& node, const Style& style) {
+  if (!(static_cast<const Style&>(node) == style)) static_cast<Style&>(node) = style;
+}
+
+// Sets the form on every node whose style it decides, and shows or hides the column.
+void apply_form(World& world, const Form& form, bool shown) {
+  const Display display = shown ? Display::Flex : Display::None;
+  for (auto [node, marker] : world.query<Node, const ERoot>()) {
+    restyle(node, column_style(form, display));
+  }
+  if (!shown) return;
+  for (auto [node, marker] : world.query<Node, const ETools>()) restyle(node, tools_style(form));
+  for (auto [node, button] : world.query<Node, const EBtn>()) {
+    if (button.kind == Kind::Name) {
+      restyle(node, name_style(form));
+    } else if (button.kind == Kind::Tool || button.kind == Kind::Mirror ||
+               button.kind == Kind::Size) {
+      restyle(node, button_style(form.tool_x, form.button_y, form.tools_flow));
+    } else {
+      restyle(node, button_style(10.0f, form.button_y, false));
+    }
+  }
 }
 
 Entity child(World& world, Entity parent, Entity e) {
@@ -280,20 +386,19 @@ float next_size(float half_size) {
 }
 
 bool click_reaches_map(float x, float y, const input::HudStrip& strip, float scale) {
-  if (x < 294.0f * scale && y < 740.0f * scale) return false;  // the panel
-  return !(y < strip.top || y > strip.bottom);                 // the game's bars
+  // The corner covers the column in every form, at its tallest in the roomiest.
+  constexpr float kCornerBottom = kColumnTop + kForms.front().tallest + kClearance;
+  if (x < 294.0f * scale && y < kCornerBottom * scale) return false;  // the panel
+  return !(y < strip.top || y > strip.bottom);                        // the game's bars
 }
 
 Entity editor_button(World& world, FontId bold, Entity parent, std::string_view label, EBtn button,
                      std::optional<std::uint8_t> slot) {
-  Style s;
-  s.padding = xy(px(10), px(6));
-  s.border = all(px(1));
-  s.justify_content = Justify::Center;
-  s.align_items = AlignItems::Center;
-  const Entity node = child(
-      world, parent,
-      world.spawn(Node(s), Button{}, BackgroundColor{kPanel}, BorderColor{orange(0.55f)}, button));
+  const Form& full = kForms.front();
+  const Entity node =
+      child(world, parent,
+            world.spawn(Node(button_style(10.0f, full.button_y, false)), Button{},
+                        BackgroundColor{kPanel}, BorderColor{orange(0.55f)}, button));
   const Entity text =
       child(world, node, world.spawn(Node(Style{}), text_of(label, bold, 13, kOrange)));
   if (slot) world.insert(text, EText{*slot});
@@ -305,17 +410,8 @@ void setup_editor_ui(World& world) {
   const FontId bold = ctx.required_font("fonts/DejaVuSans-Bold.ttf");
   const FontId regular = ctx.required_font("fonts/DejaVuSans.ttf");
 
-  Style root_style;
-  root_style.position = PositionType::Absolute;
-  root_style.inset.left = px(10);
-  root_style.inset.top = px(50);
-  root_style.width = px(kColumnWidth);
-  root_style.padding = all(px(kColumnPaddingX));
-  root_style.border = all(px(1));
-  root_style.direction = FlexDirection::Column;
-  root_style.row_gap = px(7);
-  root_style.display = Display::None;
-  const Entity root = world.spawn(Node(root_style), BackgroundColor{kPanel},
+  const Form& full = kForms.front();
+  const Entity root = world.spawn(Node(column_style(full, Display::None)), BackgroundColor{kPanel},
                                   BorderColor{orange(1.0f)}, GlobalZIndex{30}, ERoot{});
   const auto text = [&](std::string_view s, FontId font, float size, Color c) {
     return child(world, root, world.spawn(Node(Style{}), text_of(s, font, size, c)));
@@ -323,20 +419,18 @@ void setup_editor_ui(World& world) {
 
   text("KARTENEDITOR", bold, 20, kOrange);
   text("Name", regular, 12, kCaption);
-  Style name_style;
-  name_style.padding = xy(px(8), px(5));
-  name_style.border = all(px(1));
-  const Entity name =
-      child(world, root,
-            world.spawn(Node(name_style), Button{}, BackgroundColor{color(0.0f, 0.0f, 0.0f, 0.6f)},
-                        BorderColor{orange(0.8f)}, EBtn{Kind::Name, 0}));
+  const Entity name = child(
+      world, root,
+      world.spawn(Node(name_style(full)), Button{}, BackgroundColor{color(0.0f, 0.0f, 0.0f, 0.6f)},
+                  BorderColor{orange(0.8f)}, EBtn{Kind::Name, 0}));
   child(world, name, world.spawn(Node(Style{}), breaking_text(bold, 14, kWhite), EText{0}));
   text("Werkzeug", regular, 12, kCaption);
+  const Entity tools = child(world, root, world.spawn(Node(tools_style(full)), ETools{}));
   for (std::uint8_t tool = 0; tool < kToolCount; ++tool) {
-    editor_button(world, bold, root, kToolLabels[tool], EBtn{Kind::Tool, tool});
+    editor_button(world, bold, tools, kToolLabels[tool], EBtn{Kind::Tool, tool});
   }
-  editor_button(world, bold, root, "", EBtn{Kind::Mirror, 0}, 1);
-  editor_button(world, bold, root, "", EBtn{Kind::Size, 0}, 2);
+  editor_button(world, bold, tools, "", EBtn{Kind::Mirror, 0}, 1);
+  editor_button(world, bold, tools, "", EBtn{Kind::Size, 0}, 2);
   world.insert(text("", regular, 12, color(0.85f, 0.83f, 0.78f)), EText{3});
   const Entity maps_row = child(world, root, world.spawn(Node(row(6))));
   editor_button(world, bold, maps_row, "◀", EBtn{Kind::Previous, 0});
@@ -442,15 +536,12 @@ void editor_mouse(World& world) {
 void editor_ui(World& world) {
   const sim::GameRes& game = world.resource<sim::GameRes>();
   const bool shown = world.resource<sim::Phase>() == sim::Phase::Playing && game.editor_preview;
-  for (auto [node, marker] : world.query<Node, const ERoot>()) {
-    const Display want = shown ? Display::Flex : Display::None;
-    if (node.display != want) node.display = want;
-  }
+  const UiWindow& window = world.resource<UiWindow>();
+  const float ui_scale = world.resource<UiScale>().value;
+  apply_form(world, form_for(window, ui_scale), shown);
   if (!shown) return;
   FontLibrary& fonts = world.resource<UiContext>().fonts();
-  const UiWindow& window = world.resource<UiWindow>();
-  const float layout_scale =
-      clamp_used_ui_scale(world.resource<UiScale>().value) * window.scale_factor;
+  const float layout_scale = clamp_used_ui_scale(ui_scale) * window.scale_factor;
 
   const EditorState& state = world.resource<EditorState>();
   const maps::MapDef& map = state.map;

@@ -6,6 +6,7 @@
 #include "engine/render/components.hpp"
 #include "engine/ui/ui.hpp"
 #include "input/camera.hpp"
+#include "input/hud_strip.hpp"
 #include "input/state.hpp"
 #include "main/app.hpp"
 #include "maps/builtin.hpp"
@@ -36,12 +37,21 @@ TEST(EditorScreen, PanelOverThePreviewOfTheEditedMap) {
   ASSERT_EQ(app.run(), 0);
   engine::World& world = app.world();
 
-  // The panel is laid out where it belongs, with the edited map's counts.
-  bool shown = false;
+  // The panel is laid out where it belongs, above the HUD's bottom panel, with the edited map's
+  // counts.
+  engine::ui::Rect column;
   for (auto [root, computed] : world.query<const editor::ERoot, const engine::ui::ComputedNode>()) {
-    shown = computed.displayed && computed.rect.x == 10.0f && computed.rect.w == 270.0f;
+    if (computed.displayed) column = computed.rect;
   }
-  EXPECT_TRUE(shown);
+  EXPECT_EQ(column.x, 10.0f);
+  EXPECT_EQ(column.w, 270.0f);
+  float bottom_panel = 0.0f;
+  for (auto [bar, computed] : world.query<const input::HudBar, const engine::ui::ComputedNode>()) {
+    if (bar.edge == input::HudBar::Edge::Bottom && computed.displayed) {
+      bottom_panel = computed.rect.y;
+    }
+  }
+  EXPECT_LT(column.y + column.h, bottom_panel);
   std::string counts;
   for (auto [text, slot] : world.query<const engine::ui::Text, const editor::EText>()) {
     if (slot.slot == 3) counts = text.spans.at(0).text;

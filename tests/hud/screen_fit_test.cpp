@@ -1,12 +1,13 @@
 // Every screen within the window at every interface scale the settings offer: each menu page
 // (with and without a parked match, the LAN page with the lobby chat beside it, the host's own
 // lobby as it opens and one full of computers, the LAN page's status lines at their longest and
-// quoting wide words from outside), the settings window on each tab and the HUD with and without
+// quoting wide words from outside), the settings window on each tab, the HUD with and without
 // a selection and with the selection panel at its fullest (production queues, research, a
-// carrier's drones), laid out in the windows of common displays and in the smallest windows the
-// interface room promises to fill at each scale. The scale goes through the settings as the player
-// sets it. Every button and picture lies inside the window and inside whatever clips it, and every
-// text is drawn whole there and clear of every other text.
+// carrier's drones) and the map editor with its texts at their longest, laid out in the windows
+// of common displays and in the smallest windows the interface room promises to fill at each
+// scale. The scale goes through the settings as the player sets it. Every button and picture lies
+// inside the window and inside whatever clips it, and every text is drawn whole there and clear of
+// every other text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,11 +18,16 @@
 #include <vector>
 
 #include "campaign/campaign.hpp"
+#include "editor/editor.hpp"
+#include "editor/panel.hpp"
 #include "engine/render/components.hpp"
 #include "engine/ui/ui.hpp"
 #include "engine/window/window_resources.hpp"
 #include "hud/hud_world.hpp"
+#include "input/hud_strip.hpp"
 #include "lobbychat/lobbychat.hpp"
+#include "maps/builtin.hpp"
+#include "maps/map_files.hpp"
 #include "net/session.hpp"
 #include "settings/settings.hpp"
 #include "settings_ui/settings_ui.hpp"
@@ -425,6 +431,111 @@ void check_hud(Screens& s, Window win, const std::string& at) {
   g.players[0].research = 0;
 }
 
+// A loaded map's name as long as a map file holds, of the widest letters, with every count at
+// four digits and the longest reason it cannot be played yet.
+maps::MapDef longest_editor_map() {
+  maps::MapDef map;
+  map.name = std::string(40, 'W');
+  for (int i = 0; i < 8; ++i) {
+    map.starts.push_back({-280.0f + 80.0f * static_cast<float>(i), 0.0f});
+  }
+  map.fields.assign(4096, {200.0f, 200.0f, 8, 1300.0f, false});
+  map.gas.assign(4096, {200.0f, -200.0f, 2400.0f});
+  map.walls.assign(4096, {{-280.0f, 0.0f}, {-280.0f, 0.0f}, 10.0f});  // on the first start
+  return map;
+}
+
+// The longest status lines the editor sets: a map of that name loaded and saved under its
+// last free file name, the save refused because every file name of it holds another map, each
+// shown whole, and a maps folder that cannot be made, deep down in a path of wide letters,
+// shown cut.
+struct EditorStatus {
+  std::string text;
+  bool whole;
+};
+
+std::vector<EditorStatus> longest_editor_statuses(const std::string& name) {
+  const std::string stem = maps::map_file_stem(name);
+  std::string folder;
+  for (int i = 0; i < 20; ++i) folder += "/" + std::string(10, 'W');
+  return {
+      {"Geladen: " + name, true},
+      {"Gespeichert: " + stem + "_100.vqmap", true},
+      {"Speichern fehlgeschlagen: " + stem + ".vqmap bis " + stem +
+           "_100.vqmap halten schon andere Karten.",
+       true},
+      {"Ordner " + folder + "/maps: Permission denied", false},
+  };
+}
+
+engine::ui::Rect ink_of(Screens& s, const engine::ui::Text& text, const Rect& box) {
+  engine::ui::FontLibrary& fonts = s.w.resource<engine::ui::UiContext>().fonts();
+  const float scale = s.w.resource<engine::ui::UiScale>().value;
+  const engine::ui::Size size =
+      engine::ui::measure_text(engine::ui::shape_text(fonts, text, scale), box.w);
+  return {box.x, box.y, size.w, size.h};
+}
+
+// The map editor over the preview of its map, its texts at their longest: besides what every
+// screen keeps, its column holds its buttons and texts, lies clear of the HUD's bars where they
+// are drawn, and inside the corner where clicks count as on the panel.
+void check_editor(Screens& s, Window win, const std::string& at) {
+  const sim::GameRes match = s.game();
+  s.phase(sim::Phase::Playing);
+  Entity root;
+  for (auto [e, marker] : s.w.query<Entity, const editor::ERoot>()) root = e;
+  if (root.is_null()) {
+    editor::setup_editor_ui(s.w);
+    s.w.apply_commands();
+    for (auto [e, marker] : s.w.query<Entity, const editor::ERoot>()) root = e;
+  }
+  editor::EditorState& state = s.w.insert_resource(editor::EditorState{});
+  editor::open_in_editor(state, s.game(), maps::builtin_maps().front());
+  state.map = longest_editor_map();
+  state.name_editing = true;
+  for (const EditorStatus& status : longest_editor_statuses(state.map.name)) {
+    state.status = status.text;
+    editor::editor_ui(s.w);
+    s.rebuild();
+    const std::string what = at + " KARTENEDITOR mit \"" + status.text.substr(0, 24) + "…\"";
+    s.check(win, what);
+    for (auto [text, slot] : s.w.query<const engine::ui::Text, const editor::EText>()) {
+      if (slot.slot != 4) continue;
+      const std::string shown = words(text);
+      EXPECT_EQ(shown == status.text, status.whole) << what << ": \"" << shown << "\"";
+      EXPECT_EQ(shown.ends_with("…"), !status.whole) << what << ": \"" << shown << "\"";
+    }
+    const auto* column = s.w.get<engine::ui::ComputedNode>(root);
+    ASSERT_TRUE(column != nullptr && column->displayed) << what;
+    const Rect panel = column->rect;
+    for (auto [e, c] : s.w.query<Entity, const engine::ui::ComputedNode>()) {
+      if (!c.displayed || e == root || !s.under(e, root)) continue;
+      if (s.w.has<engine::ui::Button>(e)) {
+        EXPECT_TRUE(inside(c.rect, panel))
+            << what << ": button " << show(c.rect) << " outside the column " << show(panel);
+      }
+      if (const auto* text = s.w.get<engine::ui::Text>(e)) {
+        const Rect ink = ink_of(s, *text, c.rect);
+        EXPECT_TRUE(inside(ink, panel)) << what << ": \"" << words(*text) << "\" " << show(ink)
+                                        << " outside the column " << show(panel);
+      }
+    }
+    for (auto [bar, c] : s.w.query<const input::HudBar, const engine::ui::ComputedNode>()) {
+      EXPECT_TRUE(c.displayed) << what;
+      EXPECT_FALSE(overlap(panel, c.rect))
+          << what << ": the column " << show(panel) << " on the HUD's bar " << show(c.rect);
+    }
+    const float scale = s.w.resource<engine::ui::UiScale>().value;
+    const input::HudStrip whole{0.0f, win.height};
+    EXPECT_FALSE(
+        editor::click_reaches_map(panel.x + panel.w - 1.0f, panel.y + panel.h - 1.0f, whole, scale))
+        << what << ": clicks reach the map on the column " << show(panel);
+  }
+  s.game() = match;
+  editor::editor_ui(s.w);
+  s.w.remove_resource<editor::EditorState>();
+}
+
 // The pages as a new player meets them; the lobby chat stands beside the LAN page, except in a
 // lobby, whose set-up takes the whole page.
 const std::vector<Page> kPages = {
@@ -459,6 +570,7 @@ void check_everything(const std::vector<Window>& windows) {
       check_menu(s, win, at, kPages);
       check_settings(s, win, at);
       check_hud(s, win, at);
+      check_editor(s, win, at);
     }
   }
 }
