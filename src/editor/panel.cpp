@@ -386,10 +386,10 @@ float next_size(float half_size) {
 }
 
 bool click_reaches_map(float x, float y, const input::HudStrip& strip, float scale) {
-  // The corner covers the column in every form, at its tallest in the roomiest.
-  constexpr float kCornerBottom = kColumnTop + kForms.front().tallest + kClearance;
-  if (x < 294.0f * scale && y < kCornerBottom * scale) return false;  // the panel
-  return !(y < strip.top || y > strip.bottom);                        // the game's bars
+  // The drawn column takes the pointer itself (`editor_mouse` asks the interface first); this
+  // corner is the panel's place as the editor has always kept it free of clicks.
+  if (x < 294.0f * scale && y < 740.0f * scale) return false;  // the panel
+  return !(y < strip.top || y > strip.bottom);                 // the game's bars
 }
 
 Entity editor_button(World& world, FontId bold, Entity parent, std::string_view label, EBtn button,

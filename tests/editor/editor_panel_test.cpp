@@ -43,18 +43,16 @@ TEST(EditorPanelRules, ClickZonesFollowTheInterfaceScale) {
     bool reaches;
   };
   const Case cases[] = {
-      {293, 831, 1100, 1.0f, false},   // beside the panel at its tallest
-      {294, 100, 1000, 1.0f, true},    // right of it
-      {100, 832, 1100, 1.0f, true},    // below it, above the bottom bar
-      {100, 832, 1051, 1.0f, false},   // in the bottom bar
-      {500, 681, 900, 1.0f, false},    // a 900-high window ends the map at 680
-      {500, 680, 900, 1.0f, true},     // ... and has it there
-      {500, 39, 900, 1.0f, false},     // top bar
-      {440, 300, 1200, 1.5f, false},   // the panel is 441 wide at 1.5
-      {441, 300, 1200, 1.5f, true},    // ... and ends there
-      {100, 1247, 1600, 1.5f, false},  // and 1248 high
-      {100, 1248, 1600, 1.5f, true},   // ... and ends there
-      {600, 59, 1200, 1.5f, false},    // top bar at 1.5
+      {293, 739, 1000, 1.0f, false},  // on the panel
+      {294, 100, 1000, 1.0f, true},
+      {100, 740, 960, 1.0f, true},   // below the panel, above the bottom bar
+      {100, 740, 959, 1.0f, false},  // in the bottom bar
+      {500, 681, 900, 1.0f, false},  // a 900-high window ends the map at 680
+      {500, 680, 900, 1.0f, true},
+      {500, 39, 900, 1.0f, false},    // top bar
+      {440, 300, 1200, 1.5f, false},  // the panel is 441 wide at 1.5
+      {441, 300, 1200, 1.5f, true},
+      {600, 59, 1200, 1.5f, false},
   };
   for (const Case& c : cases) {
     const input::HudStrip strip = input::usual_hud_strip(c.height, c.scale);

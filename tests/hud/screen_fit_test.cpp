@@ -477,8 +477,8 @@ engine::ui::Rect ink_of(Screens& s, const engine::ui::Text& text, const Rect& bo
 }
 
 // The map editor over the preview of its map, its texts at their longest: besides what every
-// screen keeps, its column holds its buttons and texts, lies clear of the HUD's bars where they
-// are drawn, and inside the corner where clicks count as on the panel.
+// screen keeps, its column holds its buttons and texts and lies clear of the HUD's bars where
+// they are drawn.
 void check_editor(Screens& s, Window win, const std::string& at) {
   const sim::GameRes match = s.game();
   s.phase(sim::Phase::Playing);
@@ -525,11 +525,6 @@ void check_editor(Screens& s, Window win, const std::string& at) {
       EXPECT_FALSE(overlap(panel, c.rect))
           << what << ": the column " << show(panel) << " on the HUD's bar " << show(c.rect);
     }
-    const float scale = s.w.resource<engine::ui::UiScale>().value;
-    const input::HudStrip whole{0.0f, win.height};
-    EXPECT_FALSE(
-        editor::click_reaches_map(panel.x + panel.w - 1.0f, panel.y + panel.h - 1.0f, whole, scale))
-        << what << ": clicks reach the map on the column " << show(panel);
   }
   s.game() = match;
   editor::editor_ui(s.w);
