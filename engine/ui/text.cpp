@@ -137,38 +137,33 @@ Fit fit(const ShapedText& text, Glyphs g, float max_width) {
 }
 
 // The glyphs of the text at `max_width` into `out`, the spans that give way cut as far as they
-// must. The spans reduced to "…" give the lines the text may take; the last span gives way
-// first, each as little as it can.
+// must. The spans reduced to "…" give the lines the text may take. Of several, the longest give
+// way first: every span keeps at most the same number of glyphs, the most with which the text
+// still fits, so that a short quote beside a long one stays whole.
 void cut_to_width(const ShapedText& text, float max_width, std::vector<ShapedGlyph>& out) {
   std::vector<std::size_t> kept(text.giving_way.size(), 0);
   cut_glyphs(text, kept, out);
   const std::size_t lines = fit(text, out, max_width).lines;
-  auto fits = [&] {
+  std::size_t longest = 0;
+  for (const ShapedText::GivingWay& span : text.giving_way) {
+    longest = std::max(longest, span.end - span.begin);
+  }
+  auto fits = [&](std::size_t most) {
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      kept[i] = std::min(most, text.giving_way[i].end - text.giving_way[i].begin);
+    }
     cut_glyphs(text, kept, out);
     const Fit f = fit(text, out, max_width);
     return !f.overflows && f.lines <= lines;
   };
-  auto length = [&](std::size_t i) { return text.giving_way[i].end - text.giving_way[i].begin; };
-  for (std::size_t i = 0; i < kept.size(); ++i) kept[i] = length(i);
-  if (fits()) return;
-  for (std::size_t i = kept.size(); i-- > 0;) {
-    kept[i] = 0;
-    if (!fits()) continue;
-    // A longer start takes no fewer lines and no narrower ones: the longest that fits lies
-    // between these two.
-    std::size_t good = 0, bad = length(i) + 1;
-    while (bad - good > 1) {
-      kept[i] = good + (bad - good) / 2;
-      if (fits()) {
-        good = kept[i];
-      } else {
-        bad = kept[i];
-      }
-    }
-    kept[i] = good;
-    break;
+  if (fits(longest)) return;
+  // More glyphs take no fewer lines and no narrower ones: the most that fits lies between these.
+  std::size_t good = 0, bad = longest;
+  while (bad - good > 1) {
+    const std::size_t most = good + (bad - good) / 2;
+    (fits(most) ? good : bad) = most;
   }
-  cut_glyphs(text, kept, out);
+  fits(good);
 }
 
 // The glyphs shown at `max_width`: as shaped, unless a span gives way there.

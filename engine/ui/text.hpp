@@ -32,7 +32,9 @@ struct TextSpan {
   // Words that must not push the rest of the text about (words from elsewhere quoted in a
   // line): where a line holding them would run past the text's width, or the text would take
   // more lines than with this span reduced to "…", the span is cut to its longest start that
-  // keeps within both, and "…" in its own font follows it. Of several, the last gives way first.
+  // keeps within both, and "…" in its own font follows it. Of several, the longest give way
+  // first: each keeps at most one common number of letters, the most with which the text fits,
+  // so that a short one beside a long one stays whole.
   bool gives_way = false;
   bool operator==(const TextSpan&) const = default;
 };

@@ -222,8 +222,9 @@ TEST(Text, AQuoteThatGivesWayIsCutToTheWidthAndTheOwnWordsLines) {
   }
 }
 
-// Of two quotes the later gives way first, the earlier only when the later alone cannot.
-TEST(Text, TheLastOfSeveralQuotesGivesWayFirst) {
+// Of two quotes the longer gives way first: both keep at most one number of letters, the most
+// that fits, so the shorter stays whole while the room allows it.
+TEST(Text, TheLongestOfSeveralQuotesGivesWayFirst) {
   const FontId f = fonts().regular;
   const std::string first(10, 'M'), second(40, 'W');
   auto text = [&](const std::string& a, const std::string& b, bool gives_way) {
@@ -233,14 +234,15 @@ TEST(Text, TheLastOfSeveralQuotesGivesWayFirst) {
                      TextJustify::Left,
                      true};
   };
-  const float room = width_of("(" + first + ") (WWWWWW…)");
   const ShapedText both = shape_text(fonts().lib, text(first, second, true), 1.0f);
-  EXPECT_EQ(placed(arrange_text(both, room, room)),
-            placed(arrange_text(shape_text(fonts().lib, text(first, "WWWWWW…", false), 1.0f), room,
-                                room)));
-  const float narrow = width_of("(MMM…) (…)");
+  const std::string twelve = std::string(12, 'W') + "…";
+  const float room = width_of("(" + first + ") (" + twelve + ")");
+  EXPECT_EQ(
+      placed(arrange_text(both, room, room)),
+      placed(arrange_text(shape_text(fonts().lib, text(first, twelve, false), 1.0f), room, room)));
+  const float narrow = width_of("(MMM…) (WWW…)");
   EXPECT_EQ(placed(arrange_text(both, narrow, narrow)),
-            placed(arrange_text(shape_text(fonts().lib, text("MMM…", "…", false), 1.0f), narrow,
+            placed(arrange_text(shape_text(fonts().lib, text("MMM…", "WWW…", false), 1.0f), narrow,
                                 narrow)));
 }
 
