@@ -69,9 +69,11 @@ std::vector<FoundGameRow> found_games_text(const NetView& net) {
     FoundGameRow row;
     row.address = screen_text(game.addr);
     row.port = kLanPort;
-    const std::string info = screen_text(game.info);
-    row.label = info.empty() ? "LAN: Spiel bei " + row.address + " beitreten"
-                             : "LAN: Spiel von " + info + " (" + row.address + ") beitreten";
+    // What another machine announces is quoted: on the button it gives way to the room the
+    // page has, so that a host's name cannot push the page's buttons out of the window.
+    row.label = game.info.empty() ? "LAN: Spiel bei " + row.address + " beitreten"
+                                  : "LAN: Spiel von " + util::quoted_text(game.info) + " (" +
+                                        row.address + ") beitreten";
     rows.push_back(std::move(row));
   }
   for (const net::OnlineGame& game : net.found_online) {
@@ -79,11 +81,11 @@ std::vector<FoundGameRow> found_games_text(const NetView& net) {
     FoundGameRow row;
     row.room = game.room;
     row.port = 0;
-    const std::string map = screen_text(game.map);
-    row.label = "Internet: " + screen_text(game.host) + " · " + (map.empty() ? "?" : map) + " · " +
+    row.label = "Internet: " + util::quoted_text(game.host) + " · " +
+                (game.map.empty() ? "?" : util::quoted_text(game.map)) + " · " +
                 std::to_string(game.players) + "/" + std::to_string(game.max_players) + " Spieler";
     if (game.version != kVersion) {
-      row.label += " · Version " + screen_text(game.version) + " (passt nicht)";
+      row.label += " · Version " + util::quoted_text(game.version) + " (passt nicht)";
     }
     rows.push_back(std::move(row));
   }

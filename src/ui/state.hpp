@@ -85,7 +85,7 @@ std::pair<std::uint64_t, std::uint64_t> first_open_mission(const campaign::Progr
 
 struct FoundGameRow {
   std::string address;              // a LAN game's host address; empty for an internet game
-  std::string label;                // shown on the row's button
+  std::string label;                // shown on the row's button; quotes marked as quoted_text does
   std::optional<std::string> room;  // an internet game's relay room
   std::uint16_t port = 0;           // 47810 for a LAN game, 0 for an internet game
   friend bool operator==(const FoundGameRow&, const FoundGameRow&) = default;

@@ -345,11 +345,11 @@ void write(Text& text, const std::string& content) {
   set_text_if_changed(text.spans[0].text, content);
 }
 
-// A status line is the game's own words, whole, and what they quote from outside as a span
-// that gives way to the room the line has, so that no such quote widens the page or pushes its
-// buttons down; all of it in the node's font, size and colour. The quote was bounded where it
-// was quoted; only control characters are blanked here.
-void write_status(Text& text, std::string_view status) {
+// A status line or a found game's row is the game's own words, whole, and what they quote from
+// outside as a span that gives way to the room the line has, so that no such quote widens the
+// page or pushes its buttons down; all of it in the node's font, size and colour. The quote was
+// bounded where it was quoted; only control characters are blanked here.
+void write_quoting(Text& text, std::string_view status) {
   if (text.spans.empty()) text.spans.emplace_back();
   const engine::ui::TextSpan look = text.spans.front();
   std::vector<engine::ui::TextSpan> spans;
@@ -440,20 +440,20 @@ void menu_texts(World& w, const MenuFrame& f) {
                         : "");
         break;
       case TextKind::NetStatus:
-        write_status(text, f.net.status);
+        write_quoting(text, f.net.status);
         break;
       case TextKind::AddressField:
         write(text, state.host_address + "_");
         break;
       case TextKind::FoundGame:
-        write(text, marker.index < f.rows.size() ? f.rows[marker.index].label : "");
+        write_quoting(text, marker.index < f.rows.size() ? f.rows[marker.index].label : "");
         break;
       case TextKind::InternetLabel:
         write(text, f.settings && f.settings->lobby_listing ? "Im Internet anzeigen: An"
                                                             : "Im Internet anzeigen: Aus");
         break;
       case TextKind::InternetStatus:
-        write_status(text, state.menu_tab == 2 ? f.net.online_status : "");
+        write_quoting(text, state.menu_tab == 2 ? f.net.online_status : "");
         break;
       case TextKind::StartCheck:
         write(text, f.guest ? ""

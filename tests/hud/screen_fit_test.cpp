@@ -1,13 +1,13 @@
 // Every screen within the window at every interface scale the settings offer: each menu page
 // (with and without a parked match, the LAN page with the lobby chat beside it, the host's own
 // lobby as it opens and one full of computers, the LAN page's status lines at their longest and
-// quoting wide words from outside), the settings window on each tab, the HUD with and without
-// a selection and with the selection panel at its fullest (production queues, research, a
-// carrier's drones) and the map editor with its texts at their longest, laid out in the windows
-// of common displays and in the smallest windows the interface room promises to fill at each
-// scale. The scale goes through the settings as the player sets it. Every button and picture lies
-// inside the window and inside whatever clips it, and every text is drawn whole there and clear of
-// every other text.
+// quoting wide words from outside, games found whose hosts announce such words), the settings
+// window on each tab, the HUD with and without a selection and with the selection panel at its
+// fullest (production queues, research, a carrier's drones) and the map editor with its texts at
+// their longest, laid out in the windows of common displays and in the smallest windows the
+// interface room promises to fill at each scale. The scale goes through the settings as the player
+// sets it. Every button and picture lies inside the window and inside whatever clips it, and every
+// text is drawn whole there and clear of every other text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -257,6 +257,14 @@ void say_the_longest(ui::NetView& net, std::uint8_t net_page, std::string_view w
   }
 }
 
+// Games found whose hosts announce `words` as their name and map (and, online, as their
+// version): each of the browser's rows quotes them.
+void found_hostile(ui::NetView& net, const std::string& words) {
+  for (net::FoundGame& game : net.found_lan) game.info = words;
+  net.found_lan.pop_back();
+  net.found_online.push_back({"raum", words, words, words, 1, 8});
+}
+
 // Letters wider than most, with a blank nowhere: such words cannot wrap.
 constexpr std::string_view kWideLetters = "WM@";
 
@@ -290,7 +298,12 @@ void check_menu(Screens& s, Window win, const std::string& at, const std::vector
       if (p.status == Status::Wide) {
         for (const char letter : kWideLetters) {
           ui::NetView wide = net;
-          say_the_longest(wide, p.net_page, std::string(100, letter));
+          const std::string words(100, letter);
+          if (p.games) {
+            found_hostile(wide, words);
+          } else {
+            say_the_longest(wide, p.net_page, words);
+          }
           says.emplace_back(std::string(", 100 × ") + letter, wide);
         }
       } else {
@@ -549,6 +562,8 @@ const std::vector<Page> kPages = {
     {"LAN-SPIEL, Port belegt", 2, 0, false, false, true, Places::Full, Status::Wide},
     {"LAN-SPIEL, SPIEL SUCHEN, Verbindung gescheitert", 2, 2, false, false, true, Places::Full,
      Status::Wide},
+    {"LAN-SPIEL, acht Spiele gefunden, Hosts mit breiten Namen", 2, 2, false, true, true,
+     Places::Full, Status::Wide},
     {"LAN-SPIEL, eigene Lobby voller Computer, Webserver stumm", 2, 1, true, false, false,
      Places::Full, Status::Wide},
     {"STEUERUNG", 3, 0, false, false, false},

@@ -8,6 +8,7 @@
 #include "maps/builtin.hpp"
 #include "maps/map_text.hpp"
 #include "net/lobby.hpp"
+#include "util/unicode.hpp"
 
 namespace {
 
@@ -118,17 +119,20 @@ TEST(FoundGames, LanRowsFirstAtMostEightAndVersionSuffix) {
   }
   const std::vector<FoundGameRow> rows = found_games_text(net);
   ASSERT_EQ(rows.size(), 8u);
-  EXPECT_EQ(rows[0].label, "LAN: Spiel von Anna · Zwillingsringe (192.168.1.5) beitreten");
+  EXPECT_EQ(util::without_quote_marks(rows[0].label),
+            "LAN: Spiel von Anna · Zwillingsringe (192.168.1.5) beitreten");
   EXPECT_EQ(rows[0].address, "192.168.1.5");
   EXPECT_EQ(rows[0].port, 47810);
   EXPECT_FALSE(rows[0].room.has_value());
   EXPECT_EQ(rows[1].label, "LAN: Spiel bei 192.168.1.6 beitreten");
-  EXPECT_EQ(rows[3].label, "Internet: Host0 · Karte · 0/8 Spieler");
+  EXPECT_EQ(util::without_quote_marks(rows[3].label), "Internet: Host0 · Karte · 0/8 Spieler");
   EXPECT_EQ(rows[3].room, std::optional<std::string>("raum0"));
   EXPECT_EQ(rows[3].address, "");
   EXPECT_EQ(rows[3].port, 0);
-  EXPECT_EQ(rows[4].label, "Internet: Host1 · ? · 1/8 Spieler · Version 0.14.21 (passt nicht)");
-  EXPECT_EQ(rows[5].label, "Internet: Host2 · Karte · 2/8 Spieler · Version 0.14 (passt nicht)");
+  EXPECT_EQ(util::without_quote_marks(rows[4].label),
+            "Internet: Host1 · ? · 1/8 Spieler · Version 0.14.21 (passt nicht)");
+  EXPECT_EQ(util::without_quote_marks(rows[5].label),
+            "Internet: Host2 · Karte · 2/8 Spieler · Version 0.14 (passt nicht)");
   EXPECT_EQ(rows[7].room, std::optional<std::string>("raum4"));  // the first five internet games
 }
 
@@ -139,9 +143,11 @@ TEST(FoundGames, TextsFromOtherMachinesAreCleanedAndCut) {
   const std::vector<FoundGameRow> rows = found_games_text(net);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].address, "1.2.3.4 ");
-  const std::string info = "Böse [2J Name" + std::string(64 - 13, 'x');
-  EXPECT_EQ(rows[0].label, "LAN: Spiel von " + info + " (1.2.3.4 ) beitreten");
-  EXPECT_EQ(rows[1].label, "Internet: Gast  · Karte  · 1/2 Spieler");
+  // The other machine's words are quoted: cut with a sign, and marked so that they give way on
+  // the button.
+  const std::string info = "Böse [2J Name" + std::string(64 - 13, 'x') + "…";
+  EXPECT_EQ(rows[0].label, "LAN: Spiel von \u2068" + info + "\u2069 (1.2.3.4 ) beitreten");
+  EXPECT_EQ(util::without_quote_marks(rows[1].label), "Internet: Gast  · Karte  · 1/2 Spieler");
   EXPECT_EQ(screen_text("äöü", 2), "äö");
 }
 
